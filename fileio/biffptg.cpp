@@ -57,14 +57,14 @@ constexpr PtgSizeTable kBiff5Sizes = MakeBiff5Sizes();
 // Where BIFF8 operand layouts differ (16-bit columns, short 3-D forms).
 uint32_t Biff8OperandSize(uint8_t base, uint32_t biff5) {
     switch (base) {
-        case 0x23: return 4;  // name
+        case 0x23:  // name
         case 0x24:
         case 0x2A:
         case 0x2C: return 4;  // ref, ref error, ref N
         case 0x25:
         case 0x2B:
         case 0x2D: return 8;  // area, area error, area N
-        case 0x39: return 6;  // external name
+        case 0x39:            // external name
         case 0x3A:
         case 0x3C: return 6;  // 3-D ref
         case 0x3B:

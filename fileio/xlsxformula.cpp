@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/formula/functable.h"
 #include "engine/formula/functionids.h"
@@ -647,7 +648,9 @@ bool PtgsToXlsxFormula(const uint8_t* tokens, size_t length, const WorkbookDoc& 
             static const char16_t* const kOps[] = {u"+", u"-",  u"*", u"/",  u"^", u"&",
                                                    u"<", u"<=", u"=", u">=", u">", u"<>"};
             if (!pop(b) || !pop(a)) return false;
-            stack.push_back(a + kOps[t - kPtgAdd] + b);
+            a += kOps[t - kPtgAdd];
+            a += b;
+            stack.push_back(std::move(a));
         } else if (t >= kPtgUplus && t <= kPtgParen) {
             if (!pop(a)) return false;
             if (t == kPtgUplus) stack.push_back(u"+" + a);

@@ -25,6 +25,8 @@ namespace {
 // clang-format on
 
 struct ZipLibrary {
+// The argument names the member it declares, which parentheses would not compile.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define ZIP_ENTRY_POINT(name) decltype(&::name) name = nullptr;
     ZIP_ENTRY_POINTS(ZIP_ENTRY_POINT)
 #undef ZIP_ENTRY_POINT

@@ -188,7 +188,7 @@ void SheetAutofitColumns(const Worksheet& sheet, int first, int last, int* pixel
     if (last > kLastColumn) last = kLastColumn;
     if (first > last) return;
     std::vector<ColumnFit> fits;
-    fits.reserve(size_t(last - first + 1));
+    fits.reserve(size_t(last - first) + 1);
     for (int c = first; c <= last; ++c) fits.emplace_back(sheet, c);
     // Each row's cells lie in a block of their own: the rows a little
     // further down are fetched while this one is read.
@@ -217,7 +217,7 @@ ColumnFitBatch::ColumnFitBatch(const Worksheet& sheet, int first, int last)
     : sheet_(&sheet), first_(std::max(first, 0)), outer_(g_batch) {
     last = std::min(last, int(kLastColumn));
     if (first_ > last) return;
-    pixels_.resize(size_t(last - first_ + 1));
+    pixels_.resize(size_t(last - first_) + 1);
     for (int c = first_; c <= last; ++c) pixels_[size_t(c - first_)] = SheetColumnPixels(sheet, c);
     SheetAutofitColumns(sheet, first_, last, pixels_.data());
     g_batch = this;

@@ -229,7 +229,7 @@ uint32_t WriteTaskBlock(const TaskRec& task, uint8_t* out) {
     le::WriteI16(out + 10, task.trigger.range.col1);
     le::WriteI16(out + 12, task.trigger.range.row2);
     le::WriteI16(out + 14, task.trigger.range.col2);
-    uint8_t* p = WriteUnits(out + 2 * kTaskBlockHeaderUnits, task.name);
+    uint8_t* p = WriteUnits(out + 2 * size_t{kTaskBlockHeaderUnits}, task.name);
     p = WriteUnits(p, task.text);
     if (task.menuText) WriteUnits(p, task.menuText);
     return length;
@@ -251,7 +251,7 @@ uint32_t ReadTaskBlock(TaskRec& task, const uint8_t* in, size_t units) {
         if (menu < 0) return 0;
     }
 
-    WCHAR* nameCopy = CopyUnits(in + 2 * kTaskBlockHeaderUnits, size_t(name));
+    WCHAR* nameCopy = CopyUnits(in + 2 * size_t{kTaskBlockHeaderUnits}, size_t(name));
     WCHAR* textCopy = CopyUnits(in + 2 * textStart, size_t(text));
     WCHAR* menuCopy = menu >= 0 ? CopyUnits(in + 2 * menuStart, size_t(menu)) : nullptr;
     if (!nameCopy || !textCopy || (menu >= 0 && !menuCopy)) {

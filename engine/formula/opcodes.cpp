@@ -476,8 +476,8 @@ constexpr OpcodeTable<OpcodeHandler> kTable = MakeOpcodeTable(kHandlers, OpInval
 
 const OpcodeHandler OpcodeHandlers[256] = {
 #define H(i) kTable.entries[i]
-#define H8(i) H(i), H(i + 1), H(i + 2), H(i + 3), H(i + 4), H(i + 5), H(i + 6), H(i + 7)
-#define H64(i) H8(i), H8(i + 8), H8(i + 16), H8(i + 24), H8(i + 32), H8(i + 40), H8(i + 48), H8(i + 56)
+#define H8(i) H(i), H((i) + 1), H((i) + 2), H((i) + 3), H((i) + 4), H((i) + 5), H((i) + 6), H((i) + 7)
+#define H64(i) H8(i), H8((i) + 8), H8((i) + 16), H8((i) + 24), H8((i) + 32), H8((i) + 40), H8((i) + 48), H8((i) + 56)
     H64(0), H64(64), H64(128), H64(192)
 #undef H64
 #undef H8

@@ -77,7 +77,7 @@ bool AllowAllocation(size_t bytes) {
 }
 
 constexpr size_t kFirstChunkBytes = 1024;
-constexpr size_t kLargestChunkBytes = 64 * 1024;
+constexpr size_t kLargestChunkBytes = size_t{64} * 1024;
 
 }  // namespace
 

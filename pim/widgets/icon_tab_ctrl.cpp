@@ -16,9 +16,8 @@ BOOL CIconTabCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) 
 
 int CIconTabCtrl::OnCreate(LPCREATESTRUCTW cs) {
     if (CWnd::OnCreate(cs) == -1) return -1;
-    if (cs->style & 2) m_orientation = 1;
-    else if (cs->style & 1) m_orientation = 0;
-    else m_orientation = 1;
+    // Value 1 puts the base line on the bottom edge, unless value 2 is there too.
+    m_orientation = (cs->style & 1) && !(cs->style & 2) ? 0 : 1;
     return 0;
 }
 

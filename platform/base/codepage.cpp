@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -129,8 +130,7 @@ int MultiByteToWideChar(UINT cp, DWORD flags, LPCSTR multi, int cbMulti, LPWSTR 
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    for (int i = 0; i < units; ++i)
-        wide[i] = char16_t(uint8_t(out[size_t(2 * i)]) | (uint8_t(out[size_t(2 * i + 1)]) << 8));
+    for (size_t i = 0; i < size_t(units); ++i) wide[i] = char16_t(uint8_t(out[2 * i]) | (uint8_t(out[2 * i + 1]) << 8));
     return units;
 }
 
@@ -157,7 +157,9 @@ int WideCharToMultiByte(UINT cp, DWORD flags, LPCWSTR wide, int cchWide, LPSTR m
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    std::memcpy(multi, out.data(), out.size());
+    // The converted bytes as they are: they end in a terminator only when the
+    // caller counted one in (cchWide of -1).
+    std::copy(out.begin(), out.end(), multi);
     return int(out.size());
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 
 #include "platform/base/casemap_table.inc"
 
@@ -332,9 +333,17 @@ void WalkFormat(const char16_t* fmt, std::u16string& out, const std::function<in
     }
 }
 
+namespace {
+// Names the type an integer argument is read as.
+template <typename T>
+constexpr std::type_identity<T> kArgAs{};
+}  // namespace
+
 std::u16string FormatWV(const char16_t* fmt, va_list args) {
     std::u16string out;
     auto takeInt = [&]() { return va_arg(args, int); };
+    // The next integer argument, read as its size and sign say, widened for %ll.
+    auto takeAs = [&]<typename T>(std::type_identity<T>) { return (long long)va_arg(args, T); };
     WalkFormat(fmt, out, takeInt, [&](const FormatConversion& c) {
         std::string narrowFmt = c.directive;
         const char conv = c.conv;
@@ -346,10 +355,10 @@ std::u16string FormatWV(const char16_t* fmt, va_list args) {
                 narrowFmt += "ll";
                 narrowFmt.push_back(conv);
                 long long v;
-                if (c.longs >= 2) v = va_arg(args, long long);
-                else if (c.sizeArg) v = (long long)va_arg(args, size_t);
-                else if (c.longs == 1) v = isSigned ? (long long)va_arg(args, long) : (long long)va_arg(args, unsigned long);
-                else v = isSigned ? (long long)va_arg(args, int) : (long long)va_arg(args, unsigned int);
+                if (c.longs >= 2) v = takeAs(kArgAs<long long>);
+                else if (c.sizeArg) v = takeAs(kArgAs<size_t>);
+                else if (c.longs == 1) v = isSigned ? takeAs(kArgAs<long>) : takeAs(kArgAs<unsigned long>);
+                else v = isSigned ? takeAs(kArgAs<int>) : takeAs(kArgAs<unsigned int>);
                 if (c.shortArg) v = isSigned ? (long long)(short)v : (long long)(unsigned short)v;
                 std::snprintf(buf, sizeof buf, narrowFmt.c_str(), v);
                 out += Utf8ToUtf16(buf);

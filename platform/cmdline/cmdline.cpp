@@ -87,6 +87,7 @@ Outcome Read(const Program& program, const std::vector<std::string>& args) {
     std::vector<std::string> copies = args;
     if (copies.empty()) copies.push_back(program.name);
     std::vector<char*> argv;
+    argv.reserve(copies.size() + 1);
     for (std::string& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
     const int argc = int(copies.size());
@@ -112,9 +113,9 @@ Outcome Read(const Program& program, const std::vector<std::string>& args) {
             if (typed.rfind("--", 0) == 0) {
                 const std::vector<std::string> candidates = Candidates(all, typed);
                 if (candidates.size() > 1) {
-                    std::string list;
-                    for (const std::string& name : candidates) list += (list.empty() ? "" : ", ") + name;
-                    return Refuse("ambiguous option '" + typed + "' (" + list + ")");
+                    std::string message = "ambiguous option '" + typed + "' (";
+                    for (size_t i = 0; i < candidates.size(); ++i) message += (i ? ", " : "") + candidates[i];
+                    return Refuse(message + ")");
                 }
             }
             return Refuse("unknown option '" + typed + "'");
@@ -189,6 +190,7 @@ bool StartDevice(const Parsed& parsed, std::string* error) {
     std::vector<std::string> words{"program"};
     if (!dir.empty()) words.insert(words.end(), {"--device", dir});
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     int argc = int(words.size());

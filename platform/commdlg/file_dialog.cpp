@@ -64,12 +64,11 @@ std::u16string Trimmed(std::u16string text) {
 std::u16string PlaceName(const std::u16string& path) { return path == u"\\" ? LoadText(IDS_PLACE_ROOT) : path; }
 
 std::u16string SizeText(uint64_t size) {
+    constexpr uint64_t kKilo = 1024, kMega = kKilo * kKilo;
     WCHAR buf[32];
-    if (size < 1024) wsprintfW(buf, LoadText(IDS_BYTES).c_str(), unsigned(size));
-    else if (size < 1024 * 1024) wsprintfW(buf, LoadText(IDS_KB).c_str(), unsigned((size + 1023) / 1024));
-    else
-        wsprintfW(buf, LoadText(IDS_MB).c_str(),
-                  unsigned(std::min<uint64_t>((size + (1 << 20) - 1) >> 20, 0xFFFFFFFF)));
+    if (size < kKilo) wsprintfW(buf, LoadText(IDS_BYTES).c_str(), unsigned(size));
+    else if (size < kMega) wsprintfW(buf, LoadText(IDS_KB).c_str(), unsigned((size + kKilo - 1) / kKilo));
+    else wsprintfW(buf, LoadText(IDS_MB).c_str(), unsigned(std::min<uint64_t>((size + kMega - 1) / kMega, 0xFFFFFFFF)));
     return buf;
 }
 
@@ -368,6 +367,7 @@ void PickPlace(FileDialogState& s) {
     for (const std::u16string& place : Places())
         if (std::find(paths.begin(), paths.end(), place) == paths.end()) paths.push_back(place);
     std::vector<std::u16string> names;
+    names.reserve(paths.size());
     for (const std::u16string& p : paths) names.push_back(PlaceName(p));
     int chosen = PickFromMenu(Item(s, IDC_FOLDER), names, 0);
     if (chosen >= 0 && size_t(chosen) < paths.size()) Enter(s, paths[size_t(chosen)]);

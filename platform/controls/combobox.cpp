@@ -91,7 +91,7 @@ public:
             case kMsgListClose: return ListClosing(w != 0);
             // The edit's and the simple list's colours, and owner drawing, are the parent's.
             // clang-format off
-            case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: return ToParent(msg, w, l);
+            case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX:
             case WM_MEASUREITEM: case WM_DRAWITEM: case WM_COMPAREITEM: case WM_DELETEITEM: return ToParent(msg, w, l);
             // clang-format on
             default: return DefWindowProcW(hwnd_, msg, w, l);

@@ -188,12 +188,11 @@ std::optional<SYSTEMTIME> SetNumber(const Token& token, const SYSTEMTIME& st, in
 int TypedDigits(const Token& token) {
     switch (token.field) {
         case Field::Day:
+        case Field::Month:  // a month shown by name takes its number too
         case Field::Hour12:
         case Field::Hour24:
         case Field::Minute:
         case Field::Second: return 2;
-        case Field::Month:  // a month shown by name takes its number too
-            return 2;
         case Field::Year: return token.text.size() <= 2 ? 2 : 4;
         default: return 0;
     }

@@ -30,7 +30,9 @@ bool ValidDateTime(const SYSTEMTIME& st) {
 }
 
 // Seconds from 1601, to compare instants.
-int64_t Instant(const SYSTEMTIME& st) { return DayNumber(st) * 86400 + st.wHour * 3600 + st.wMinute * 60 + st.wSecond; }
+int64_t Instant(const SYSTEMTIME& st) {
+    return DayNumber(st) * 86400 + int64_t{st.wHour} * 3600 + int64_t{st.wMinute} * 60 + st.wSecond;
+}
 
 std::u16string LocaleText(LCTYPE type) {
     WCHAR buf[80] = {};

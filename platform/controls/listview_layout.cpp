@@ -580,13 +580,14 @@ LRESULT ListView::GetOrigin(POINT* p) {
 
 LRESULT ListView::TopIndex() {
     if (Mode() == View::Report) return top_;
-    if (Mode() == View::List) return firstColumn_ * ListRows();
+    if (Mode() == View::List) return LRESULT(firstColumn_) * ListRows();
     return 0;
 }
 
 LRESULT ListView::CountPerPage() {
     if (Mode() == View::Report) return RowsPerPage();
-    if (Mode() == View::List) return ListRows() * std::max(1, int(Client().right) / std::max(1, ListCellWidth()));
+    if (Mode() == View::List)
+        return LRESULT(ListRows()) * std::max(1, int(Client().right) / std::max(1, ListCellWidth()));
     return items_.Count();
 }
 

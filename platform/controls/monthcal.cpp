@@ -424,11 +424,12 @@ private:
         SelectObject(dc, font_ ? font_ : DefaultFont());
         int left = Left();
         for (int row = 0; row < 6; ++row) {
-            SYSTEMTIME d = DateOf(first + row * 7 + 6);  // the week's last day names its year
+            const int64_t last = first + int64_t{row} * 7 + 6;
+            SYSTEMTIME d = DateOf(last);  // the week's last day names its year
             int64_t jan1 = timeconv::DaysFrom1601(d.wYear, 1, 1);
             int weekStart = (firstDay_ + 1) % 7;
             int64_t offset = (timeconv::DayOfWeek(jan1) - weekStart + 7) % 7;
-            int week = int((first + row * 7 + 6 - jan1 + offset) / 7) + 1;
+            int week = int((last - jan1 + offset) / 7) + 1;
             RECT r{left - m_.weekW, GridTop() + row * m_.cellH, left - 2, GridTop() + (row + 1) * m_.cellH};
             std::u16string n = FormatW(u"%d", week);
             DrawTextW(dc, n.c_str(), int(n.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);

@@ -468,7 +468,8 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
             cleanup();
             return -1;
         }
-        sheet.release();  // freed when the window goes
+        // The window holds the sheet from here (WM_INITDIALOG); End frees it when the window goes.
+        static_cast<void>(sheet.release());
         ShowWindow(hwnd, SW_SHOW);
         return reinterpret_cast<INT_PTR>(hwnd);
     }

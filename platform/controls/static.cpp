@@ -156,7 +156,7 @@ private:
         switch (type) {
             case SS_CENTER: format |= DT_CENTER | DT_WORDBREAK; break;
             case SS_RIGHT: format |= DT_RIGHT | DT_WORDBREAK; break;
-            case SS_LEFTNOWORDWRAP: format |= DT_LEFT | DT_SINGLELINE; break;
+            case SS_LEFTNOWORDWRAP:
             case SS_SIMPLE: format |= DT_LEFT | DT_SINGLELINE; break;
             default: format |= DT_LEFT | DT_WORDBREAK; break;
         }

@@ -616,6 +616,8 @@ private:
 
     // The "»" button: a menu of what did not fit.
     void Overflow() {
+        // The menu's items for buttons, above any command's id.
+        constexpr UINT_PTR kFirstButtonItem = 0x10000;
         Layout();
         std::vector<Part> hidden = hidden_;
         HMENU list = CreatePopupMenu();
@@ -637,7 +639,7 @@ private:
                 std::u16string text = b.tip.empty() ? FormatW(u"%d", b.command) : b.tip;
                 UINT flags = MF_STRING | ((b.state & TBSTATE_ENABLED) ? 0 : MF_GRAYED) |
                              ((b.state & TBSTATE_CHECKED) ? MF_CHECKED : 0);
-                AppendMenuW(list, flags, UINT_PTR(0x10000 + part.index), text.c_str());
+                AppendMenuW(list, flags, kFirstButtonItem + UINT_PTR(part.index), text.c_str());
             }
         }
         RECT r = RectOf(Part{PartKind::Chevron, 0});
@@ -651,7 +653,8 @@ private:
                 if (GetSubMenu(list, i) == sub) RemoveMenu(list, UINT(i), MF_BYPOSITION);
         DestroyMenu(list);
         if (!chosen || !IsWindow(self)) return;
-        if (chosen >= 0x10000 && chosen - 0x10000 < buttons_.size()) Click(int(chosen - 0x10000));
+        if (chosen >= kFirstButtonItem && chosen - kFirstButtonItem < buttons_.size())
+            Click(int(chosen - kFirstButtonItem));
         else PostMessageW(notify_, WM_COMMAND, MAKEWPARAM(WORD(chosen), 0), 0);
     }
 

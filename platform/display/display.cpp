@@ -164,18 +164,19 @@ struct Driver {
 };
 
 Driver g_driver;
+constexpr size_t kScreenPixels = size_t{screen::kWidth} * screen::kHeight;
 
 void NoteShown(Driver& d) {
     if (screen::Generation() == d.shownGeneration && !d.shown.empty()) return;
     d.shownGeneration = screen::Generation();
-    d.shown.assign(screen::Pixels(), screen::Pixels() + screen::kWidth * screen::kHeight);
+    d.shown.assign(screen::Pixels(), screen::Pixels() + kScreenPixels);
 }
 
 void FinalScreenshot(Driver& d) {
     if (d.screenshotTaken || g_options.screenshot.empty()) return;
     d.screenshotTaken = true;
     NoteShown(d);
-    std::vector<uint32_t> now(screen::Pixels(), screen::Pixels() + screen::kWidth * screen::kHeight);
+    std::vector<uint32_t> now(screen::Pixels(), screen::Pixels() + kScreenPixels);
     std::copy(d.shown.begin(), d.shown.end(), screen::Pixels());
     if (!screen::SavePng(g_options.screenshot))
         std::fprintf(stderr, "cannot write screenshot \"%s\"\n", g_options.screenshot.c_str());

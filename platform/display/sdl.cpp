@@ -47,6 +47,8 @@ constexpr Uint32 kButtonHeldMs = 1000;
 // clang-format on
 
 struct SdlLibrary {
+// The argument names the member it declares, which parentheses would not compile.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define SDL_ENTRY_POINT(name) decltype(&::name) name = nullptr;
     SDL_ENTRY_POINTS(SDL_ENTRY_POINT)
 #undef SDL_ENTRY_POINT

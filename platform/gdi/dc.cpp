@@ -281,7 +281,7 @@ int GetDeviceCaps(HDC hdc, int index) {
             case NUMCOLORS: return -1;
             case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT;
             case PHYSICALOFFSETX:
-            case PHYSICALOFFSETY: return 0;
+            case PHYSICALOFFSETY:  // the page's whole area is printable
             default: return 0;
         }
     }

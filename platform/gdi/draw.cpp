@@ -237,8 +237,10 @@ void DrawShape(Dc& dc, const char* call, Shape::Type type, RECT d, double ew, do
     } else if (pen.style == PS_INSIDEFRAME || w <= 1) {
         outer.l = d.left, outer.t = d.top, outer.r = d.right, outer.b = d.bottom;
     } else {
-        outer.l = d.left - w / 2, outer.t = d.top - w / 2;
-        outer.r = d.right - 1 - w / 2 + w, outer.b = d.bottom - 1 - w / 2 + w;
+        // A wide pen straddles the edge in whole pixels, w / 2 of them outside the top left.
+        const int outside = w / 2;
+        outer.l = d.left - outside, outer.t = d.top - outside;
+        outer.r = d.right - 1 - outside + w, outer.b = d.bottom - 1 - outside + w;
     }
     Shape inner = nullPen ? outer : outer.Inset(w);
     RecordShape(DrawKind::Frame, dc, call, d, pen.colour, DWORD(dc.st.rop2));

@@ -394,5 +394,7 @@ void ShowLayout(cairo_t* cr, FontImpl& font, const Layout& layout, std::u16strin
 
 // fontconfig keeps the configuration it parses at first use for the life of
 // the process, and the leak checker would report it at exit in every program
-// and test that draws text. Only the sanitizer builds ever call this.
+// and test that draws text. Only the sanitizer builds ever call this; the
+// name is the one their runtime looks for.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/base/endian.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdi/testing.h"
@@ -269,26 +270,25 @@ void Bitmap::ReadBits(int y, int x0, int x1, uint32_t* out) const {
             if (channels.Is565()) {
                 // The screen's own layout, the one pictures are decoded to:
                 // fixed shifts the compiler can turn into vector code.
-                for (int i = 0; i < n; ++i) {
-                    const uint32_t v = uint32_t(row[2 * i]) | (uint32_t(row[2 * i + 1]) << 8);
+                for (int i = 0; i < n; ++i, row += 2) {
+                    const uint32_t v = uint32_t(row[0]) | (uint32_t(row[1]) << 8);
                     const uint32_t r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
                     out[i] = ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | (b << 3) | (b >> 2);
                 }
             } else {
-                for (int i = 0; i < n; ++i)
-                    out[i] = channels.Read(uint32_t(row[2 * i]) | (uint32_t(row[2 * i + 1]) << 8));
+                for (int i = 0; i < n; ++i, row += 2)
+                    out[i] = channels.Read(uint32_t(row[0]) | (uint32_t(row[1]) << 8));
             }
             break;
         case 24:
             row += 3 * size_t(x0);
-            for (int i = 0; i < n; ++i)
-                out[i] = (uint32_t(row[3 * i + 2]) << 16) | (uint32_t(row[3 * i + 1]) << 8) | row[3 * i];
+            for (int i = 0; i < n; ++i, row += 3) out[i] = (uint32_t(row[2]) << 16) | (uint32_t(row[1]) << 8) | row[0];
             break;
         case 32:
             row += 4 * size_t(x0);
-            for (int i = 0; i < n; ++i)
-                out[i] = channels.Read(uint32_t(row[4 * i]) | (uint32_t(row[4 * i + 1]) << 8) |
-                                       (uint32_t(row[4 * i + 2]) << 16) | (uint32_t(row[4 * i + 3]) << 24));
+            for (int i = 0; i < n; ++i, row += 4)
+                out[i] = channels.Read(uint32_t(row[0]) | (uint32_t(row[1]) << 8) | (uint32_t(row[2]) << 16) |
+                                       (uint32_t(row[3]) << 24));
             break;
     }
 }
@@ -342,26 +342,29 @@ void Bitmap::SyncToBits(const RECT& r0) {
                 break;
             case 16:
                 for (int x = r.left; x < r.right; ++x) {
+                    uint8_t* to = row + 2 * size_t(x);
                     uint32_t w = channels.Write(in[x] & 0xFFFFFF);
-                    row[2 * x] = uint8_t(w);
-                    row[2 * x + 1] = uint8_t(w >> 8);
+                    to[0] = uint8_t(w);
+                    to[1] = uint8_t(w >> 8);
                 }
                 break;
             case 24:
                 for (int x = r.left; x < r.right; ++x) {
+                    uint8_t* to = row + 3 * size_t(x);
                     uint32_t p = in[x];
-                    row[3 * x] = uint8_t(p);
-                    row[3 * x + 1] = uint8_t(p >> 8);
-                    row[3 * x + 2] = uint8_t(p >> 16);
+                    to[0] = uint8_t(p);
+                    to[1] = uint8_t(p >> 8);
+                    to[2] = uint8_t(p >> 16);
                 }
                 break;
             case 32:
                 for (int x = r.left; x < r.right; ++x) {
+                    uint8_t* to = row + 4 * size_t(x);
                     uint32_t w = channels.Write(in[x] & 0xFFFFFF);
-                    row[4 * x] = uint8_t(w);
-                    row[4 * x + 1] = uint8_t(w >> 8);
-                    row[4 * x + 2] = uint8_t(w >> 16);
-                    row[4 * x + 3] = uint8_t(w >> 24);
+                    to[0] = uint8_t(w);
+                    to[1] = uint8_t(w >> 8);
+                    to[2] = uint8_t(w >> 16);
+                    to[3] = uint8_t(w >> 24);
                 }
                 break;
         }
@@ -594,9 +597,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bitsOut
         std::memcpy(b->table.data(), after, n * sizeof(RGBQUAD));
         b->mono = false;
     } else if (h.biCompression == BI_BITFIELDS) {
-        for (int i = 0; i < 3; ++i)
-            b->masks[i] = uint32_t(after[4 * i]) | (uint32_t(after[4 * i + 1]) << 8) |
-                          (uint32_t(after[4 * i + 2]) << 16) | (uint32_t(after[4 * i + 3]) << 24);
+        for (size_t i = 0; i < 3; ++i) b->masks[i] = le::ReadU32(after + 4 * i);
     } else if (bpp == 16) {
         b->masks[0] = 0x7C00;
         b->masks[1] = 0x03E0;

@@ -139,7 +139,7 @@ HICON StockIcon(uintptr_t id) {
     if (it != icons.end()) return it->second;
     Image im;
     im.width = im.height = 32;
-    im.argb.assign(32 * 32, 0);
+    im.argb.assign(size_t{32} * 32, 0);
     uint32_t colour = id == 32513 ? 0xFFD00000 : id == 32515 ? 0xFFF0C000 : id == 32512 ? 0xFF808080 : 0xFF0040C0;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)

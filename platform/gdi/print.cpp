@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -79,7 +80,9 @@ std::string ReserveFreshPrintout(const fs::path& first) {
     fs::create_directories(folder, ec);
     constexpr int kMaxPrintouts = 9999;
     for (int n = 1; n <= kMaxPrintouts; ++n) {
-        const fs::path candidate = folder / (n == 1 ? stem + extension : stem + " " + std::to_string(n) + extension);
+        std::string name = stem;
+        if (n > 1) name += " " + std::to_string(n);
+        const fs::path candidate = folder / (name + extension);
         if (fs::exists(candidate.string() + ".part", ec)) continue;
         const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0) {
@@ -151,8 +154,8 @@ HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* mo
     }
     job->widthPt = wmm / 25.4 * 72;
     job->heightPt = hmm / 25.4 * 72;
-    job->widthPx = int(wmm / 25.4 * job->dpi + 0.5);
-    job->heightPx = int(hmm / 25.4 * job->dpi + 0.5);
+    job->widthPx = int(std::lround(wmm / 25.4 * job->dpi));
+    job->heightPx = int(std::lround(hmm / 25.4 * job->dpi));
     if (output) {
         std::u16string o(output);
         // Port names ("LPT1:", "FILE:") are not files.

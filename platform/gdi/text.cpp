@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -51,7 +52,7 @@ void DrawRun(Dc& dc, FontImpl& font, const Layout& layout, std::u16string_view t
     int baseline = top + font.ascent;
     // Underline and strike-out bars, and the mnemonic underline.
     std::vector<RECT> bars;
-    int thick = std::max(1, int(font.em / 14 + 0.5));
+    int thick = std::max(1, int(std::lround(font.em / 14)));
     if (font.lf.lfUnderline) bars.push_back(RECT{x, baseline + 1, x + layout.width, baseline + 1 + thick});
     if (font.lf.lfStrikeOut) {
         int sy = baseline - std::max(1, font.ascent * 3 / 10);

@@ -97,7 +97,7 @@ bool ReadHeader(ByteSource& in, Header* h) {
     h->dotsY = le::ReadI32(bytes + 28);
     h->colours = le::ReadU32(bytes + 32);
     if (h->size >= 52 && !os2) {
-        for (int i = 0; i < 3; ++i) h->masks[i] = le::ReadU32(bytes + 40 + 4 * i);
+        for (size_t i = 0; i < 3; ++i) h->masks[i] = le::ReadU32(bytes + 40 + 4 * i);
         h->masksInHeader = true;
     }
     // OS/2's own codings (1-D Huffman, RLE24) share the numbers of bit fields
@@ -224,8 +224,8 @@ bool WalkRunLength(Next next, Emit emit, int64_t width, int64_t height, bool fou
                 endRow();
                 x = 0;
                 break;
-            case 1:
-                while (y < height) endRow();
+            case 1:  // the end of the picture: the rows not given stay blank
+                for (int64_t left = height - y; left > 0; --left) endRow();
                 return true;
             case 2: {
                 const int dx = next(), dy = next();
@@ -298,7 +298,7 @@ bool ReadBmp(ByteSource& in, RowSink& sink, const ImageDecodeParams&) {
         // After a 40-byte header the masks follow it.
         uint8_t masks[12];
         if (!in.ReadExact(masks, sizeof masks)) return false;
-        for (int i = 0; i < 3; ++i) h.masks[i] = le::ReadU32(masks + 4 * i);
+        for (size_t i = 0; i < 3; ++i) h.masks[i] = le::ReadU32(masks + 4 * i);
         at += sizeof masks;
     }
     if (bitFields && !MasksSound(h.masks, h.bits)) return false;

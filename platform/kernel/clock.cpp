@@ -59,8 +59,9 @@ int HostZoneOffset(uint64_t utc) {
     const std::time_t t = std::time_t(secs);
     std::tm tm{};
     if (!localtime_r(&t, &tm)) return 0;
+    constexpr long kDayMinutes = 24L * 60;
     const long off = tm.tm_gmtoff / 60;
-    return off < -24 * 60 || off > 24 * 60 ? 0 : int(off);
+    return off < -kDayMinutes || off > kDayMinutes ? 0 : int(off);
 }
 
 }  // namespace
@@ -167,7 +168,7 @@ uint64_t ToLocal(uint64_t utc) { return ClampShift(utc, int64_t(ZoneOffsetAt(utc
 uint64_t ToUtc(uint64_t local) {
     // The offset belongs to the UTC instant, which is not known yet: guess with
     // the offset at `local` read as UTC, then correct once (daylight saving edges).
-    const int64_t unit = 60 * 10'000'000;
+    constexpr int64_t unit = int64_t{60} * 10'000'000;
     int first = ZoneOffsetAt(local);
     uint64_t utc = ClampShift(local, -first * unit);
     int second = ZoneOffsetAt(utc);

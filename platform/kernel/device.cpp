@@ -130,7 +130,7 @@ bool LooksLaidOut(const std::filesystem::path& dir) {
 }
 
 bool CheckRoot(std::string* error) {
-    const std::filesystem::path root = Root();
+    const std::filesystem::path& root = Root();
     std::string why;
     if (root.empty()) {
         why = "no device folder: set HOME, XDG_DATA_HOME or DEVICE_ROOT, or give --device DIR";

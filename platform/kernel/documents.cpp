@@ -116,7 +116,7 @@ std::u16string LastingDocumentName(std::u16string_view handheld) {
         if (!EqualNoCase(name, top)) continue;
         ResolvedPath r;
         if (!ResolvePath(handheld, &r, false)) break;
-        const std::u16string lasting = Utf8ToUtf16(r.host.string());
+        std::u16string lasting = Utf8ToUtf16(r.host.string());
         // A host name that UTF-16 cannot carry keeps its handheld path.
         if (Utf16ToUtf8(lasting) == r.host.string()) return lasting;
         break;

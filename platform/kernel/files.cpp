@@ -219,6 +219,14 @@ bool Resolve(LPCWSTR path, ResolvedPath* r, bool followLink = true) {
     return device::ResolvePath(path, r, followLink);
 }
 
+// Why an entry that is there cannot be opened as asked; ERROR_SUCCESS when it can.
+DWORD RefusalOfExisting(const EntryInfo& info, DWORD disposition, bool writes) {
+    if (info.directory || info.special) return ERROR_ACCESS_DENIED;
+    if (disposition == CREATE_NEW) return ERROR_FILE_EXISTS;
+    if (!info.writable && writes) return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
 HANDLE OpenFile(LPCWSTR path, DWORD access, DWORD share, DWORD disposition, DWORD attributes) {
     if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING ||
         (disposition == TRUNCATE_EXISTING && !WantsWrite(access))) {
@@ -247,11 +255,7 @@ HANDLE OpenFile(LPCWSTR path, DWORD access, DWORD share, DWORD disposition, DWOR
         if (existed) {
             EntryInfo info;
             if (!device::detail::StatEntry(r.host, -1, &info)) continue;  // removed meanwhile
-            DWORD error = ERROR_SUCCESS;
-            if (info.directory || info.special) error = ERROR_ACCESS_DENIED;
-            else if (disposition == CREATE_NEW) error = ERROR_FILE_EXISTS;
-            else if (!info.writable && (WantsWrite(access) || truncates)) error = ERROR_ACCESS_DENIED;
-            if (error) {
+            if (const DWORD error = RefusalOfExisting(info, disposition, WantsWrite(access) || truncates)) {
                 SetLastError(error);
                 return INVALID_HANDLE_VALUE;
             }

@@ -434,7 +434,7 @@ std::filesystem::path RuntimeDir() {
     if (runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
         !(st.st_mode & 077) && !Root().empty()) {
         const std::filesystem::path suite = std::filesystem::path(runtime) / "handheld-suite";
-        const std::filesystem::path dir = suite / PathKey(Root().native());
+        std::filesystem::path dir = suite / PathKey(Root().native());
         if (PrivateFolder(suite) && PrivateFolder(dir)) return dir;
     }
     return SystemDir();

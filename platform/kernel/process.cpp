@@ -47,7 +47,7 @@ public:
     const std::shared_ptr<ChildState> state;
 };
 
-void Reap(std::shared_ptr<ChildState> state) {
+void Reap(const std::shared_ptr<ChildState>& state) {
     // Waits without collecting the child: until it is collected below, under
     // the lock, its pid cannot go to another process, so a TerminateProcess
     // that finds it not yet exited never signals a stranger.
@@ -87,6 +87,7 @@ const char* const kOpenerPaths[] = {"/usr/bin/xdg-open", "/usr/local/bin/xdg-ope
 // 0 or the errno of the failure.
 int Spawn(const std::filesystem::path& binary, std::vector<std::string>& args, pid_t* pid) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawnattr_t attr;

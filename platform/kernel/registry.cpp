@@ -130,7 +130,7 @@ public:
     // Opens the registry of the current device root, reopening after a change
     // of root or in a forked child.
     LONG Ensure() {
-        const std::filesystem::path root = device::Root();
+        const std::filesystem::path& root = device::Root();
         if (db_ && pid_ != ::getpid()) {
             // The parent's connection must not be used or closed here.
             abandoned_.push_back(db_);
@@ -504,7 +504,7 @@ Registry& R() {
     std::lock_guard lock(reg.mu);                            \
     if (LONG e = reg.Ensure(); e != ERROR_SUCCESS) return e; \
     int64_t idvar = 0;                                       \
-    if (LONG e = reg.Resolve(hkey, openp, &idvar); e != ERROR_SUCCESS) return e
+    if (LONG e = reg.Resolve(hkey, openp, &(idvar)); e != ERROR_SUCCESS) return e
 
 // Copies a name into a caller's buffer of *cch characters (terminator
 // included); *cch becomes the name's length.

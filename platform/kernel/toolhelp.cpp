@@ -217,6 +217,7 @@ std::vector<DeviceProcess> RegisteredProcesses() {
         return a.first != b.first ? a.first < b.first : a.second.pid < b.second.pid;
     });
     std::vector<DeviceProcess> list;
+    list.reserve(found.size());
     for (auto& f : found) list.push_back(std::move(f.second));
     return list;
 }

@@ -24,7 +24,7 @@ namespace {
 constexpr int kSliceMs = 20;
 // The receive buffer: room for several 64 KB packets, or many small ones, per
 // read. Half of it stays free for each read, which is more than a packet.
-constexpr size_t kReadChunk = 256 * 1024;
+constexpr size_t kReadChunk = size_t{256} * 1024;
 static_assert(kReadChunk / 2 > kMaxPacket);
 
 }  // namespace

@@ -30,11 +30,11 @@ bool Refused(char16_t c) {
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-std::u16string Trimmed(std::u16string s) {
+std::u16string Trimmed(std::u16string_view s) {
     const size_t first = s.find_first_not_of(u" .");
-    if (first == std::u16string::npos) return {};
+    if (first == std::u16string_view::npos) return {};
     const size_t last = s.find_last_not_of(u" .");
-    return s.substr(first, last - first + 1);
+    return std::u16string(s.substr(first, last - first + 1));
 }
 
 // The length of a name in the host's UTF-8 (every surrogate here is paired).
@@ -116,14 +116,14 @@ std::u16string SafeFileName(std::u16string_view offered) {
             name += c;
         }
     }
-    name = Trimmed(std::move(name));
+    name = Trimmed(name);
     if (name.size() > kMaxStoredName || Utf8Length(name) > kMaxStoredNameBytes) {
         const size_t dot = name.rfind(u'.');
         const bool keepExtension = dot != std::u16string::npos && dot > 0 && name.size() - dot <= kMaxKeptExtension;
         const std::u16string extension = keepExtension ? name.substr(dot) : std::u16string();
         const std::u16string_view stem =
             CutToFit(name, kMaxStoredName - extension.size(), kMaxStoredNameBytes - Utf8Length(extension));
-        name = Trimmed(std::u16string(stem)) + extension;
+        name = Trimmed(stem) + extension;
     }
     return name.empty() ? std::u16string(kDefaultObjectName) : name;
 }

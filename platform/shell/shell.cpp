@@ -233,6 +233,7 @@ std::vector<std::u16string> RegisteredNotifications(DWORD event) {
     }
     std::sort(found.begin(), found.end());
     std::vector<std::u16string> out;
+    out.reserve(found.size());
     for (auto& f : found) out.push_back(std::move(f.second));
     return out;
 }

@@ -33,6 +33,8 @@ namespace {
 // clang-format on
 
 struct GsfLibrary {
+// The argument names the member it declares, which parentheses would not compile.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define GSF_ENTRY_POINT(name) decltype(&::name) name = nullptr;
     GSF_ENTRY_POINTS(GSF_ENTRY_POINT)
 #undef GSF_ENTRY_POINT

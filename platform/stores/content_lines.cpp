@@ -168,10 +168,8 @@ bool ParseLine(std::string_view line, int number, ContentLine* out, ReadError* e
             if (!DecodeQuotedPrintable(value, &decoded))
                 return fail("a quoted-printable escape that is not two hex digits");
             value = std::move(decoded);
-        } else if (e == "B" || e == "BASE64") {
-            out->binary = true;
         } else if (e != "8BIT" && e != "7BIT") {
-            out->binary = true;  // an encoding this reader does not know: kept as it is
+            out->binary = true;  // BASE64 ("B"), or an encoding this reader does not know: kept as it is
         }
     }
     if (!out->binary) {

@@ -23,7 +23,7 @@ constexpr const char kLastSeq[] = "SELECT coalesce(max(seq), 0) FROM changes";
 
 std::string SortsToBytes(const SORTORDERSPEC* specs, WORD n) {
     std::string out(size_t(n) * 8, '\0');
-    for (WORD i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         le::WriteU32(&out[i * 8], specs[i].propid);
         le::WriteU32(&out[i * 8 + 4], specs[i].dwFlags);
     }

@@ -76,8 +76,9 @@ Open* Find(Stores& s, HANDLE store) {
 }
 
 LPWSTR Dup(const std::u16string& s) {
-    auto* out = static_cast<LPWSTR>(std::calloc(s.size() + 1, sizeof(WCHAR)));
-    if (out && !s.empty()) std::memcpy(out, s.data(), s.size() * sizeof(WCHAR));
+    const size_t bytes = (s.size() + 1) * sizeof(WCHAR);  // with the terminator
+    auto* out = static_cast<LPWSTR>(std::malloc(bytes));
+    if (out) std::memcpy(out, s.c_str(), bytes);
     return out;
 }
 

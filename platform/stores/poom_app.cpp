@@ -345,9 +345,15 @@ private:
         }
         const std::u16string done = inbox + u"\\Received";
         if (!names.empty()) CreateDirectoryW(done.c_str(), nullptr);
+        auto within = [](const std::u16string& folder, const std::u16string& leaf) {
+            std::u16string path = folder;
+            path += u'\\';
+            path += leaf;
+            return path;
+        };
         for (const std::u16string& name : names) {
             pimfiles::ImportReport one;
-            const std::u16string path = inbox + u"\\" + name;
+            const std::u16string path = within(inbox, name);
             const bool ok = SUCCEEDED(pimfiles::ImportFile(this, path, &one));
             total->contacts += one.contacts;
             total->tasks += one.tasks;
@@ -358,9 +364,10 @@ private:
                     total->skippedNames.push_back(n);
             if (!ok && total->error.empty()) total->error = Utf16ToUtf8(name) + ": " + one.error;
             // Kept, out of the way of the next receive.
-            std::u16string target = done + u"\\" + name + (ok ? u"" : u".refused");
+            const std::u16string kept = ok ? name : name + u".refused";
+            std::u16string target = within(done, kept);
             for (int n = 2; GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES && n < 1000; ++n)
-                target = done + u"\\(" + Utf8ToUtf16(std::to_string(n)) + u") " + name + (ok ? u"" : u".refused");
+                target = within(done, FormatW(u"(%d) ", n) + kept);
             MoveFileW(path.c_str(), target.c_str());
         }
         return S_OK;

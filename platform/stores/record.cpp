@@ -159,7 +159,7 @@ std::optional<Record> Decode(const void* data, size_t size) {
                 pos += 4;
                 if (n > (CEDB_MAXPROPDATASIZE - 2) / 2 || !have(size_t(n) * 2)) return std::nullopt;
                 p.text.resize(n);
-                for (uint32_t k = 0; k < n; ++k) p.text[k] = le::ReadU16(b + pos + 2 * k);
+                for (size_t k = 0; k < n; ++k) p.text[k] = le::ReadU16(b + pos + 2 * k);
                 pos += size_t(n) * 2;
                 // A text holds no terminator inside: it could not be read back whole.
                 if (p.text.find(u'\0') != std::u16string::npos) return std::nullopt;

@@ -1,4 +1,5 @@
 // Seeking, reading, writing and deleting records through a database handle.
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstring>
@@ -47,7 +48,9 @@ const OrderSql& OrderFor(int sort) {
         }
         return out;
     }();
-    return orders[size_t(sort + 1)];
+    const int slot = sort + 1;  // oid order (-1) first
+    assert(slot >= 0 && size_t(slot) < orders.size());
+    return orders[size_t(slot)];
 }
 
 void BindKey(StoreFile::Stmt& st, int i, const DbHandle& h, const std::string& key, CEOID oid) {
@@ -443,7 +446,7 @@ CEOID CeReadRecordPropsEx(HANDLE db, DWORD flags, LPWORD propCount, CEPROPID* pr
                 break;
             }
             case CEVT_BLOB:
-                if (!p->bytes.empty()) std::memcpy(data, p->bytes.data(), p->bytes.size());
+                std::copy(p->bytes.begin(), p->bytes.end(), data);  // bytes, not text: no terminator
                 v.val.blob.dwCount = DWORD(p->bytes.size());
                 v.val.blob.lpb = p->bytes.empty() ? nullptr : data;
                 v.wLenData = WORD(std::min<size_t>(p->bytes.size(), 0xFFFF));

@@ -265,8 +265,11 @@ public:
                 Uid(l, &t.uid);
                 continue;
             }
-            if (l.binary) Skip(n);
-            else if (n == "SUMMARY") Single(l, &t.subject);
+            if (l.binary) {
+                Skip(n);
+                continue;
+            }
+            if (n == "SUMMARY") Single(l, &t.subject);
             else if (n == "DESCRIPTION") Single(l, &t.body);
             else if (n == "DTSTART") Time(l, &t.startDate);
             else if (n == "DUE") Time(l, &t.dueDate);
@@ -312,8 +315,11 @@ public:
         pim::AppointmentValues e;
         for (const ContentLine& l : lines) {
             if (Structural(l.name)) continue;
-            if (l.binary) Skip(l.name);
-            else if (l.name == "UID") Uid(l, &e.uid);
+            if (l.binary) {
+                Skip(l.name);
+                continue;
+            }
+            if (l.name == "UID") Uid(l, &e.uid);
             else if (l.name == "SUMMARY") Single(l, &e.subject);
             else if (l.name == "DTSTART") Time(l, &e.start);
             else Skip(l.name);

@@ -50,7 +50,7 @@ std::vector<std::shared_ptr<Store>>& Mounts() { return P().mounts; }
 
 void FollowRoot() {
     Process& p = P();
-    const std::filesystem::path root = device::Root();
+    const std::filesystem::path& root = device::Root();
     if (root == p.root) return;
     for (auto& s : p.mounts) Detach(*s);
     p.mounts.clear();

@@ -102,7 +102,7 @@ void FillListsBox(const CustomLists& lists, HWND page, int select) {
     }
     SelectObject(dc, oldFont);
     ReleaseDC(box, dc);
-    SendMessageW(box, LB_SETHORIZONTALEXTENT, WPARAM(widest + kListTextMargin), 0);
+    SendMessageW(box, LB_SETHORIZONTALEXTENT, WPARAM(widest) + kListTextMargin, 0);
     SendMessageW(box, LB_SETCURSEL, WPARAM(select), 0);
 }
 

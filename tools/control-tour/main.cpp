@@ -479,7 +479,7 @@ constexpr char kDetails[] =
     "empty \\My Documents; Save As makes the file it was given and asks again.\n";
 
 int TourMain(const std::u16string& commandLine) {
-    std::u16string what = commandLine;
+    const std::u16string& what = commandLine;
     if (what == u"listview") return ShowList(true);
     if (what == u"icons") return ShowList(false);
     if (what == u"controls") {

@@ -66,6 +66,7 @@ public:
     // Arrays of children come first, so each array only points backwards.
     std::string MenuItems(const std::vector<MenuItem>& items) {
         std::vector<std::string> childArrays;
+        childArrays.reserve(items.size());
         for (const MenuItem& item : items) childArrays.push_back(item.children.empty() ? "" : MenuItems(item.children));
         std::string name = prefix_ + "kMenuItems" + std::to_string(counter_++);
         o_ << "constexpr MenuItemTemplate " << name << "[] = {\n";

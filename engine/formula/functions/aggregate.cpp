@@ -174,9 +174,7 @@ void FnCountblank() {
     }
     CellValue v;
     EvalPopRaw(v);
-    double blank = 0;
-    if (v.IsEmpty()) blank = 1;
-    else if (v.Type() == kValueText && ValueText(v)[0] == 0) blank = 1;
+    const bool blank = v.IsEmpty() || (v.Type() == kValueText && ValueText(v)[0] == 0);
     EvalReleaseValue(v);
-    EvalPushNumber(blank);
+    EvalPushNumber(blank ? 1 : 0);
 }

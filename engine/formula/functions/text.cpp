@@ -183,9 +183,7 @@ void FnProper() {
     // any leading non-letters) is raised.
     bool capitalise = true;
     MapUnits([&](char16_t c) {
-        if (!capitalise) {
-            c = ToLower16(c);
-        } else if (IsAlpha16(c)) {
+        if (capitalise && IsAlpha16(c)) {
             c = ToUpper16(c);
             capitalise = false;
         } else {

@@ -10,7 +10,7 @@
 
 namespace addrix {
 
-void CMainFrame::ProcessCommandLine(CString commandLine) {
+void CMainFrame::ProcessCommandLine(const CString& commandLine) {
     const CommandLineItems items = SplitCommandLine(commandLine);
     if (items.verb == u"NAME" || items.verb == u"TEL") {
         const bool byName = items.verb == u"NAME";

@@ -80,7 +80,7 @@ public:
     // The category picker over the editor, on the contact's EditCategories.
     void OpenCategoryPicker();
     // VERB,FIELD,VALUE from another program (see command_line.h).
-    void ProcessCommandLine(CString commandLine);
+    void ProcessCommandLine(const CString& commandLine);
     void ClearContactFields();
     void DeleteSelectedContacts() override;
     void CopySelectedContacts() override;

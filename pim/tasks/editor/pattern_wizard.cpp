@@ -275,7 +275,7 @@ void CEditPatternDlg::OnNext() {
     CPatternPage* target = nullptr;
     if (step == 0) {
         const int index = GetCurrentIndex();
-        if (index >= 0 && size_t(index + 1) < m_pages.size()) target = m_pages[size_t(index + 1)];
+        if (index >= 0 && size_t(index) + 1 < m_pages.size()) target = m_pages[size_t(index) + 1];
     } else {
         target = FindPage(step);
     }

@@ -119,6 +119,7 @@ std::vector<CListHeaderBar::Item> CListHeaderBar::CategoryMenu() const {
 
 std::vector<CListHeaderBar::Item> CListHeaderBar::SortMenu() const {
     std::vector<Item> items;
+    items.reserve(kSorts.size());
     for (const Sort& s : kSorts) items.push_back({UINT(s.code), Text(s.text), m_sort == s.code});
     return items;
 }

@@ -123,7 +123,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
         RECT sa = area;
         OffsetRect(&sa, o.x, o.y);
         screen::BeginDirect();
-        std::vector<uint32_t> copy(screen::Pixels(), screen::Pixels() + screen::kWidth * screen::kHeight);
+        std::vector<uint32_t> copy(screen::Pixels(), screen::Pixels() + size_t{screen::kWidth} * screen::kHeight);
         uint32_t* px = screen::Pixels();
         for (int y = sa.top; y < sa.bottom; ++y)
             for (int x = sa.left; x < sa.right; ++x) {

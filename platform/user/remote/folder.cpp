@@ -28,7 +28,8 @@ std::string Hex16(const std::u16string& s) {
 }
 
 bool Unhex16(const std::string& s, std::u16string* out) {
-    if (s.size() % 4 || s.size() > 4 * 4096) return false;
+    constexpr size_t kMaxUnits = 4096;
+    if (s.size() % 4 || s.size() > 4 * kMaxUnits) return false;
     out->clear();
     for (size_t i = 0; i < s.size(); i += 4) {
         char16_t c = 0;

@@ -2,14 +2,16 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace screen {
 namespace {
+constexpr size_t kPixelCount = size_t{kWidth} * kHeight;
 uint32_t* Buffer() {
     static uint32_t* pixels = [] {
-        auto* p = new uint32_t[kWidth * kHeight];
-        for (int i = 0; i < kWidth * kHeight; ++i) p[i] = 0xFFFFFF;
+        auto* p = new uint32_t[kPixelCount];
+        std::fill(p, p + kPixelCount, 0xFFFFFF);
         return p;
     }();
     return pixels;
@@ -37,7 +39,7 @@ COLORREF Pixel(int x, int y) {
 void Clear(COLORREF color) {
     BeginDirect();
     uint32_t p = (uint32_t(GetRValue(color)) << 16) | (uint32_t(GetGValue(color)) << 8) | GetBValue(color);
-    for (int i = 0; i < kWidth * kHeight; ++i) Buffer()[i] = p;
+    std::fill(Buffer(), Buffer() + kPixelCount, p);
     EndDirect();
     MarkChanged();
 }

@@ -145,7 +145,7 @@ int GetSystemMetrics(int index) {
         case SM_CYFULLSCREEN: return screen::kHeight - user::kTaskbarHeight;
         case SM_CXDOUBLECLK:
         case SM_CYDOUBLECLK: return 8;
-        case SM_DEBUG: return 0;
+        case SM_DEBUG:
         default: return 0;
     }
 }
