@@ -1,6 +1,7 @@
 #include "sheetapp/window/settings.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/formula/functable.h"
@@ -97,7 +98,7 @@ void LoadSettings(App& app) {
     if (RegQueryValueExW(key, u"UsedFn", nullptr, &type, used, &usedSize) == ERROR_SUCCESS && usedSize == sizeof used) {
         // Insert Function indexes the function table with these.
         for (int i = 0; i < kUsedFunctionCount; ++i) {
-            int32_t id = le::ReadI32(used + 4 * i);
+            int32_t id = le::ReadI32(used + ptrdiff_t{4} * i);
             app.usedFunctions[i] = id >= 0 && id < kFirstInternalCommand ? id : -1;
         }
     }
@@ -123,7 +124,7 @@ void SaveSettings(App& app) {
     for (int i = 0; i < kRecentFileCount; ++i) WriteText(key, kRecentValueNames[i], app.files.recentFiles[i]);
     WriteText(key, u"CLst", CustomListsToText(app.customLists, kCustomListsTextMax).c_str());
     BYTE used[kUsedFunctionCount * 4];
-    for (int i = 0; i < kUsedFunctionCount; ++i) le::WriteI32(used + 4 * i, app.usedFunctions[i]);
+    for (int i = 0; i < kUsedFunctionCount; ++i) le::WriteI32(used + ptrdiff_t{4} * i, app.usedFunctions[i]);
     RegSetValueExW(key, u"UsedFn", 0, REG_BINARY, used, sizeof used);
     RegCloseKey(key);
 }
