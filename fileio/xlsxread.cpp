@@ -173,14 +173,12 @@ struct XmlName {
     bool prefixed = false;
 };
 
-XmlName SplitName(const char* name) {
-    const char* local = name;
-    for (const char* p = name; *p; ++p)
-        if (*p == ':') local = p + 1;
-    return {std::string_view(local), local != name};
+XmlName SplitName(std::string_view name) {
+    const size_t colon = name.rfind(':');
+    return colon == std::string_view::npos ? XmlName{name, false} : XmlName{name.substr(colon + 1), true};
 }
 
-std::string_view Local(const char* name) { return SplitName(name).local; }
+std::string_view Local(std::string_view name) { return SplitName(name).local; }
 
 // Namespace declarations are no attributes of the element.
 bool IsNamespaceDeclaration(const char* name) {
@@ -268,12 +266,12 @@ private:
 // sees them.
 struct HandlerGate {
     explicit HandlerGate(XmlHandler& h) : handler(h) { handler.textOn_ = true; }
-    void Start(const char* name, const char** attrs) {
+    void Start(std::string_view name, const char** attrs) {
         const std::string_view local = Local(name);
         if (skipped > 0 || local == "extLst" || local == "Choice") ++skipped;
         else handler.Start(local, attrs);
     }
-    void End(const char* name) {
+    void End(std::string_view name) {
         if (skipped > 0) --skipped;
         else handler.End(Local(name));
     }
@@ -353,8 +351,8 @@ bool ParseXml(Package& package, const std::string& part, XmlHandler& handler) {
 bool ScanXml(Package& package, const std::string& part, XmlHandler& handler) {
     struct Events : XmlScanEvents {
         explicit Events(XmlHandler& h) : gate(h) {}
-        void Start(const char* name, const char** attrs) override { gate.Start(name, attrs); }
-        void End(const char* name) override { gate.End(name); }
+        void Start(std::string_view name, const char** attrs) override { gate.Start(name, attrs); }
+        void End(std::string_view name) override { gate.End(name); }
         void Text(const char* s, size_t n) override { gate.Text(s, int(n)); }
         bool WantsText() const override { return gate.WantsText(); }
         HandlerGate gate;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cassert>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -531,25 +532,29 @@ XmlScanner::Step XmlScanner::StartTag(bool) {
         openAt_.push_back(uint32_t(open_.size()));
         open_.append(t, nameSize);
     }
-    events_.Start(t, attrs_.data());
-    if (empty) events_.End(t);
+    const std::string_view name(t, nameSize - 1);
+    events_.Start(name, attrs_.data());
+    if (empty) events_.End(name);
     return Step(kDone);
 }
 
 XmlScanner::Step XmlScanner::EndTag(bool) {
     const char* b = held_.data();
     const size_t n = held_.size();
-    size_t i = pos_ + 2, end = 0;
-    if (Step s = Name(b, i, n, end); s != kDone) return Step(s);
-    const std::string_view name(b + i, end - i);
-    i = end;
+    if (openAt_.empty()) return Step(kBad);
+    // Only the open element's name may close it: compared, not scanned.
+    const char* open = open_.data() + openAt_.back();
+    const size_t length = open_.size() - openAt_.back() - 1;
+    size_t i = pos_ + 2;
+    const size_t have = std::min(n - i, length);
+    if (std::memcmp(b + i, open, have) != 0) return Step(kBad);
+    if (have < length) return Step(kMore);
+    i += length;
     while (i < n && IsSpace(b[i])) ++i;
     if (i >= n) return Step(kMore);
-    if (b[i] != '>' || openAt_.empty()) return Step(kBad);
-    const char* open = open_.data() + openAt_.back();
-    if (std::string_view(open, open_.size() - openAt_.back() - 1) != name) return Step(kBad);
+    if (b[i] != '>') return Step(kBad);  // a longer name, or more than a name
     pos_ = i + 1;
-    events_.End(open);
+    events_.End(std::string_view(open, length));
     open_.resize(openAt_.back());
     openAt_.pop_back();
     return Step(kDone);
@@ -595,8 +600,7 @@ XmlScanner::Step XmlScanner::Instruction(bool) {
     size_t i = pos_ + 2, end = 0;
     if (Step s = Name(b, i, n, end); s != kDone) return Step(s);
     // "xml" in any case is reserved: the declaration stands only first.
-    if (end - i == 3 && (b[i] | 0x20) == 'x' && (b[i + 1] | 0x20) == 'm' && (b[i + 2] | 0x20) == 'l')
-        return Step(kBad);
+    if (end - i == 3 && (b[i] | 0x20) == 'x' && (b[i + 1] | 0x20) == 'm' && (b[i + 2] | 0x20) == 'l') return Step(kBad);
     if (b[end] != '?' && !IsSpace(b[end])) return Step(kBad);
     size_t close = 0;
     if (Step s = Until(b, end, n, "?>", close); s != kDone) return Step(s);

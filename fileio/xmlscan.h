@@ -35,10 +35,11 @@
 class XmlScanEvents {
 public:
     virtual ~XmlScanEvents() = default;
-    // name and every attribute name and value end with a zero byte; attrs
-    // holds name, value pairs and ends with a null.
-    virtual void Start(const char* name, const char** attrs) = 0;
-    virtual void End(const char* name) = 0;
+    // The name as written; a zero byte follows it, as it follows every
+    // attribute name and value. attrs holds name, value pairs and ends with
+    // a null.
+    virtual void Start(std::string_view name, const char** attrs) = 0;
+    virtual void End(std::string_view name) = 0;
     // Character data inside the root, in pieces, only while WantsText;
     // what is not wanted is still checked.
     virtual void Text(const char* s, size_t n) = 0;
@@ -77,7 +78,7 @@ private:
 
     XmlScanEvents& events_;
     Result result_ = Result::kOk;
-    std::string held_;   // the bytes not yet scanned, from pos_
+    std::string held_;  // the bytes not yet scanned, from pos_
     size_t pos_ = 0;
     size_t retryAt_ = 0;  // held bytes (from pos_) wanted before a retry
     bool begun_ = false;  // the byte order mark and XML declaration are behind

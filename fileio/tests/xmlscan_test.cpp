@@ -16,14 +16,15 @@ namespace {
 // braces, consecutive pieces joined.
 class Trace : public XmlScanEvents {
 public:
-    void Start(const char* name, const char** attrs) override {
+    void Start(std::string_view name, const char** attrs) override {
+        EXPECT_EQ(name.data()[name.size()], 0);
         Flush();
         out += "<";
         out += name;
         for (; attrs[0]; attrs += 2) out += std::string(" ") + attrs[0] + "=" + attrs[1];
         out += ">";
     }
-    void End(const char* name) override {
+    void End(std::string_view name) override {
         Flush();
         out += "</" + std::string(name) + ">";
     }
@@ -65,9 +66,8 @@ std::string Expat(std::string_view doc) {
     XML_SetElementHandler(
         p, [](void* t, const XML_Char* n, const XML_Char** a) { static_cast<Trace*>(t)->Start(n, a); },
         [](void* t, const XML_Char* n) { static_cast<Trace*>(t)->End(n); });
-    XML_SetCharacterDataHandler(p, [](void* t, const XML_Char* s, int n) {
-        static_cast<Trace*>(t)->Text(s, size_t(n));
-    });
+    XML_SetCharacterDataHandler(p,
+                                [](void* t, const XML_Char* s, int n) { static_cast<Trace*>(t)->Text(s, size_t(n)); });
     XML_SetStartDoctypeDeclHandler(p, [](void* t, const XML_Char*, const XML_Char*, const XML_Char*, int) {
         static_cast<Trace*>(t)->out = "!doctype";
     });
