@@ -1196,12 +1196,14 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
             in_ = In::Formula;
             hasFormula_ = true;
             formula_.Clear();
-            const char* t = Attr(attrs, "t");
-            const char* ref = Attr(attrs, "ref");
-            const char* si = Attr(attrs, "si");
-            fType_ = t ? t : "";
-            fRef_ = ref ? ref : "";
-            fSi_ = si ? si : "";
+            // Most formulas have none of these.
+            auto keep = [&](std::string& kept, std::string_view attr) {
+                if (const char* value = Attr(attrs, attr)) kept.assign(value);
+                else kept.clear();
+            };
+            keep(fType_, "t");
+            keep(fRef_, "ref");
+            keep(fSi_, "si");
         } else if (name == "is") {
             in_ = In::Inline;
             hasInline_ = true;
@@ -1378,7 +1380,7 @@ void SheetHandler::Text(const char* s, int n) {
 // The value the file stored for the cell (a formula's cached result);
 // false for none.
 bool SheetHandler::CachedValue(CellValue& out) {
-    const std::string& t = type_;
+    const std::string_view t = type_;
     if (t == "inlineStr" || (t == "str" && !hasInline_) || (hasInline_ && !hasFormula_)) {
         const TextBuffer& b = hasInline_ ? inline_.text : value_;
         std::u16string text = XlsxText(b.bytes);
@@ -1426,9 +1428,10 @@ bool SheetHandler::CachedValue(CellValue& out) {
 uint32_t SheetHandler::Program(int row, int col, bool& translated) {
     translated = false;
     const CellPos origin{int16_t(row), int16_t(col), int16_t(sheet_->index)};
-    if (fType_ == "array" || fType_ == "dataTable") return uint32_t(SharedErrorProgram());
-    const bool sharedDefinition = fType_ == "shared" && !fSi_.empty() && formula_.whole > 0;
-    if (fType_ == "shared" && !sharedDefinition) {
+    const std::string_view type = fType_;
+    if (type == "array" || type == "dataTable") return uint32_t(SharedErrorProgram());
+    const bool sharedDefinition = type == "shared" && !fSi_.empty() && formula_.whole > 0;
+    if (type == "shared" && !sharedDefinition) {
         auto it = shared_.find(fSi_);
         if (it == shared_.end() || !it->second.translated) return uint32_t(SharedErrorProgram());
         translated = true;
@@ -1530,7 +1533,7 @@ void SheetHandler::CellEnd() {
         if (hasValue) ReleaseValue(cached, false);
         return;
     }
-    if (hasFormula_ && (formula_.whole > 0 || fType_ == "shared")) {
+    if (hasFormula_ && (formula_.whole > 0 || std::string_view(fType_) == "shared")) {
         bool translated = false;
         const uint32_t program = Program(row, col, translated);
         if (translated) {
