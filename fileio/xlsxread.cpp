@@ -220,6 +220,14 @@ bool Double(std::string_view v, double& out) {
     while (!v.empty() && (v.back() == ' ' || v.back() == '\n' || v.back() == '\t' || v.back() == '\r'))
         v.remove_suffix(1);
     if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    // Most values are whole numbers: up to 15 digits are exact in a double,
+    // the number the general conversion would give.
+    if (!v.empty() && v.size() <= 15 && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        uint64_t n = 0;
+        for (char c : v) n = n * 10 + uint64_t(c - '0');
+        out = double(n);
+        return true;
+    }
     if (v.find('+') == std::string_view::npos) {
         auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
         return ec == std::errc() && p == v.data() + v.size() && std::isfinite(out) && !v.empty();
