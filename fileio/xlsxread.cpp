@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,6 +37,7 @@
 #include "fileio/stream.h"
 #include "fileio/tasksheet.h"
 #include "fileio/xlsxformula.h"
+#include "fileio/xmlscan.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"
@@ -172,14 +174,12 @@ struct XmlName {
     bool prefixed = false;
 };
 
-XmlName SplitName(const char* name) {
-    const char* local = name;
-    for (const char* p = name; *p; ++p)
-        if (*p == ':') local = p + 1;
-    return {std::string_view(local), local != name};
+XmlName SplitName(std::string_view name) {
+    const size_t colon = name.rfind(':');
+    return colon == std::string_view::npos ? XmlName{name, false} : XmlName{name.substr(colon + 1), true};
 }
 
-std::string_view Local(const char* name) { return SplitName(name).local; }
+std::string_view Local(std::string_view name) { return SplitName(name).local; }
 
 // Namespace declarations are no attributes of the element.
 bool IsNamespaceDeclaration(const char* name) {
@@ -221,6 +221,14 @@ bool Double(std::string_view v, double& out) {
     while (!v.empty() && (v.back() == ' ' || v.back() == '\n' || v.back() == '\t' || v.back() == '\r'))
         v.remove_suffix(1);
     if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    // Most values are whole numbers: up to 15 digits are exact in a double,
+    // the number the general conversion would give.
+    if (!v.empty() && v.size() <= 15 && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        uint64_t n = 0;
+        for (char c : v) n = n * 10 + uint64_t(c - '0');
+        out = double(n);
+        return true;
+    }
     if (v.find('+') == std::string_view::npos) {
         auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
         return ec == std::errc() && p == v.data() + v.size() && std::isfinite(out) && !v.empty();
@@ -254,64 +262,126 @@ protected:
     }
 
 private:
-    friend bool ParseXml(Package& package, const std::string& part, XmlHandler& handler);
+    friend class ExpatParse;
+    friend struct HandlerGate;
     XML_Parser parser_ = nullptr;
     XML_CharacterDataHandler text_ = nullptr;
     bool textOn_ = true;
 };
 
-// Parses a part with expat through `handler`. A document type declaration
-// (and with it any entity) is refused: no part of a workbook has one.
-bool ParseXml(Package& package, const std::string& part, XmlHandler& handler) {
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    if (!parser) {
-        SetAppError(kErrOutOfMemory);
-        return false;
+// What every parser hands a handler. Extensions (extLst) and the
+// newer-version choices of markup compatibility repeat elements of the main
+// vocabulary with other meanings (a second workbookPr): the handler never
+// sees them.
+struct HandlerGate {
+    explicit HandlerGate(XmlHandler& h) : handler(h) { handler.textOn_ = true; }
+    void Start(std::string_view name, const char** attrs) {
+        const std::string_view local = Local(name);
+        if (skipped > 0 || local == "extLst" || local == "Choice") ++skipped;
+        else handler.Start(local, attrs);
     }
-    // Extensions (extLst) and the newer-version choices of markup
-    // compatibility repeat elements of the main vocabulary with other
-    // meanings (a second workbookPr): the handlers never see them.
-    struct State {
-        XML_Parser parser;
-        XmlHandler* handler;
-        int skipped = 0;  // depth inside an extension
-    } state{parser, &handler};
-    XML_SetUserData(parser, &state);
-    XML_SetElementHandler(
-        parser,
-        [](void* data, const XML_Char* name, const XML_Char** attrs) {
-            auto* st = static_cast<State*>(data);
-            const std::string_view local = Local(name);
-            if (st->skipped > 0 || local == "extLst" || local == "Choice") ++st->skipped;
-            else st->handler->Start(local, attrs);
-        },
-        [](void* data, const XML_Char* name) {
-            auto* st = static_cast<State*>(data);
-            if (st->skipped > 0) --st->skipped;
-            else st->handler->End(Local(name));
+    void End(std::string_view name) {
+        if (skipped > 0) --skipped;
+        else handler.End(Local(name));
+    }
+    void Text(const char* s, int n) {
+        if (skipped == 0) handler.Text(s, n);
+    }
+    bool WantsText() const { return skipped == 0 && handler.textOn_; }
+
+    XmlHandler& handler;
+    int skipped = 0;  // depth inside an extension
+};
+
+// Expat on one part, given block by block. A document type declaration
+// (and with it any entity) is refused: no part of a workbook has one.
+class ExpatParse {
+public:
+    explicit ExpatParse(XmlHandler& handler) : gate_(handler), parser_(XML_ParserCreate(nullptr)) {
+        if (!parser_) return;
+        XML_SetUserData(parser_, this);
+        XML_SetElementHandler(
+            parser_,
+            [](void* data, const XML_Char* name, const XML_Char** attrs) {
+                static_cast<ExpatParse*>(data)->gate_.Start(name, attrs);
+            },
+            [](void* data, const XML_Char* name) { static_cast<ExpatParse*>(data)->gate_.End(name); });
+        handler.parser_ = parser_;
+        handler.text_ = [](void* data, const XML_Char* s, int n) { static_cast<ExpatParse*>(data)->gate_.Text(s, n); };
+        XML_SetCharacterDataHandler(parser_, handler.text_);
+        XML_SetStartDoctypeDeclHandler(parser_, [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+            XML_StopParser(static_cast<ExpatParse*>(data)->parser_, XML_FALSE);
         });
-    handler.parser_ = parser;
-    handler.text_ = [](void* data, const XML_Char* s, int n) {
-        auto* st = static_cast<State*>(data);
-        if (st->skipped == 0) st->handler->Text(s, n);
-    };
-    handler.textOn_ = true;
-    XML_SetCharacterDataHandler(parser, handler.text_);
-    XML_SetStartDoctypeDeclHandler(parser, [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-        XML_StopParser(static_cast<State*>(data)->parser, XML_FALSE);
-    });
-    XML_SetEntityDeclHandler(
-        parser, [](void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
-                   const XML_Char*, const XML_Char*) { XML_StopParser(static_cast<State*>(data)->parser, XML_FALSE); });
-    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
-    bool ok = package.Read(part, [&](const char* data, size_t n) {
-        if (XML_Parse(parser, data, int(n), XML_FALSE) != XML_STATUS_OK) return false;
+        XML_SetEntityDeclHandler(parser_, [](void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                             const XML_Char*, const XML_Char*, const XML_Char*) {
+            XML_StopParser(static_cast<ExpatParse*>(data)->parser_, XML_FALSE);
+        });
+        XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+    }
+    ~ExpatParse() {
+        gate_.handler.parser_ = nullptr;
+        if (parser_) XML_ParserFree(parser_);
+    }
+    ExpatParse(const ExpatParse&) = delete;
+    ExpatParse& operator=(const ExpatParse&) = delete;
+
+    // False, with the error recorded, when no parser could be made.
+    bool Ready() const {
+        if (!parser_) SetAppError(kErrOutOfMemory);
+        return parser_ != nullptr;
+    }
+    // False when the part is refused or a handler recorded an error.
+    bool Feed(const char* data, size_t n) {
+        if (XML_Parse(parser_, data, int(n), XML_FALSE) != XML_STATUS_OK) return false;
         return AppErrorPending() == 0;
+    }
+    // The part's end, after a read that went as `ok` says.
+    bool End(bool ok) {
+        if (ok && XML_Parse(parser_, nullptr, 0, XML_TRUE) != XML_STATUS_OK) ok = false;
+        if (!ok && !AppErrorPending()) SetAppError(kErrNotXlsxFile);
+        return ok;
+    }
+
+private:
+    HandlerGate gate_;
+    XML_Parser parser_;
+};
+
+// Parses a part with expat through `handler`.
+bool ParseXml(Package& package, const std::string& part, XmlHandler& handler) {
+    ExpatParse expat(handler);
+    if (!expat.Ready()) return false;
+    return expat.End(package.Read(part, [&](const char* data, size_t n) { return expat.Feed(data, n); }));
+}
+
+// Parses a worksheet part, most of a workbook's bytes, with our own scanner
+// (xmlscan.h), which gives the handler what expat would, at a fraction of
+// its cost. A part in another encoding goes to expat whole.
+bool ScanXml(Package& package, const std::string& part, XmlHandler& handler) {
+    struct Events : XmlScanEvents {
+        explicit Events(XmlHandler& h) : gate(h) {}
+        void Start(std::string_view name, const char** attrs) override { gate.Start(name, attrs); }
+        void End(std::string_view name) override { gate.End(name); }
+        void Text(const char* s, size_t n) override { gate.Text(s, int(n)); }
+        bool WantsText() const override { return gate.WantsText(); }
+        HandlerGate gate;
+    } events(handler);
+    XmlScanner scanner(events);
+    std::unique_ptr<ExpatParse> expat;
+    auto toExpat = [&] {
+        expat = std::make_unique<ExpatParse>(handler);
+        if (!expat->Ready()) return false;
+        const std::string_view held = scanner.Unread();
+        return expat->Feed(held.data(), held.size());
+    };
+    bool ok = package.Read(part, [&](const char* data, size_t n) {
+        if (expat) return expat->Feed(data, n);
+        if (scanner.Feed(data, n)) return AppErrorPending() == 0;
+        return scanner.result() == XmlScanner::Result::kForeign && toExpat();
     });
-    if (ok && XML_Parse(parser, nullptr, 0, XML_TRUE) != XML_STATUS_OK) ok = false;
+    if (ok && !expat && !scanner.Finish()) ok = scanner.result() == XmlScanner::Result::kForeign && toExpat();
+    if (expat && expat->Ready()) return expat->End(ok);
     if (!ok && !AppErrorPending()) SetAppError(kErrNotXlsxFile);
-    XML_ParserFree(parser);
-    handler.parser_ = nullptr;
     return ok;
 }
 
@@ -1135,12 +1205,14 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
             in_ = In::Formula;
             hasFormula_ = true;
             formula_.Clear();
-            const char* t = Attr(attrs, "t");
-            const char* ref = Attr(attrs, "ref");
-            const char* si = Attr(attrs, "si");
-            fType_ = t ? t : "";
-            fRef_ = ref ? ref : "";
-            fSi_ = si ? si : "";
+            // Most formulas have none of these.
+            auto keep = [&](std::string& kept, std::string_view attr) {
+                if (const char* value = Attr(attrs, attr)) kept.assign(value);
+                else kept.clear();
+            };
+            keep(fType_, "t");
+            keep(fRef_, "ref");
+            keep(fSi_, "si");
         } else if (name == "is") {
             in_ = In::Inline;
             hasInline_ = true;
@@ -1317,7 +1389,7 @@ void SheetHandler::Text(const char* s, int n) {
 // The value the file stored for the cell (a formula's cached result);
 // false for none.
 bool SheetHandler::CachedValue(CellValue& out) {
-    const std::string& t = type_;
+    const std::string_view t = type_;
     if (t == "inlineStr" || (t == "str" && !hasInline_) || (hasInline_ && !hasFormula_)) {
         const TextBuffer& b = hasInline_ ? inline_.text : value_;
         std::u16string text = XlsxText(b.bytes);
@@ -1365,9 +1437,10 @@ bool SheetHandler::CachedValue(CellValue& out) {
 uint32_t SheetHandler::Program(int row, int col, bool& translated) {
     translated = false;
     const CellPos origin{int16_t(row), int16_t(col), int16_t(sheet_->index)};
-    if (fType_ == "array" || fType_ == "dataTable") return uint32_t(SharedErrorProgram());
-    const bool sharedDefinition = fType_ == "shared" && !fSi_.empty() && formula_.whole > 0;
-    if (fType_ == "shared" && !sharedDefinition) {
+    const std::string_view type = fType_;
+    if (type == "array" || type == "dataTable") return uint32_t(SharedErrorProgram());
+    const bool sharedDefinition = type == "shared" && !fSi_.empty() && formula_.whole > 0;
+    if (type == "shared" && !sharedDefinition) {
         auto it = shared_.find(fSi_);
         if (it == shared_.end() || !it->second.translated) return uint32_t(SharedErrorProgram());
         translated = true;
@@ -1469,7 +1542,7 @@ void SheetHandler::CellEnd() {
         if (hasValue) ReleaseValue(cached, false);
         return;
     }
-    if (hasFormula_ && (formula_.whole > 0 || fType_ == "shared")) {
+    if (hasFormula_ && (formula_.whole > 0 || std::string_view(fType_) == "shared")) {
         bool translated = false;
         const uint32_t program = Program(row, col, translated);
         if (translated) {
@@ -1700,7 +1773,7 @@ void Reader::Run() {
     for (const Planned& p : planned) {
         SheetHandler handler(*this, p.sheet, p.fileIndex);
         if (!p.sheet) tasks_ = TaskSheetState();
-        if (!ParseXml(package_, p.part, handler)) return;
+        if (!ScanXml(package_, p.part, handler)) return;
         handler.Finish();
         if (!p.sheet) TaskSheetFinish(doc_, tasks_);
     }

@@ -67,6 +67,40 @@ TEST_F(XlsxHostileTest, DocumentTypesAndEntitiesAreRefused) {
               kErrNotXlsxFile);
 }
 
+// A worksheet, read by our own scanner, that is no well-formed XML: the
+// same clear error as any other part.
+TEST_F(XlsxHostileTest, WorksheetsThatAreNoXmlGetAClearError) {
+    // clang-format off
+    const std::pair<const char*, const char*> kDamage[] = {
+        {"<worksheet", "<!DOCTYPE worksheet [<!ENTITY a \"x\">]><worksheet"},
+        {"<v>1</v></c>", "<v>1</v>"},                       // an element never closed
+        {"</c></row>", "</c></rows>"},                      // closed by another name
+        {"r=\"A1\"", "r=\"A1"},                             // an attribute never closed
+        {"<v>1</v>", "<v>&#0;</v>"},                        // no character
+        {"<v>1</v>", "<v>&#x110000;</v>"},                  // past Unicode
+        {"<v>1</v>", "<v>\xC0\xAF</v>"},                    // overlong UTF-8
+        {"<v>1</v>", "<v><![CDATA[1</v>"},                  // CDATA never closed
+        {"<v>1</v>", "<v><!-- 1 -- 2 --></v>"},             // "--" in a comment
+        {"</worksheet>", "</worksheet><worksheet/>"},       // a second root
+    };
+    // clang-format on
+    for (const auto& [from, to] : kDamage) {
+        SCOPED_TRACE(to);
+        EXPECT_EQ(ErrorOf(Replaced(Plain().Parts(), "xl/worksheets/sheet1.xml", from, to)), kErrNotXlsxFile);
+    }
+    // Cut anywhere, the part is refused: its root is never closed.
+    const XlsxParts parts = Plain().Parts();
+    std::string sheet;
+    for (const auto& [name, data] : parts)
+        if (name == "xl/worksheets/sheet1.xml") sheet = data;
+    for (size_t cut = 0; cut < sheet.size(); ++cut) {
+        XlsxParts cutParts = parts;
+        for (auto& [name, data] : cutParts)
+            if (name == "xl/worksheets/sheet1.xml") data.resize(cut);
+        EXPECT_EQ(ErrorOf(ZipParts(cutParts)), kErrNotXlsxFile) << "cut at " << cut;
+    }
+}
+
 TEST_F(XlsxHostileTest, DamagedAndIncompletePackagesGetAClearError) {
     const XlsxParts plain = Plain().Parts();
     struct Case {

@@ -4,6 +4,7 @@
 // layout.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -375,6 +376,48 @@ TEST_F(XlsxReadTest, PrefixesAndNamespaceDeclarationsReadAlike) {
     ASSERT_EQ(AppErrorPending(), 0);
     EXPECT_EQ(Value(*doc, 0, "B1").Type(), kValueBool);
     EXPECT_EQ(Value(*doc, 0, "A1").Type(), kValueEmpty);
+}
+
+// Our scanner reads UTF-8 worksheets; one declared in another encoding, or
+// in UTF-16, goes to expat whole and reads the same.
+TEST_F(XlsxReadTest, ASheetInAnotherEncodingReadsAlike) {
+    XlsxBook book;
+    book.sheets = {{"S",
+                    "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>caf\xC3\xA9</t></is></c><c "
+                    "r=\"B1\"><v>2</v></c></row></sheetData>"}};
+    const XlsxParts utf8 = book.Parts();
+    auto with = [&](const std::function<std::string(const std::string&)>& encode) {
+        XlsxParts parts = utf8;
+        for (auto& [name, data] : parts)
+            if (name == "xl/worksheets/sheet1.xml") data = encode(data);
+        return ZipParts(parts);
+    };
+    auto latin1 = [](const std::string& xml) {
+        std::string out = xml;
+        out.replace(0, out.find("?>"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"");
+        out.replace(out.find("\xC3\xA9"), 2, "\xE9");
+        return out;
+    };
+    auto utf16 = [](const std::string& xml) {
+        std::string out = "\xFF\xFE";
+        for (char16_t c : Utf8ToUtf16(xml)) out += {char(c & 0xFF), char(c >> 8)};
+        return out;
+    };
+    const std::pair<const char*, std::vector<uint8_t>> kForms[] = {
+        {"UTF-8", ZipParts(utf8)},
+        {"ISO-8859-1", with(latin1)},
+        {"UTF-16", with(utf16)},
+    };
+    for (const auto& [form, bytes] : kForms) {
+        SCOPED_TRACE(form);
+        WorkbookDoc* doc = NewWorkbookDoc();
+        WorkbookNew(*doc, 0);
+        LoadXlsxBytes(*doc, bytes.data(), bytes.size(), &notes);
+        ASSERT_EQ(AppErrorPending(), 0);
+        EXPECT_EQ(Text(Value(*doc, 0, "A1")), u"caf\u00E9");
+        EXPECT_EQ(Value(*doc, 0, "B1").Number(), 2);
+        DeleteWorkbookDoc(doc);
+    }
 }
 
 }  // namespace
