@@ -458,7 +458,7 @@ StoreFile::Files StoreFile::Observe() const {
 
 // The stamp's bytes: kStampMark, then Files' seven fields, each u64 LE.
 constexpr uint64_t kStampMark = 0x31504D5453484343ull;  // "CCHSTMP1"
-constexpr size_t kStampSize = 8 * 8;
+constexpr size_t kStampSize = size_t{8} * 8;
 
 bool StoreFile::StampMatches(const Files& now) const {
     int fd = ::open(CheckedPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
