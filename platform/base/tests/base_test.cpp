@@ -138,10 +138,11 @@ TEST(Numeric, ClampToIntNeverOverflows) {
     EXPECT_EQ(ClampToInt<int64_t>(9.3e18), std::numeric_limits<int64_t>::max());
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+// The address and thread sanitizers bring allocators of their own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define SUITE_OWN_MALLOC 0
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define SUITE_OWN_MALLOC 0
 #endif
 #endif
