@@ -24,6 +24,7 @@
 #include "engine/model/workbook.h"
 #include "engine/text/valuetext.h"
 #include "platform/base/text.h"
+#include "tools/sheet-eval/numbertext.h"
 
 namespace {
 
@@ -88,25 +89,6 @@ char* WriteColumn(char* p, int column) {
 // Writes the REF of a cell (without its sheet's prefix) at p, at most 7
 // bytes; returns the end.
 char* WriteRef(char* p, int column, int row) { return std::to_chars(WriteColumn(p, column), p + 7, row + 1).ptr; }
-
-// Writes the shortest text that reads back as v at p, at most 32 bytes;
-// returns the end.
-char* WriteNumber(char* p, double v) {
-    // Most results are whole numbers: printed as integers they read the same
-    // as the shortest form, which is the fixed one unless trailing zeros make
-    // the exponent form shorter (1e+06); those take the general path.
-    if (std::fabs(v) < 1e15 && double(static_cast<long long>(v)) == v) {
-        const long long n = static_cast<long long>(v);
-        if (n % 10 != 0 || (n > -10000 && n < 10000)) {
-            if (n < 0 || (n == 0 && std::signbit(v))) *p++ = '-';
-            // Below 2^32 the digits come from 32-bit divisions, which are cheaper.
-            const unsigned long long magnitude = n < 0 ? 0ull - static_cast<unsigned long long>(n) : n;
-            if (magnitude <= UINT32_MAX) return std::to_chars(p, p + 10, uint32_t(magnitude)).ptr;
-            return std::to_chars(p, p + 20, magnitude).ptr;
-        }
-    }
-    return std::to_chars(p, p + 32, v).ptr;
-}
 
 }  // namespace
 
