@@ -28,31 +28,36 @@ bool ReadPlainNumber(const WCHAR* text, double& number) {
     const WCHAR* p = text;
     const double sign = *p == u'-' ? -1 : 1;
     if (*p == u'-' || *p == u'+') ++p;
-    char digits[64];  // the digits and the point, for from_chars
-    size_t n = 0, count = 0, fraction = 0;
-    uint64_t whole = 0;  // the digits as a whole number, while they are few enough
-    auto readDigits = [&](bool afterPoint) {
-        for (; *p >= u'0' && *p <= u'9'; ++p) {
-            if (n == sizeof digits) return false;
-            if (count < kExactDigits) whole = whole * 10 + uint64_t(*p - u'0');
-            ++count;
-            fraction += afterPoint;
-            digits[n++] = char(*p);
-        }
-        return true;
+    const WCHAR* const start = p;
+    // The digits as a whole number; it wraps past 19 digits, but only up to
+    // kExactDigits are ever used.
+    uint64_t whole = 0;
+    auto readDigits = [&] {
+        const WCHAR* from = p;
+        for (; *p >= u'0' && *p <= u'9'; ++p) whole = whole * 10 + uint64_t(*p - u'0');
+        return size_t(p - from);
     };
-    if (!readDigits(false) || count == 0) return false;
+    constexpr size_t kMostCharacters = 64;  // digits and the point
+    const size_t before = readDigits();
+    if (before == 0) return false;
+    size_t fraction = 0;
     if (*p) {
         const LocaleInfo& loc = TheLocale();
-        if (*p != loc.decimalSeparator || loc.decimalSeparator == loc.timeSeparator || n == sizeof digits) return false;
-        digits[n++] = '.';
+        if (*p != loc.decimalSeparator || loc.decimalSeparator == loc.timeSeparator) return false;
         ++p;
-        if (!readDigits(true) || *p) return false;
+        fraction = readDigits();
+        if (*p) return false;
     }
+    const size_t count = before + fraction;
+    if (size_t(p - start) > kMostCharacters) return false;
     if (count <= kExactDigits) {
         number = sign * (double(whole) / kPowersOfTen[fraction]);
         return true;
     }
+    // Longer: the digits and a point, for from_chars.
+    char digits[kMostCharacters];
+    size_t n = 0;
+    for (const WCHAR* c = start; c < p; ++c) digits[n++] = *c >= u'0' && *c <= u'9' ? char(*c) : '.';
     const auto read = std::from_chars(digits, digits + n, number);
     if (read.ec != std::errc() || !std::isfinite(number)) return false;
     number *= sign;

@@ -34,8 +34,7 @@ struct Checker {
         const std::string expected = Library(v);
         char buf[64];
         const std::string written(buf, size_t(WriteNumber(buf, v) - buf));
-        if (written != expected && failures++ < 20)
-            ADD_FAILURE() << "WriteNumber " << expected << " wrote " << written;
+        if (written != expected && failures++ < 20) ADD_FAILURE() << "WriteNumber " << expected << " wrote " << written;
         if (const char* end = WriteShortDecimal(buf, v)) {
             ++quick;
             if (std::string(buf, size_t(end - buf)) != expected && failures++ < 20)
@@ -54,11 +53,35 @@ struct Checker {
 TEST(NumberText, SpecialValuesAndEdges) {
     Checker c;
     const double inf = std::numeric_limits<double>::infinity();
-    for (double v : {0.0, -0.0, inf, -inf, std::numeric_limits<double>::quiet_NaN(), 0.5, -0.5, 0.1, 0.2, 0.3,
-                     0.1 + 0.2, 1.0 / 3, 2.0 / 3, 1e-5, 9.5367431640625e-7, 1234.56, 20.1, 0.999999999999999,
-                     std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(),
-                     std::numeric_limits<double>::max(), std::numeric_limits<double>::epsilon(), 1e15, 1e16, 1e22,
-                     1e23, 562949953421311.5, 281474976710655.75, 140737488355327.875})
+    for (double v : {0.0,
+                     -0.0,
+                     inf,
+                     -inf,
+                     std::numeric_limits<double>::quiet_NaN(),
+                     0.5,
+                     -0.5,
+                     0.1,
+                     0.2,
+                     0.3,
+                     0.1 + 0.2,
+                     1.0 / 3,
+                     2.0 / 3,
+                     1e-5,
+                     9.5367431640625e-7,
+                     1234.56,
+                     20.1,
+                     0.999999999999999,
+                     std::numeric_limits<double>::min(),
+                     std::numeric_limits<double>::denorm_min(),
+                     std::numeric_limits<double>::max(),
+                     std::numeric_limits<double>::epsilon(),
+                     1e15,
+                     1e16,
+                     1e22,
+                     1e23,
+                     562949953421311.5,
+                     281474976710655.75,
+                     140737488355327.875})
         c.CheckAround(v);
     // Powers of two have a closer neighbour below than above.
     for (int e = -1074; e <= 1023; ++e) c.CheckAround(std::ldexp(1.0, e));
