@@ -229,9 +229,12 @@ public:
     explicit PartPrinter(const SheetLines& lines)
         : lines_(lines), parts_((lines.sheet.rows.size + kRowsPerPart - 1) / kRowsPerPart), cores_(UsableCores()) {}
 
-    // Worth starting threads for: a sheet of more than a few parts, and a
-    // processor besides this thread's to run them.
-    bool Worthwhile() const { return parts_ >= 4 && cores_ >= 2 && !lines_.display && !lines_.formulas; }
+    // Worth starting threads for: a sheet of more than a few parts, and at
+    // least two processors besides this thread's to make them. With one, a
+    // single worker makes the parts while this thread mostly waits for them:
+    // nothing runs side by side but the writes, and the worker's start and
+    // the hand-overs cost more than that saves.
+    bool Worthwhile() const { return parts_ >= 4 && cores_ >= 3 && !lines_.display && !lines_.formulas; }
 
     void Print(Output& out) {
         const int workers = std::clamp(cores_ - 1, 1, kMaxWorkers);
