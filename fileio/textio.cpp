@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/model/apperror.h"
 #include "engine/text/cellinput.h"
 #include "engine/edit/context.h"
@@ -17,17 +21,42 @@
 
 namespace {
 
+// Most of a file: characters that only add themselves to a field.
+bool IsPlain(WCHAR c, WCHAR separator) { return c > u'"' && c != separator && c != u'='; }
+
 // One field read: the text kept so far (at most kTextFieldMax characters).
 class Field {
 public:
     void Add(WCHAR c) {
         if (length_ < kTextFieldMax) text_[length_++] = c;
     }
-    // Adds the characters [from, to), as many as there is room for.
-    void Add(const WCHAR* from, const WCHAR* to) {
-        const int n = std::min(int(to - from), kTextFieldMax - length_);
-        std::copy(from, from + n, text_ + length_);
-        length_ += n;
+    // Adds the plain characters from p on, as many as there is room for;
+    // returns where they end (at most `end`). Eight at a time where the processor can:
+    // each eight are copied whole, and the field counts those that belong.
+    const WCHAR* AddPlain(const WCHAR* p, const WCHAR* end, WCHAR separator) {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi16(short(u'"'));
+        const __m128i listSeparator = _mm_set1_epi16(short(separator));
+        const __m128i equals = _mm_set1_epi16(short(u'='));
+        while (end - p >= 8 && kTextFieldMax - length_ >= 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(text_ + length_), x);
+            // At most '"' (the saturated difference is 0), the separator, '='.
+            const __m128i stop =
+                _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(x, quote), _mm_setzero_si128()),
+                             _mm_or_si128(_mm_cmpeq_epi16(x, listSeparator), _mm_cmpeq_epi16(x, equals)));
+            if (const int mask = _mm_movemask_epi8(stop)) {
+                const int n = __builtin_ctz(unsigned(mask)) / 2;
+                length_ += n;
+                return p + n;
+            }
+            p += 8;
+            length_ += 8;
+        }
+#endif
+        for (; p < end && IsPlain(*p, separator); ++p)
+            if (length_ < kTextFieldMax) text_[length_++] = *p;
+        return p;
     }
     bool Empty() const { return length_ == 0; }
     void Clear() { length_ = 0; }
@@ -156,8 +185,6 @@ void ImportCsv(WorkbookDoc& doc, LoadContext& context) {
     // Whether the current line has given anything yet: the file's end right
     // after a line end makes no cell.
     bool lineStarted = false;
-    // Most of a file: characters that only add themselves to the field.
-    auto plain = [separator](WCHAR c) { return c > u'"' && c != separator && c != u'='; };
     // One character of the text, or 0 at its end; false when the reading stops.
     auto take = [&](WCHAR c) {
         if (c == 0 || c == u'\n' || (c == separator && !quoted)) {
@@ -209,10 +236,8 @@ void ImportCsv(WorkbookDoc& doc, LoadContext& context) {
     // NUL in it reads as 1, 0 being the end.
     for (std::u16string_view run; !(run = file->ReadText()).empty();) {
         for (const WCHAR *p = run.data(), *end = p + run.size(); p < end; ++p) {
-            if (plain(*p)) {
-                const WCHAR* from = p;
-                while (p + 1 < end && plain(p[1])) ++p;
-                field.Add(from, p + 1);
+            if (IsPlain(*p, separator)) {
+                p = field.AddPlain(p, end, separator) - 1;
                 lineStarted = true;
                 lastQuote = kNoQuote;
             } else if (!take(*p ? *p : WCHAR(1))) {

@@ -1,4 +1,5 @@
 // Clipboard text out and in, and the comma-separated import.
+#include <algorithm>
 #include <string>
 
 #include "book_snapshot.h"
@@ -170,6 +171,47 @@ TEST_F(TextTest, ImportingUtf8TextAndTextOfTheCodePage) {
     EXPECT_NE(cells.find("cell 0,65 text '" + std::string(535, 'y') + "\xC3\xA9'\ncell 1,65 number 1\n"),
               std::string::npos);
     EXPECT_EQ(cells.find("\xC3\x83"), std::string::npos) << "no byte read as a letter of the code page";
+}
+
+// Runs of plain characters are read several at a time: every character that
+// ends a run does so at every place in a run, and a long field keeps its
+// first 1000 characters whatever its length.
+TEST_F(TextTest, ImportedRunsEndAtEachCharacterThatEndsThem) {
+    NewBook(1);
+    const struct {
+        const char* what;
+        std::string middle;  // between the run before and the one after
+        std::string cells;   // {0} the run before, {1} the one after
+    } cases[] = {
+        {"the separator", ",", "cell 0,0 text '{0}'\ncell 1,0 text '{1}'\n"},
+        {"a quote", "\"", "cell 0,0 text '{0}{1}'\n"},
+        {"an equals sign", "=", "cell 0,0 text '{0}={1}'\n"},
+        {"a space", " ", "cell 0,0 text '{0} {1}'\n"},
+        {"a tab", "\t", "cell 0,0 text '{0}{1}'\n"},
+        {"a line end", "\n", "cell 0,0 text '{0}'\ncell 0,1 text '{1}'\n"},
+        {"letters beyond ASCII stay in the run", "\xE4\xB8\xAD\xEF\xBC\x8C",
+         "cell 0,0 text '{0}\xE4\xB8\xAD\xEF\xBC\x8C{1}'\n"},
+    };
+    for (const auto& c : cases) {
+        for (int before = 1; before <= 19; ++before) {
+            const std::string first(size_t(before), 'a'), second(size_t(20 - before), 'b');
+            ASSERT_TRUE(Import(first + c.middle + second + "\n"));
+            std::string expected = c.cells;
+            expected.replace(expected.find("{0}"), 3, first);
+            expected.replace(expected.find("{1}"), 3, second);
+            EXPECT_EQ(Cells(), expected) << c.what << " after " << before;
+        }
+    }
+    // Two runs split by a space, so that the second one meets the limit at
+    // every place of the eight it is read by.
+    for (int length = 990; length <= 1010; ++length) {
+        for (int split = 0; split <= 8; ++split) {
+            std::string text(size_t(length), 'k');
+            if (split > 0) text[size_t(split)] = ' ';
+            ASSERT_TRUE(Import(text + ",x\n"));
+            EXPECT_EQ(Cells(), "cell 0,0 text '" + text.substr(0, 1000) + "'\ncell 1,0 text 'x'\n") << length;
+        }
+    }
 }
 
 TEST_F(TextTest, ImportBeyondTheGridIsSkipped) {
