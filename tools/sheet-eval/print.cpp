@@ -1,19 +1,13 @@
 #include "tools/sheet-eval/print.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "engine/formula/formulatext.h"
 #include "engine/model/cellvalue.h"
@@ -216,117 +210,14 @@ void PrintRows(const SheetLines& lines, int first, int end, Output& out) {
     }
 }
 
-// A large sheet's lines are made a part of its rows at a time on worker
-// threads, while this thread writes the parts in order; at most `window`
-// parts wait to be written, so the output is never held whole. Only the
-// plain lines are made this way: they read nothing but the cells and the
-// texts they hold, which stay as they are while the sheet is printed.
-class PartPrinter {
-public:
-    static constexpr int kRowsPerPart = 256;
-    static constexpr int kMaxWorkers = 3;
-
-    explicit PartPrinter(const SheetLines& lines)
-        : lines_(lines), parts_((lines.sheet.rows.size + kRowsPerPart - 1) / kRowsPerPart), cores_(UsableCores()) {}
-
-    // Worth starting threads for: a sheet of more than a few parts, and at
-    // least two processors besides this thread's to make them. With one, a
-    // single worker makes the parts while this thread mostly waits for them:
-    // nothing runs side by side but the writes, and the worker's start and
-    // the hand-overs cost more than that saves.
-    bool Worthwhile() const { return parts_ >= 4 && cores_ >= 3 && !lines_.display && !lines_.formulas; }
-
-    void Print(Output& out) {
-        const int workers = std::clamp(cores_ - 1, 1, kMaxWorkers);
-        slots_ = std::vector<Slot>(size_t(2 * workers));
-        std::vector<std::thread> threads;
-        try {
-            for (int i = 0; i < workers; ++i) threads.emplace_back([this] { Work(); });
-        } catch (const std::system_error&) {
-            // No thread to spare: this one makes the parts the others did not take.
-        }
-        for (int part = 0; part < parts_; ++part) {
-            if (threads.empty()) TakeAndMake();
-            Slot& slot = SlotOf(part);
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return slot.ready; });
-            }
-            out.Put(slot.text->Bytes());
-            slot.text->Clear();
-            {
-                std::lock_guard lock(mutex_);
-                slot.ready = false;
-                ++written_;
-            }
-            changed_.notify_all();
-        }
-        for (std::thread& t : threads) t.join();
-    }
-
-private:
-    // A part's text is made in its slot's buffer, which this thread
-    // allocates, large enough for the parts of most sheets (256 rows of 11
-    // numbers take about 60 KB): a worker that allocated nothing has no heap
-    // of its own for the C library to map and fault in.
-    static constexpr size_t kSlotBytes = size_t(1) << 18;
-    struct Slot {
-        std::unique_ptr<Output> text = std::make_unique<Output>(Output::Sink::kMemory, kSlotBytes);
-        bool ready = false;
-    };
-
-    Slot& SlotOf(int part) { return slots_[size_t(part) % slots_.size()]; }
-
-    void Work() {
-        while (TakeAndMake()) {}
-    }
-
-    // Makes the next part nobody has taken, once its slot is free; false
-    // when every part is taken.
-    bool TakeAndMake() {
-        int part;
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return next_ >= parts_ || next_ < written_ + int(slots_.size()); });
-            if (next_ >= parts_) return false;
-            part = next_++;
-        }
-        Slot& slot = SlotOf(part);
-        const int first = part * kRowsPerPart;
-        PrintRows(lines_, first, std::min(first + kRowsPerPart, kRowCount), *slot.text);
-        {
-            std::lock_guard lock(mutex_);
-            slot.ready = true;
-        }
-        changed_.notify_all();
-        return true;
-    }
-
-    // The processors this process may run on (a run pinned to fewer than
-    // the machine has gets no more threads than it can use).
-    static int UsableCores() {
-        cpu_set_t set;
-        if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-        return int(std::thread::hardware_concurrency());
-    }
-
-    const SheetLines& lines_;
-    const int parts_;
-    const int cores_;
-    std::vector<Slot> slots_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int next_ = 0;     // the first part nobody has taken
-    int written_ = 0;  // parts written, in order
-};
-
 }  // namespace
 
 void PrintCells(const WorkbookDoc& doc, bool display, bool formulas, Output& out) {
     for (int32_t s = 0; s < doc.sheets.size; ++s) {
-        const SheetLines lines{*doc.sheets[s], SheetPrefix(*doc.sheets[s]), display, formulas};
-        PartPrinter parts(lines);
-        if (parts.Worthwhile()) parts.Print(out);
-        else PrintRows(lines, 0, kRowCount, out);
+        // One thread prints. Lines are cheap to make: workers making parts of
+        // them for this thread to write in order cost more in their start,
+        // hand-overs and copies than they saved, most where other programs
+        // keep the processors busy.
+        PrintRows({*doc.sheets[s], SheetPrefix(*doc.sheets[s]), display, formulas}, 0, kRowCount, out);
     }
 }
