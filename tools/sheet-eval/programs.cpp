@@ -15,7 +15,7 @@ namespace {
 
 // Shape keys are short: compared inline, eight bytes at a time, a library
 // call would cost more than the comparison.
-bool SameKey(std::string_view a, std::string_view b) {
+[[gnu::always_inline]] inline bool SameKey(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     size_t i = 0;
     for (; i + 8 <= a.size(); i += 8) {
@@ -37,6 +37,21 @@ SharedPrograms& SharedPrograms::The() {
 }
 
 SharedPrograms::SharedPrograms() { CommandStreamInit(stream_); }
+
+// A fill puts formulas of one shape side by side: the shape found last is
+// tried before the table, inline.
+[[gnu::always_inline]] inline int32_t SharedPrograms::KnownShape(std::string_view shape) {
+    if (SameKey(lastShape_, shape)) return lastShapeId_;
+    return FindShape(shape);
+}
+
+int32_t SharedPrograms::FindShape(std::string_view shape) {
+    auto it = shapes_.find(std::string(shape));
+    if (it == shapes_.end()) return -1;
+    lastShape_ = it->first;
+    lastShapeId_ = it->second;
+    return it->second;
+}
 
 bool SharedPrograms::Reuse(std::string_view text, const CellPos& origin, CellValue& out) {
     out = CellValue::Empty();
@@ -78,16 +93,6 @@ bool SharedPrograms::Run(CellValue& out, const CellPos& origin, const WCHAR* tex
     }
     if (shaped && AppErrorPending() == 0) shapes_.emplace(shape_.Key(), id);
     return NewRecord(out, origin, id);
-}
-
-int32_t SharedPrograms::KnownShape(std::string_view shape) {
-    // A fill puts formulas of one shape side by side: the shape found last
-    // is tried before the table.
-    if (lastShape_ && SameKey(lastShape_->first, shape)) return lastShape_->second;
-    auto it = shapes_.find(std::string(shape));
-    if (it == shapes_.end()) return -1;
-    lastShape_ = &*it;
-    return it->second;
 }
 
 bool SharedPrograms::Share(CellValue& out, const CellPos& origin, int32_t id) {
