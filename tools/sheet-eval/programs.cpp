@@ -53,6 +53,25 @@ int32_t SharedPrograms::FindShape(std::string_view shape) {
     return it->second;
 }
 
+// Inline in Reuse, which makes one for every formula of a known shape.
+[[gnu::always_inline]] inline bool SharedPrograms::NewRecord(CellValue& out, const CellPos& origin, int32_t id) {
+    FormulaRec* rec = EngineNew<FormulaRec>();
+    if (!rec) {
+        PoolRelease(CurrentSession().formulaPool, id);
+        SetAppError(kErrOutOfMemory);
+        return false;
+    }
+    rec->origin = origin;
+    rec->program = uint32_t(id);
+    out.SetFormula(rec);
+    return AppErrorPending() == 0;
+}
+
+[[gnu::always_inline]] inline bool SharedPrograms::Share(CellValue& out, const CellPos& origin, int32_t id) {
+    PoolAddRef(CurrentSession().formulaPool, id);
+    return NewRecord(out, origin, id);
+}
+
 bool SharedPrograms::Reuse(std::string_view text, const CellPos& origin, CellValue& out) {
     out = CellValue::Empty();
     if (text.empty() || text[0] != '=' || !shape_.Read(text, origin)) return false;
@@ -93,24 +112,6 @@ bool SharedPrograms::Run(CellValue& out, const CellPos& origin, const WCHAR* tex
     }
     if (shaped && AppErrorPending() == 0) shapes_.emplace(shape_.Key(), id);
     return NewRecord(out, origin, id);
-}
-
-bool SharedPrograms::Share(CellValue& out, const CellPos& origin, int32_t id) {
-    PoolAddRef(CurrentSession().formulaPool, id);
-    return NewRecord(out, origin, id);
-}
-
-bool SharedPrograms::NewRecord(CellValue& out, const CellPos& origin, int32_t id) {
-    FormulaRec* rec = EngineNew<FormulaRec>();
-    if (!rec) {
-        PoolRelease(CurrentSession().formulaPool, id);
-        SetAppError(kErrOutOfMemory);
-        return false;
-    }
-    rec->origin = origin;
-    rec->program = uint32_t(id);
-    out.SetFormula(rec);
-    return AppErrorPending() == 0;
 }
 
 void SharedPrograms::ReleaseTexts() {
