@@ -13,20 +13,28 @@
 
 namespace {
 
+// The eight bytes at p.
+inline uint64_t Word(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
 // Shape keys are short: compared inline, eight bytes at a time, a library
-// call would cost more than the comparison.
+// call would cost more than the comparison. A key of eight bytes or more
+// ends with the eight bytes before its end, which may overlap the word
+// before them.
 [[gnu::always_inline]] inline bool SameKey(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    size_t i = 0;
-    for (; i + 8 <= a.size(); i += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a.data() + i, 8);
-        std::memcpy(&y, b.data() + i, 8);
-        if (x != y) return false;
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n < 8) {
+        for (size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
     }
-    for (; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
+    for (size_t i = 0; i + 8 < n; i += 8)
+        if (Word(a.data() + i) != Word(b.data() + i)) return false;
+    return Word(a.data() + n - 8) == Word(b.data() + n - 8);
 }
 
 }  // namespace
