@@ -32,6 +32,13 @@ void RecalcChainSwap(RecalcChain& a, RecalcChain& b) {
     b.orderDirty = dirtyA;
 }
 
+void RecalcAppend(RecalcChain& chain, FormulaRec* rec) {
+    if (!rec || rec == &chain.anchor) return;
+    if (RecalcIsLinked(chain, rec)) recalc_detail::Unlink(chain, rec);
+    recalc_detail::LinkAfter(chain, rec, chain.tail);
+    chain.orderDirty = 1;
+}
+
 void RecalcRemove(RecalcChain& chain, FormulaRec* rec) {
     if (!RecalcIsLinked(chain, rec)) return;
     // Every remaining record still follows its precedents: the order needs

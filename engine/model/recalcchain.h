@@ -60,6 +60,8 @@ struct RecalcChain {
 void RecalcChainInit(RecalcChain& chain);
 // Exchanges the records of two chains (not while either is being ordered).
 void RecalcChainSwap(RecalcChain& a, RecalcChain& b);
+// Appends at the tail (a record already linked is moved to the tail).
+void RecalcAppend(RecalcChain& chain, FormulaRec* rec);
 // Unlinks the record; nothing for a record that is not in the chain.
 void RecalcRemove(RecalcChain& chain, FormulaRec* rec);
 inline bool RecalcIsLinked(const RecalcChain& chain, const FormulaRec* rec) {
@@ -94,15 +96,6 @@ inline void LinkAfter(RecalcChain& chain, FormulaRec* rec, FormulaRec* after) {
 }
 
 }  // namespace recalc_detail
-
-// Appends at the tail (a record already linked is moved to the tail). Every
-// formula stored goes through here: inline.
-inline void RecalcAppend(RecalcChain& chain, FormulaRec* rec) {
-    if (!rec || rec == &chain.anchor) return;
-    if (RecalcIsLinked(chain, rec)) recalc_detail::Unlink(chain, rec);
-    recalc_detail::LinkAfter(chain, rec, chain.tail);
-    chain.orderDirty = 1;
-}
 
 // Moves a linked record to just after `after` (the ordering pass's step).
 inline void RecalcMoveAfter(RecalcChain& chain, FormulaRec* rec, FormulaRec* after) {
