@@ -13,16 +13,17 @@ enum CharClass : uint8_t {
     kShaped = 1,      // may stand in a shaped text
     kStartsCell = 2,  // a letter or "$": a cell may start here
     kJoins = 4,       // makes a letter or digit next to it part of a longer token (a name, a number)
+    kCopied = 8,      // shaped, starts no cell: stands in the key as it is
 };
 
 // Indexed by a byte or a UTF-16 unit below 256; all beyond ASCII stay kNotShaped.
 constexpr std::array<uint8_t, 256> MakeClasses() {
     std::array<uint8_t, 256> classes{};
-    for (char c : std::string_view(" +-*/^(),;:&=<>%")) classes[uint8_t(c)] = kShaped;
-    for (char c : std::string_view("._")) classes[uint8_t(c)] = kShaped | kJoins;
+    for (char c : std::string_view(" +-*/^(),;:&=<>%")) classes[uint8_t(c)] = kShaped | kCopied;
+    for (char c : std::string_view("._")) classes[uint8_t(c)] = kShaped | kJoins | kCopied;
     classes['$'] = kShaped | kStartsCell | kJoins;
     for (int c = 'a'; c <= 'z'; ++c) classes[c] = classes[c - 'a' + 'A'] = kShaped | kStartsCell | kJoins;
-    for (int c = '0'; c <= '9'; ++c) classes[c] = kShaped | kJoins;
+    for (int c = '0'; c <= '9'; ++c) classes[c] = kShaped | kJoins | kCopied;
     return classes;
 }
 constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
@@ -52,26 +53,34 @@ int32_t DigitValue(Char c) {
 // digits not starting with 0, column at most 256, row at most 16384. On
 // success the five key bytes of the cell (a mark, then the packed words the
 // compiler emits) are written at key, and the end of the cell is returned;
-// null when there is no cell at p.
+// null when there is no cell at p (p < end).
+//
+// Three letters are always beyond column 256 and six digits without a
+// leading 0 beyond row 16384: the loops read one more than fits, to refuse
+// it, and the bounds are checked once after them.
 template <class Char>
 inline const Char* ReadShapeCell(const Char* p, const Char* end, const CellPos& origin, char*& key) {
-    const bool columnAbsolute = p < end && *p == '$';
-    if (columnAbsolute) ++p;
+    const bool columnAbsolute = *p == '$';
+    p += columnAbsolute;
     int32_t column = 0;
     const Char* const letters = p;
-    for (int32_t letter; p < end && (letter = LetterNumber(*p)); ++p) {
+    for (const Char* stop = end - p > 3 ? p + 3 : end; p < stop; ++p) {
+        const int32_t letter = LetterNumber(*p);
+        if (!letter) break;
         column = column * 26 + letter;
-        if (column > 256) return nullptr;
     }
-    if (p == letters) return nullptr;
+    if (p == letters || column > 256) return nullptr;
     const bool rowAbsolute = p < end && *p == '$';
-    if (rowAbsolute) ++p;
-    if (p >= end || *p == '0' || DigitValue(*p) < 0) return nullptr;
+    p += rowAbsolute;
+    if (p >= end || *p == '0') return nullptr;
     int32_t row = 0;
-    for (int32_t digit; p < end && (digit = DigitValue(*p)) >= 0; ++p) {
+    const Char* const digits = p;
+    for (const Char* stop = end - p > 6 ? p + 6 : end; p < stop; ++p) {
+        const int32_t digit = DigitValue(*p);
+        if (digit < 0) break;
         row = row * 10 + digit;
-        if (row > 16384) return nullptr;
     }
+    if (p == digits || row > 16384) return nullptr;
     if (p < end && ((ClassOf(*p) & kJoins) || *p == '(')) return nullptr;
     --column;
     --row;
@@ -88,37 +97,38 @@ inline const Char* ReadShapeCell(const Char* p, const Char* end, const CellPos& 
 
 // Writes the key of text's shape at out; returns its end, null when the
 // text has no shape. out has room for three bytes a character.
+//
+// Most characters stand for themselves and are copied in runs; a cell may
+// start only at a letter or "$" that no letter, digit, "." or "_" comes
+// before (the character before a cell attempt decides, so no state is
+// carried from one run to the next).
 template <class Char>
 char* ShapeKey(std::basic_string_view<Char> text, const CellPos& origin, char* out) {
     const Char* p = text.data();
+    const Char* const begin = p;
     const Char* const end = p + text.size();
-    bool joined = false;  // the character before p makes p part of its token: no cell starts there
-    while (p < end) {
-        const uint8_t cls = ClassOf(*p);
-        if (cls & kStartsCell) {
-            if (!joined) {
-                if (const Char* past = ReadShapeCell(p, end, origin, out)) {
-                    p = past;
-                    // A range's second cell must read as a cell too; "A1:"
-                    // followed by anything else is left to the compiler.
-                    if (p < end && *p == ':') {
-                        *out++ = ':';
-                        p = ReadShapeCell(p + 1, end, origin, out);
-                        if (!p) return nullptr;
-                    }
-                    joined = true;  // a cell ends in a digit
-                    continue;
+    for (;;) {
+        while (p < end && (ClassOf(*p) & kCopied)) *out++ = char(*p++);
+        if (p == end) return out;
+        if (!(ClassOf(*p) & kStartsCell)) return nullptr;
+        if (p == begin || !(ClassOf(p[-1]) & kJoins)) {
+            if (const Char* past = ReadShapeCell(p, end, origin, out)) {
+                p = past;
+                // A range's second cell must read as a cell too; "A1:"
+                // followed by anything else is left to the compiler.
+                if (p < end && *p == ':') {
+                    *out++ = ':';
+                    if (++p == end || !(p = ReadShapeCell(p, end, origin, out))) return nullptr;
                 }
+                continue;
             }
-            // A "$" outside a cell is left to the compiler.
-            if (*p == '$') return nullptr;
-        } else if (cls == kNotShaped) {
-            return nullptr;
         }
-        *out++ = char(*p++);
-        joined = cls & kJoins;
+        // A "$" outside a cell is left to the compiler; a letter that starts
+        // no cell begins a name, whose letters and digits are copied.
+        if (*p == '$') return nullptr;
+        do *out++ = char(*p++);
+        while (p < end && (ClassOf(*p) & kJoins) && *p != '$');
     }
-    return out;
 }
 
 }  // namespace

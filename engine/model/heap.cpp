@@ -57,17 +57,16 @@ struct FaultHook {
     bool budgetOn = false;
     size_t budget = 0;
     size_t spent = 0;
-    int64_t count = 0;
 };
 
 FaultHook g_faults;
 
 // Decides whether an allocation of `bytes` may go ahead.
 bool AllowAllocation(size_t bytes) {
-    ++g_faults.count;
+    const int64_t count = ++heap_detail::g_tally.count;
     if (g_faults.failAt > 0) {
-        if (g_faults.count == g_faults.failAt) return false;
-        if (g_faults.sticky && g_faults.count > g_faults.failAt) return false;
+        if (count == g_faults.failAt) return false;
+        if (g_faults.sticky && count > g_faults.failAt) return false;
     }
     if (g_faults.budgetOn) {
         if (bytes > g_faults.budget - g_faults.spent) return false;
@@ -341,7 +340,9 @@ void* EngineRealloc(void* block, size_t bytes) {
 
 void EngineFree(void* block) { std::free(block); }
 
-void* EngineAllocRecord(RecordArena& arena) {
+heap_detail::AllocationTally heap_detail::g_tally;
+
+void* heap_detail::AllocRecordThroughHooks(RecordArena& arena) {
     if (!AllowAllocation(arena.RecordBytes())) return nullptr;
     return arena.Allocate();
 }
@@ -352,16 +353,21 @@ void EngineFreeRecord(RecordArena& arena, void* record) {
 
 void FailNthAllocation(int64_t n, bool sticky) {
     g_faults = FaultHook{};
+    heap_detail::g_tally = {0, true};
     g_faults.failAt = n;
     g_faults.sticky = sticky;
 }
 
 void SetAllocationBudget(size_t bytes) {
     g_faults = FaultHook{};
+    heap_detail::g_tally = {0, true};
     g_faults.budgetOn = true;
     g_faults.budget = bytes;
 }
 
-void ClearAllocationFaults() { g_faults = FaultHook{}; }
+void ClearAllocationFaults() {
+    g_faults = FaultHook{};
+    heap_detail::g_tally = {};
+}
 
-int64_t AllocationCount() { return g_faults.count; }
+int64_t AllocationCount() { return heap_detail::g_tally.count; }

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <new>
 
+#include <sanitizer/asan_interface.h>  // its poisoning macros do nothing in other builds
+
 #include "platform/base/types.h"
 
 // The private heap: blocks over malloc, linked so that destroying the heap
@@ -68,6 +70,16 @@ public:
 
     // Null when the system has no memory for a new chunk.
     void* Allocate();
+    // Allocate's common case, inline: the next record of the newest chunk,
+    // when no freed record waits to be reused; null otherwise.
+    void* TakeUnused() {
+        if (freed_ || size_t(unusedEnd_ - unused_) < recordBytes_) return nullptr;
+        void* record = unused_;
+        unused_ += recordBytes_;
+        ASAN_UNPOISON_MEMORY_REGION(record, recordBytes_);
+        ++live_;
+        return record;
+    }
     // The record must come from this arena and be live.
     void Free(void* record);
     size_t RecordBytes() const { return recordBytes_; }
@@ -96,9 +108,29 @@ void* EngineAlloc(size_t bytes);
 // its pages are not touched again.
 void* EngineRealloc(void* block, size_t bytes);
 void EngineFree(void* block);
+namespace heap_detail {
+// What the inline allocation path reads of the fault hooks: the allocations
+// asked for since a hook was last set or cleared, and whether one is set.
+struct AllocationTally {
+    int64_t count = 0;
+    bool hooked = false;
+};
+extern AllocationTally g_tally;
+void* AllocRecordThroughHooks(RecordArena& arena);
+}  // namespace heap_detail
+
 // A record of the arena behind the fault hook, counted as one allocation of
-// its size; null when memory runs out.
-void* EngineAllocRecord(RecordArena& arena);
+// its size; null when memory runs out. Every formula stored takes one: the
+// common case is inline.
+inline void* EngineAllocRecord(RecordArena& arena) {
+    if (!heap_detail::g_tally.hooked) {
+        if (void* record = arena.TakeUnused()) {
+            ++heap_detail::g_tally.count;
+            return record;
+        }
+    }
+    return heap_detail::AllocRecordThroughHooks(arena);
+}
 void EngineFreeRecord(RecordArena& arena, void* record);
 
 // A type whose records come from an arena of its own names it:
@@ -111,7 +143,7 @@ concept ArenaRecord = requires {
 // Object construction on the ordinary allocator, or on the type's arena;
 // null when memory runs out.
 template <class T, class... Args>
-T* EngineNew(Args&&... args) {
+[[gnu::always_inline]] inline T* EngineNew(Args&&... args) {
     void* p;
     if constexpr (ArenaRecord<T>) {
         static_assert(sizeof(T) % 8 == 0 && alignof(T) <= 8);

@@ -1,13 +1,5 @@
 #include "engine/model/recalcchain.h"
 
-#include <new>
-
-RecordArena& FormulaRec::Arena() {
-    // Never destroyed, so no destructor run at exit frees a record after it.
-    static RecordArena* arena = new RecordArena(sizeof(FormulaRec));
-    return *arena;
-}
-
 void RecalcChainInit(RecalcChain& chain) {
     chain.anchor.next = nullptr;
     chain.anchor.prev = nullptr;

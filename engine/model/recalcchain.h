@@ -26,7 +26,11 @@ struct FormulaRec {
     // typed, filled or read from a file) lie side by side, in the order in
     // which walks over the rows read their results. Live() counts the records
     // of every workbook.
-    static RecordArena& Arena();
+    static RecordArena& Arena() {
+        // Never destroyed, so no destructor run at exit frees a record after it.
+        static RecordArena* arena = new RecordArena(sizeof(FormulaRec));
+        return *arena;
+    }
 };
 // Flags sit in the padding after the origin: a sheet can hold hundreds of
 // thousands of records.

@@ -64,8 +64,8 @@ TEST_F(FormulaShapeTest, WhatIsNotACellStaysAsTyped) {
     EXPECT_NE(Key(u"=IW1", 0, 0), Key(u"=IW2", 1, 0));  // column 257
     EXPECT_NE(Key(u"=A16385", 0, 0), Key(u"=A16386", 1, 0));
     // Texts the key cannot vouch for have none.
-    for (const char16_t* text :
-         {u"=\"A1\"", u"=Sheet2!A1", u"='My sheet'!A1", u"=!!NA", u"=A1:#", u"=A1:", u"=\u00E9+A1", u"=$1"})
+    for (const char16_t* text : {u"=\"A1\"", u"=Sheet2!A1", u"='My sheet'!A1", u"=!!NA", u"=A1:#", u"=A1:",
+                                 u"=\u00E9+A1", u"=$1", u"=$", u"=A$", u"=A1:$", u"=Sum$A1", u"=Log10$A1", u"=1E5$A1"})
         EXPECT_EQ(Key(text, 0, 0), "<none>") << Utf16ToUtf8(text);
 }
 

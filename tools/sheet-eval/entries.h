@@ -117,14 +117,22 @@ inline int DigitValue(Char c) {
 template <class Char>
 bool ReadCell(std::basic_string_view<Char> s, size_t& i, int& column, int& row) {
     // At most two letters and five digits; a third or a sixth is read only
-    // to refuse it.
+    // to refuse it. Each loop has one bound, the nearer of the two.
     const size_t letters = i;
     int col = 0;
-    for (int n; i < s.size() && i - letters < 3 && (n = LetterNumber(s[i])) != 0; ++i) col = col * 26 + n;
+    for (const size_t stop = s.size() - i > 3 ? i + 3 : s.size(); i < stop; ++i) {
+        const int n = LetterNumber(s[i]);
+        if (n == 0) break;
+        col = col * 26 + n;
+    }
     if (i == letters || i - letters > 2 || col > kColumnCount) return false;
     const size_t digits = i;
     int r = 0;
-    for (int d; i < s.size() && i - digits < 6 && (d = DigitValue(s[i])) >= 0; ++i) r = r * 10 + d;
+    for (const size_t stop = s.size() - i > 6 ? i + 6 : s.size(); i < stop; ++i) {
+        const int d = DigitValue(s[i]);
+        if (d < 0) break;
+        r = r * 10 + d;
+    }
     if (i == digits || i - digits > 5 || r < 1 || r > kRowCount) return false;
     column = col - 1;
     row = r - 1;

@@ -360,10 +360,11 @@ bool Enter(WorkbookDoc& doc, const std::u16string& line, Output& out) {
 // shape's program (a formula suggests no number format, and the cell keeps
 // its style either way). Such a formula takes that program straight from
 // its bytes; every other text is widened and takes the general path.
-void StoreBytes(WorkbookDoc& doc, const CellAddress& at, std::string_view text, std::u16string& wide, Output& out) {
+void StoreBytes(WorkbookDoc& doc, SharedPrograms& programs, const CellAddress& at, std::string_view text,
+                std::u16string& wide, Output& out) {
     ClearAppError();
     CellValue value;
-    if (SharedPrograms::The().Reuse(text, Origin(at), value)) {
+    if (programs.Reuse(text, Origin(at), value)) {
         Place(doc, at, value, -1);
         return;
     }
@@ -474,11 +475,12 @@ int main(int argc, char** argv) {
     Output out;
     int bad = 0;
     std::u16string line;
+    SharedPrograms& programs = SharedPrograms::The();
     ForEachEntryLine(input, Lines::kAll, [&](size_t number, std::string_view raw) {
         CellAddress at;
         std::string_view text;
         if (QuickEntry(raw, at, text)) {
-            StoreBytes(*doc, at, text, line, out);
+            StoreBytes(*doc, programs, at, text, line, out);
             return;
         }
         Widen(raw, line);

@@ -13,20 +13,28 @@
 
 namespace {
 
+// The eight bytes at p.
+inline uint64_t Word(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
 // Shape keys are short: compared inline, eight bytes at a time, a library
-// call would cost more than the comparison.
-bool SameKey(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    size_t i = 0;
-    for (; i + 8 <= a.size(); i += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a.data() + i, 8);
-        std::memcpy(&y, b.data() + i, 8);
-        if (x != y) return false;
+// call would cost more than the comparison. A key of eight bytes or more
+// ends with the eight bytes before its end, which may overlap the word
+// before them.
+[[gnu::always_inline]] inline bool SameKey(std::string_view a, std::string_view b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n < 8) {
+        for (size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
     }
-    for (; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
+    for (size_t i = 0; i + 8 < n; i += 8)
+        if (Word(a.data() + i) != Word(b.data() + i)) return false;
+    return Word(a.data() + n - 8) == Word(b.data() + n - 8);
 }
 
 }  // namespace
@@ -37,6 +45,40 @@ SharedPrograms& SharedPrograms::The() {
 }
 
 SharedPrograms::SharedPrograms() { CommandStreamInit(stream_); }
+
+// A fill puts formulas of one shape side by side: the shape found last is
+// tried before the table, inline.
+[[gnu::always_inline]] inline int32_t SharedPrograms::KnownShape(std::string_view shape) {
+    if (SameKey(lastShape_, shape)) return lastShapeId_;
+    return FindShape(shape);
+}
+
+int32_t SharedPrograms::FindShape(std::string_view shape) {
+    auto it = shapes_.find(std::string(shape));
+    if (it == shapes_.end()) return -1;
+    lastShape_ = it->first;
+    lastShapeId_ = it->second;
+    return it->second;
+}
+
+// Inline in Reuse, which makes one for every formula of a known shape.
+[[gnu::always_inline]] inline bool SharedPrograms::NewRecord(CellValue& out, const CellPos& origin, int32_t id) {
+    FormulaRec* rec = EngineNew<FormulaRec>();
+    if (!rec) {
+        PoolRelease(CurrentSession().formulaPool, id);
+        SetAppError(kErrOutOfMemory);
+        return false;
+    }
+    rec->origin = origin;
+    rec->program = uint32_t(id);
+    out.SetFormula(rec);
+    return AppErrorPending() == 0;
+}
+
+[[gnu::always_inline]] inline bool SharedPrograms::Share(CellValue& out, const CellPos& origin, int32_t id) {
+    PoolAddRef(CurrentSession().formulaPool, id);
+    return NewRecord(out, origin, id);
+}
 
 bool SharedPrograms::Reuse(std::string_view text, const CellPos& origin, CellValue& out) {
     out = CellValue::Empty();
@@ -78,34 +120,6 @@ bool SharedPrograms::Run(CellValue& out, const CellPos& origin, const WCHAR* tex
     }
     if (shaped && AppErrorPending() == 0) shapes_.emplace(shape_.Key(), id);
     return NewRecord(out, origin, id);
-}
-
-int32_t SharedPrograms::KnownShape(std::string_view shape) {
-    // A fill puts formulas of one shape side by side: the shape found last
-    // is tried before the table.
-    if (lastShape_ && SameKey(lastShape_->first, shape)) return lastShape_->second;
-    auto it = shapes_.find(std::string(shape));
-    if (it == shapes_.end()) return -1;
-    lastShape_ = &*it;
-    return it->second;
-}
-
-bool SharedPrograms::Share(CellValue& out, const CellPos& origin, int32_t id) {
-    PoolAddRef(CurrentSession().formulaPool, id);
-    return NewRecord(out, origin, id);
-}
-
-bool SharedPrograms::NewRecord(CellValue& out, const CellPos& origin, int32_t id) {
-    FormulaRec* rec = EngineNew<FormulaRec>();
-    if (!rec) {
-        PoolRelease(CurrentSession().formulaPool, id);
-        SetAppError(kErrOutOfMemory);
-        return false;
-    }
-    rec->origin = origin;
-    rec->program = uint32_t(id);
-    out.SetFormula(rec);
-    return AppErrorPending() == 0;
 }
 
 void SharedPrograms::ReleaseTexts() {

@@ -37,6 +37,8 @@ private:
     bool Run(CellValue& out, const CellPos& origin, const WCHAR* text);
     // The program of the shape whose key is `shape`; -1 when it was not met.
     int32_t KnownShape(std::string_view shape);
+    // KnownShape's look-up in the table.
+    int32_t FindShape(std::string_view shape);
     // A formula record running the shared program `id`.
     bool Share(CellValue& out, const CellPos& origin, int32_t id);
     // A formula record running program `id`, whose reference it takes over.
@@ -47,7 +49,8 @@ private:
     CommandStream stream_;
     std::string key_;
     FormulaShape shape_;
-    std::unordered_map<std::string, int32_t> ids_;                      // program bytes -> pool id
-    std::unordered_map<std::string, int32_t> shapes_;                   // shape -> pool id (held through ids_)
-    const std::pair<const std::string, int32_t>* lastShape_ = nullptr;  // in shapes_, whose rehashing keeps it
+    std::unordered_map<std::string, int32_t> ids_;     // program bytes -> pool id
+    std::unordered_map<std::string, int32_t> shapes_;  // shape -> pool id (held through ids_)
+    std::string_view lastShape_;  // the shape found last: a key of shapes_, whose rehashing keeps it
+    int32_t lastShapeId_ = -1;
 };
