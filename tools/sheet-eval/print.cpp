@@ -36,18 +36,16 @@ int WriteAll(std::string_view s) {
 
 }  // namespace
 
-Output::Output(Sink sink, size_t capacity)
-    : sink_(sink), data_(new char[std::max(capacity, kMaxRoom)]), capacity_(std::max(capacity, kMaxRoom)) {}
+Output::Output() : data_(new char[kBuffer]) {}
 
 void Output::Put(std::string_view s) {
-    if (s.size() > capacity_ - used_) {
+    if (s.size() > kBuffer - used_) {
         Flush();
         // A large block goes out as it is rather than through the buffer.
-        if (sink_ == Sink::kStandardOutput && s.size() > capacity_ / 2) {
+        if (s.size() > kBuffer / 2) {
             if (error_ == 0) error_ = WriteAll(s);
             return;
         }
-        MakeRoom(s.size());
     }
     std::memcpy(data_.get() + used_, s.data(), s.size());
     used_ += s.size();
@@ -56,19 +54,9 @@ void Output::Put(std::string_view s) {
 void Output::Put(const std::u16string& s) { Put(std::string_view(Utf16ToUtf8(s))); }
 
 void Output::Flush() {
-    if (sink_ != Sink::kStandardOutput || used_ == 0) return;
-    if (error_ == 0) error_ = WriteAll(Bytes());
+    if (used_ == 0) return;
+    if (error_ == 0) error_ = WriteAll(std::string_view(data_.get(), used_));
     used_ = 0;
-}
-
-void Output::MakeRoom(size_t bytes) {
-    Flush();
-    if (capacity_ - used_ >= bytes) return;
-    const size_t capacity = std::max(2 * capacity_, used_ + bytes);
-    std::unique_ptr<char[]> data(new char[capacity]);
-    std::memcpy(data.get(), data_.get(), used_);
-    data_ = std::move(data);
-    capacity_ = capacity;
 }
 
 namespace {

@@ -14,20 +14,17 @@
 struct WorkbookDoc;
 struct Worksheet;
 
-// Output goes through one large buffer: a run prints a line per cell. The
-// short parts of a line are written straight into it (Room, Advance). An
-// Output either writes to standard output whenever its buffer fills, or
-// keeps everything it is given (a part of the output made apart).
+// Output goes through one large buffer, written to standard output whenever
+// it fills: a run prints a line per cell. The short parts of a line are
+// written straight into it (Room, Advance).
 class Output {
 public:
     // Room and Advance serve writes of at most this many bytes.
     static constexpr size_t kMaxRoom = 64;
-    // The buffer's usual size: standard output is written this much at a time.
+    // The buffer's size: standard output is written this much at a time.
     static constexpr size_t kBuffer = size_t(1) << 16;
 
-    enum class Sink { kStandardOutput, kMemory };
-    // `capacity`: the buffer's first size, in bytes.
-    explicit Output(Sink sink = Sink::kStandardOutput, size_t capacity = kBuffer);
+    Output();
     ~Output() { Flush(); }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -38,25 +35,18 @@ public:
     // Room for up to kMaxRoom bytes at the end: write them there, then
     // Advance to where the writing ended.
     char* Room() {
-        if (capacity_ - used_ < kMaxRoom) MakeRoom(kMaxRoom);
+        if (kBuffer - used_ < kMaxRoom) Flush();
         return data_.get() + used_;
     }
     void Advance(const char* end) { used_ = size_t(end - data_.get()); }
-    // Writes what is buffered to standard output (nothing for a kMemory output).
+    // Writes what is buffered to standard output.
     void Flush();
-    // What a kMemory output holds, and emptying it.
-    std::string_view Bytes() const { return std::string_view(data_.get(), used_); }
-    void Clear() { used_ = 0; }
     // 0, or the error (errno) of the first write to standard output that
     // failed; nothing is written after it.
     int Error() const { return error_; }
 
 private:
-    void MakeRoom(size_t bytes);
-
-    Sink sink_;
     std::unique_ptr<char[]> data_;
-    size_t capacity_;
     size_t used_ = 0;
     int error_ = 0;
 };
