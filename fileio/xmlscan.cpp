@@ -308,10 +308,11 @@ bool XmlScanner::Finish() {
 // Plain character data no one wants, such as the indentation between two
 // tags, passed over in one tight loop; false when TextRun must look.
 [[gnu::always_inline]] inline bool XmlScanner::SkipUnwanted() {
+    if (openAt_.empty() || events_.WantsText()) return false;
     const char* b = held_.data();
     const size_t n = held_.size();
     const size_t i = PlainEnd(b, pos_, n);
-    if (i >= n || b[i] != '<' || openAt_.empty() || events_.WantsText()) return false;
+    if (i >= n || b[i] != '<') return false;
     pos_ = i;
     return true;
 }
