@@ -1,8 +1,9 @@
 #include "fileio/xmlscan.h"
 
-#include <array>
-#include <cassert>
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cassert>
 #include <cstring>
 
 namespace {
@@ -27,6 +28,28 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
     return t;
 }
 constexpr std::array<uint8_t, 256> kText = MakeClasses();
+
+// Plain character data is passed over sixteen bytes at a time, each byte
+// compared at once (the compiler's vectors: SSE2 on x86-64). A byte ends a
+// run when it is past ASCII or a control byte other than tab and line feed
+// (both below 0x20 as signed bytes), '<', '&' or ']'.
+using Bytes16 = int8_t __attribute__((vector_size(16)));
+static_assert(std::endian::native == std::endian::little);
+
+// The first byte from b[i] that is not kPlain, or n.
+[[gnu::always_inline]] inline size_t PlainEnd(const char* b, size_t i, size_t n) {
+    for (; n - i >= 16; i += 16) {
+        Bytes16 v;
+        std::memcpy(&v, b + i, 16);
+        const Bytes16 stop = ((v < 0x20) & (v != '\t') & (v != '\n')) | (v == '<') | (v == '&') | (v == ']');
+        uint64_t half[2];
+        std::memcpy(half, &stop, 16);
+        if (half[0]) return i + size_t(std::countr_zero(half[0])) / 8;
+        if (half[1]) return i + 8 + size_t(std::countr_zero(half[1])) / 8;
+    }
+    while (i < n && kText[uint8_t(b[i])] == kPlain) ++i;
+    return i;
+}
 
 // In an attribute value: quotes end it, white space becomes a space.
 constexpr std::array<uint8_t, 256> MakeValueClasses() {
@@ -81,10 +104,12 @@ int Sequence(const char* p, const char* end) {
     return n;
 }
 
-// The name at b[i]: its end in `end`. kMore when the bytes end inside it.
-Step Name(const char* b, size_t i, size_t n, size_t& end) {
+// The name at b[i], copied to w with a zero byte after it: its end in
+// `end`, w moved past the zero. kMore when the bytes end inside it.
+[[gnu::always_inline]] inline Step Name(const char* b, size_t i, size_t n, size_t& end, char*& w) {
     if (i >= n) return kMore;
     if (kName[uint8_t(b[i])] == 2 || kName[uint8_t(b[i])] == 0) return kBad;
+    char* to = w;
     while (i < n) {
         const uint8_t k = kName[uint8_t(b[i])];
         if (k == 0) break;
@@ -92,14 +117,23 @@ Step Name(const char* b, size_t i, size_t n, size_t& end) {
             const int len = Sequence(b + i, b + n);
             if (len < 0) return kMore;
             if (len == 0) return kBad;
-            i += size_t(len);
+            for (int m = 0; m < len; ++m) *to++ = b[i++];
         } else {
-            ++i;
+            *to++ = b[i++];
         }
     }
     if (i >= n) return kMore;
+    *to++ = 0;
+    w = to;
     end = i;
     return kDone;
+}
+
+// Whether the two zero-ended names are the same.
+bool SameName(const char* a, const char* b) {
+    for (; *a == *b; ++a, ++b)
+        if (*a == 0) return true;
+    return false;
 }
 
 // Writes the UTF-8 of a code point XML allows at w and moves w past it;
@@ -271,6 +305,18 @@ bool XmlScanner::Finish() {
     return true;
 }
 
+// Plain character data no one wants, such as the indentation between two
+// tags, passed over in one tight loop; false when TextRun must look.
+[[gnu::always_inline]] inline bool XmlScanner::SkipUnwanted() {
+    if (openAt_.empty() || events_.WantsText()) return false;
+    const char* b = held_.data();
+    const size_t n = held_.size();
+    const size_t i = PlainEnd(b, pos_, n);
+    if (i >= n || b[i] != '<') return false;
+    pos_ = i;
+    return true;
+}
+
 void XmlScanner::Run(bool last) {
     retryAt_ = 0;
     for (;;) {
@@ -328,18 +374,6 @@ XmlScanner::Step XmlScanner::Prolog(bool last) {
     return Step(kDone);
 }
 
-// Plain character data no one wants, such as the indentation between two
-// tags, passed over in one tight loop; false when TextRun must look.
-bool XmlScanner::SkipUnwanted() {
-    const char* b = held_.data();
-    const size_t n = held_.size();
-    size_t i = pos_;
-    while (i < n && kText[uint8_t(b[i])] == kPlain) ++i;
-    if (i >= n || b[i] != '<' || openAt_.empty() || events_.WantsText()) return false;
-    pos_ = i;
-    return true;
-}
-
 // Character data up to the next markup.
 XmlScanner::Step XmlScanner::TextRun(bool last) {
     const char* b = held_.data();
@@ -363,7 +397,7 @@ XmlScanner::Step XmlScanner::TextRun(bool last) {
         return Step(kMore);
     };
     for (;;) {
-        while (i < n && kText[uint8_t(b[i])] == kPlain) ++i;
+        i = PlainEnd(b, i, n);
         if (i >= n) break;
         switch (kText[uint8_t(b[i])]) {
             case kLt:
@@ -437,18 +471,15 @@ XmlScanner::Step XmlScanner::StartTag(bool) {
     const size_t n = held_.size();
     // One root: an element after it is no part of the document.
     if (rootSeen_ && openAt_.empty()) return Step(kBad);
-    size_t i = pos_ + 1, end = 0;
-    if (Step s = Name(b, i, n, end); s != kDone) return Step(s);
     // The tag decoded is never longer than its bytes: a name and each
     // attribute gain a zero byte where they lose at least '<', '=' or a quote.
     if (tag_.size() < n - pos_ + 1) tag_.resize(n - pos_ + 1);
     char* const t = tag_.data();
     char* w = t;
-    std::memcpy(w, b + i, end - i);
-    w += end - i;
-    *w++ = 0;
+    size_t i = pos_ + 1, end = 0;
+    if (Step s = Name(b, i, n, end, w); s != kDone) return Step(s);
     const size_t nameSize = size_t(w - t);
-    attrAt_.clear();
+    attrs_.clear();
     i = end;
     bool empty = false;
     for (;;) {
@@ -467,11 +498,8 @@ XmlScanner::Step XmlScanner::StartTag(bool) {
             break;
         }
         if (i == before) return Step(kBad);  // attributes stand apart
-        if (Step s = Name(b, i, n, end); s != kDone) return Step(s);
-        const auto nameAt = uint32_t(w - t);
-        std::memcpy(w, b + i, end - i);
-        w += end - i;
-        *w++ = 0;
+        const char* const name = w;
+        if (Step s = Name(b, i, n, end, w); s != kDone) return Step(s);
         i = end;
         while (i < n && IsSpace(b[i])) ++i;
         if (i >= n) return Step(kMore);
@@ -482,7 +510,7 @@ XmlScanner::Step XmlScanner::StartTag(bool) {
         const char quote = b[i];
         if (quote != '"' && quote != '\'') return Step(kBad);
         ++i;
-        const auto valueAt = uint32_t(w - t);
+        const char* const value = w;
         for (;;) {
             while (i < n && kValue[uint8_t(b[i])] == kPlain) *w++ = b[i++];
             if (i >= n) return Step(kMore);
@@ -508,23 +536,19 @@ XmlScanner::Step XmlScanner::StartTag(bool) {
                 case kHigh: {
                     const int len = Sequence(b + i, b + n);
                     if (len <= 0) return Step(len < 0 ? kMore : kBad);
-                    std::memcpy(w, b + i, size_t(len));
-                    w += len;
-                    i += size_t(len);
+                    for (int m = 0; m < len; ++m) *w++ = b[i++];
                     break;
                 }
                 default: return Step(kBad);  // '<' and control characters
             }
         }
         *w++ = 0;
-        for (size_t k = 0; k < attrAt_.size(); k += 2)
-            if (std::strcmp(t + attrAt_[k], t + nameAt) == 0) return Step(kBad);
-        attrAt_.push_back(nameAt);
-        attrAt_.push_back(valueAt);
+        for (size_t k = 0; k < attrs_.size(); k += 2)
+            if (SameName(attrs_[k], name)) return Step(kBad);
+        attrs_.push_back(name);
+        attrs_.push_back(value);
     }
     assert(size_t(w - t) <= i - pos_);
-    attrs_.clear();
-    for (uint32_t at : attrAt_) attrs_.push_back(t + at);
     attrs_.push_back(nullptr);
     rootSeen_ = true;
     pos_ = i;
@@ -547,7 +571,8 @@ XmlScanner::Step XmlScanner::EndTag(bool) {
     const size_t length = open_.size() - openAt_.back() - 1;
     size_t i = pos_ + 2;
     const size_t have = std::min(n - i, length);
-    if (std::memcmp(b + i, open, have) != 0) return Step(kBad);
+    for (size_t k = 0; k < have; ++k)
+        if (b[i + k] != open[k]) return Step(kBad);
     if (have < length) return Step(kMore);
     i += length;
     while (i < n && IsSpace(b[i])) ++i;
@@ -598,7 +623,9 @@ XmlScanner::Step XmlScanner::Instruction(bool) {
     const char* b = held_.data();
     const size_t n = held_.size();
     size_t i = pos_ + 2, end = 0;
-    if (Step s = Name(b, i, n, end); s != kDone) return Step(s);
+    if (tag_.size() < n - pos_ + 1) tag_.resize(n - pos_ + 1);
+    char* w = tag_.data();
+    if (Step s = Name(b, i, n, end, w); s != kDone) return Step(s);
     // "xml" in any case is reserved: the declaration stands only first.
     if (end - i == 3 && (b[i] | 0x20) == 'x' && (b[i + 1] | 0x20) == 'm' && (b[i + 2] | 0x20) == 'l') return Step(kBad);
     if (b[end] != '?' && !IsSpace(b[end])) return Step(kBad);

@@ -88,6 +88,5 @@ private:
     std::vector<uint32_t> openAt_;
     // A start tag's name and attributes, decoded.
     std::vector<char> tag_;
-    std::vector<uint32_t> attrAt_;
     std::vector<const char*> attrs_;
 };

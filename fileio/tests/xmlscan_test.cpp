@@ -28,17 +28,23 @@ public:
         Flush();
         out += "</" + std::string(name) + ">";
     }
-    void Text(const char* s, size_t n) override { text.append(s, n); }
+    void Text(const char* s, size_t n) override {
+        if (wants) text.append(s, n);
+    }
+    bool WantsText() const override { return wants; }
     void Flush() {
         if (!text.empty()) out += "{" + text + "}";
         text.clear();
     }
     std::string out, text;
+    bool wants = true;
 };
 
-// "!bad", "!doctype" or "!foreign" for a refusal.
-std::string Scan(std::string_view doc, size_t block) {
+// "!bad", "!doctype" or "!foreign" for a refusal. Without text wanted, the
+// events have none and each character is still checked.
+std::string Scan(std::string_view doc, size_t block, bool wantsText = true) {
     Trace trace;
+    trace.wants = wantsText;
     XmlScanner scanner(trace);
     bool ok = true;
     for (size_t at = 0; ok && at < doc.size(); at += block)
@@ -59,8 +65,9 @@ std::string Scan(std::string_view doc, size_t block) {
 
 // The same trace from expat as the reader sets it up: no namespace
 // processing, a document type refused.
-std::string Expat(std::string_view doc) {
+std::string Expat(std::string_view doc, bool wantsText = true) {
     Trace trace;
+    trace.wants = wantsText;
     XML_Parser p = XML_ParserCreate(nullptr);
     XML_SetUserData(p, &trace);
     XML_SetElementHandler(
@@ -207,12 +214,38 @@ TEST(XmlScan, DocumentsAsExpatReadsThem) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Scan(c.doc, c.doc.size() + 1), c.events);
+        const std::string untexted = c.expatAgrees ? Expat(c.doc, false) : c.events;
         if (c.expatAgrees) {
             EXPECT_EQ(Expat(c.doc), c.events);
         }
         // Any block size: each cut falls inside some construct.
-        for (size_t block = 1; block < c.doc.size(); ++block) {
+        for (size_t block = 1; block <= c.doc.size(); ++block) {
             ASSERT_EQ(Scan(c.doc, block), c.events) << "in blocks of " << block;
+            ASSERT_EQ(Scan(c.doc, block, false), untexted) << "no text wanted, in blocks of " << block;
+        }
+    }
+}
+
+// Runs of white space and of plain text long enough to be passed over a
+// word at a time, ended by each kind of byte that may end one at every
+// offset in a word, read in blocks cut everywhere, with text wanted and not.
+TEST(XmlScan, LongRunsEndedAtEveryOffset) {
+    const std::string_view enders[] = {"<c/>", "</w>", "&amp;", "]",        "]]>",          "\r\n",
+                                       "\r",   "\t",   "\n",    "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                       "\x7F", "\x01", "\xFF",  "\xC3",     "&#10;"};
+    for (std::string_view fill : {" ", "x", "\n  "}) {
+        for (std::string_view ender : enders) {
+            for (size_t length = 0; length < 34; ++length) {
+                std::string run;
+                while (run.size() < length) run += fill;
+                const std::string doc = "<w>\n" + run + std::string(ender) + run + "</w>";
+                SCOPED_TRACE(testing::PrintToString(doc));
+                const std::string events = Expat(doc), untexted = Expat(doc, false);
+                for (size_t block = 1; block <= doc.size() + 1; ++block) {
+                    ASSERT_EQ(Scan(doc, block), events) << "in blocks of " << block;
+                    ASSERT_EQ(Scan(doc, block, false), untexted) << "no text wanted, in blocks of " << block;
+                }
+            }
         }
     }
 }
