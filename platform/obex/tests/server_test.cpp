@@ -188,7 +188,8 @@ TEST_F(ObexServer, AConnectionThatDoesNotConnectIsClosedAtTheShortTimeOut) {
 
 TEST_F(ObexServer, SilentPeersGiveUpTheirSlotsToASender) {
     devclock::ScopedManualClock clock(devclock::kFixedStart);
-    const ServerConfig config;
+    ServerConfig config;
+    config.listen.port = 0;  // a free one: tests run side by side
     ASSERT_EQ(StartServerWith(config), 0u);
     std::vector<std::unique_ptr<RawPeer>> silent;
     for (unsigned i = 0; i < config.maxSessions; ++i) {
@@ -291,6 +292,7 @@ TEST_F(ObexServer, TheNameMayComeInALaterPacketBeforeTheBody) {
 
 TEST_F(ObexServer, SendersBeyondTheSessionLimitAreTurnedAwayUntilOneLeaves) {
     ServerConfig config;
+    config.listen.port = 0;         // a free one: tests run side by side
     config.evictAfterMs = 600'000;  // nobody here is silent long enough to give up a slot
     ASSERT_EQ(StartServerWith(config), 0u);
     std::vector<std::unique_ptr<RawPeer>> peers;
