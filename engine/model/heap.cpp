@@ -95,19 +95,15 @@ RecordArena::RecordArena(size_t recordBytes)
 RecordArena::~RecordArena() { ReleaseChunks(); }
 
 void* RecordArena::Allocate() {
-    void* record = freed_;
-    if (record) {
+    if (void* record = freed_) {
         Unpoison(record, recordBytes_);
         std::memcpy(&freed_, record, sizeof freed_);
-    } else {
-        if (size_t(unusedEnd_ - unused_) < recordBytes_ && !AddChunk()) return nullptr;
-        assert(size_t(unusedEnd_ - unused_) % recordBytes_ == 0 && "the unused space is whole records");
-        record = unused_;
-        unused_ += recordBytes_;
-        Unpoison(record, recordBytes_);
+        ++live_;
+        return record;
     }
-    ++live_;
-    return record;
+    if (size_t(unusedEnd_ - unused_) < recordBytes_ && !AddChunk()) return nullptr;
+    assert(size_t(unusedEnd_ - unused_) % recordBytes_ == 0 && "the unused space is whole records");
+    return TakeUnused();
 }
 
 void RecordArena::Free(void* record) {
