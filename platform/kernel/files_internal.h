@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
 
 #include "platform/base/types.h"
 #include "platform/kernel/files.h"
@@ -25,6 +26,9 @@ struct EntryInfo {
 
 // Follows links. fd >= 0 takes the open file instead of the path.
 bool StatEntry(const std::filesystem::path& path, int fd, EntryInfo* info);
+// The entry `name` of the folder open as `dir` ("." the folder itself),
+// which is no link: false with errno ELOOP when one stands there now.
+bool StatEntryAt(int dir, const std::string& name, EntryInfo* info);
 
 // The attributes the platform reports for an entry (host path for the card test).
 DWORD AttributesOf(const std::filesystem::path& host, const EntryInfo& info);
