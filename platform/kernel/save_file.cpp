@@ -1,6 +1,7 @@
 #include "platform/kernel/save_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "platform/base/error.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
+#include "platform/kernel/paths.h"
 
 namespace files {
 
@@ -36,6 +38,23 @@ DWORD WriteFileReplacing(const std::u16string& path, std::span<const BYTE> bytes
         err = GetLastError();
     if (err != ERROR_SUCCESS) DeleteFileW(tmp.c_str());
     return err;
+}
+
+bool CopyPermissions(const std::u16string& from, const std::u16string& to) {
+    device::PlacedPath source, target;
+    if (!device::PlacePath(from, &source) || !device::PlacePath(to, &target, false)) return false;
+    struct stat st, was;
+    if (!source.resolved.exists || !target.resolved.exists ||
+        ::fstatat(source.folder.get(), source.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        ::fstatat(target.folder.get(), target.name.c_str(), &was, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(was.st_mode)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+    if (::fchmodat(target.folder.get(), target.name.c_str(), st.st_mode & 07777, AT_SYMLINK_NOFOLLOW) != 0) {
+        SetLastError(device::ErrorFromErrno(errno == EOPNOTSUPP ? EACCES : errno));
+        return false;
+    }
+    return true;
 }
 
 bool WriteHostFileReplacing(const std::filesystem::path& file, std::string_view bytes) {

@@ -34,6 +34,13 @@ HANDLE CreateSaveTemporary(const std::u16string& temporary, DWORD access);
 // either way.
 DWORD WriteFileReplacing(const std::u16string& path, std::span<const BYTE> bytes);
 
+// Gives the file at the handheld path `to` the permission bits of the file
+// at `from`, as a save's temporary takes those of the file it replaces (a
+// private workbook stays private). Neither is reached through a link, nor by
+// a host path that could have changed since it was checked. False, with the
+// last error set, when either is missing or no file.
+bool CopyPermissions(const std::u16string& from, const std::u16string& to);
+
 // The same for a host file of the layer's own state (<root>/.system): the
 // temporary is file + ".tmp". False when any step failed.
 bool WriteHostFileReplacing(const std::filesystem::path& file, std::string_view bytes);

@@ -99,6 +99,24 @@ TEST(SaveFile, ATemporaryThatCannotBeMadeFailsTheSave) {
     EXPECT_EQ(ReadHost(docs / "a.lu"), "kept");
 }
 
+// A temporary takes the permissions of the file it replaces, and a link at
+// either name leads nowhere: neither its target nor anything else changes.
+TEST(SaveFile, PermissionsGoToTheTemporaryAlone) {
+    device::ScopedTempDevice dev;
+    const fs::path docs = device::Root() / "My Documents", other = device::Root() / "other.bin";
+    std::ofstream(docs / "book.lu") << "book";
+    std::ofstream(docs / "book.lu.~1") << "";
+    std::ofstream(other) << "other";
+    fs::permissions(docs / "book.lu", fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(other, fs::perms(0644));
+    ASSERT_TRUE(files::CopyPermissions(u"\\My Documents\\book.lu", u"\\My Documents\\book.lu.~1"));
+    EXPECT_EQ(fs::status(docs / "book.lu.~1").permissions(), fs::perms(0600));
+    fs::create_symlink(other, docs / "link.~1");
+    EXPECT_FALSE(files::CopyPermissions(u"\\My Documents\\book.lu", u"\\My Documents\\link.~1"));
+    EXPECT_EQ(fs::status(other).permissions(), fs::perms(0644));
+    EXPECT_FALSE(files::CopyPermissions(u"\\My Documents\\missing.lu", u"\\My Documents\\book.lu.~1"));
+}
+
 // The layer's own state files: the same for host paths.
 TEST(SaveFile, HostStateFilesAreNeverWrittenThroughALink) {
     device::ScopedTempDevice dev;
