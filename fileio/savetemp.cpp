@@ -12,6 +12,7 @@
 #include "platform/kernel/handles.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/save_file.h"
 
 namespace {
 
@@ -108,14 +109,10 @@ std::u16string SaveTarget(const WCHAR* path) {
 }
 
 // Gives the temporary the permissions of the file it replaces: a save keeps a
-// private workbook private.
+// private workbook private. By the folders' descriptors, never by a host path
+// that could lead elsewhere by the time it is used.
 void KeepPermissions(const std::u16string& temporary, const std::u16string& target) {
-    std::error_code ec;
-    const std::filesystem::path from = device::HostPath(target), to = device::HostPath(temporary);
-    if (from.empty() || to.empty()) return;
-    const std::filesystem::file_status status = std::filesystem::status(from, ec);
-    if (!ec && std::filesystem::is_regular_file(status))
-        std::filesystem::permissions(to, status.permissions(), std::filesystem::perm_options::replace, ec);
+    files::CopyPermissions(target, temporary);
 }
 
 }  // namespace
