@@ -222,17 +222,15 @@ void Primary(FormulaCompiler& c) {
                     }
                     WriteOpU16(Out(c), kOpGetVariable, uint16_t(lx.Index()));
                     break;
-                    // clang-format off
-        case kIdentFunction: {
-            int32_t id = int32_t(lx.Index());
-            if (id >= kFirstInternalCommand && !c.taskMode) {
-                Fail(kErrUnknownName);
-                return;
-            }
-            FunctionCall(c, id);
-            return;
-        }
-                // clang-format on
+                case kIdentFunction: {
+                    int32_t id = int32_t(lx.Index());
+                    if (IsTaskFunction(id) && !c.taskMode) {
+                        Fail(kErrUnknownName);
+                        return;
+                    }
+                    FunctionCall(c, id);
+                    return;
+                }
                 default:  // a task name
                     Fail(kErrUnexpectedToken);
                     return;
@@ -457,16 +455,15 @@ void Statement(FormulaCompiler& c) {
             return;
         case kIdentFunction: {
             int32_t id = int32_t(lx.Index());
-            // clang-format off
-        if (id == kFnIf) {
-            IfStatement(c);
-            return;
-        }
-        if (id < kFirstInternalCommand) {
-            Fail(kErrUnexpectedToken);
-            return;
-        }
-            // clang-format on
+            if (id == kFnIf) {
+                IfStatement(c);
+                return;
+            }
+            // A worksheet function's value would be dropped: not a statement.
+            if (IsWorksheetFunction(id)) {
+                Fail(kErrUnexpectedToken);
+                return;
+            }
             int32_t count = Arguments(c, id);
             if (count >= 0) WriteCall(Out(c), id, uint8_t(count));
             WriteOp(Out(c), kOpPop);

@@ -1,5 +1,7 @@
 #include "engine/formula/validate.h"
 
+#include <cassert>
+#include <iterator>
 #include <vector>
 
 #include "engine/model/bytecode.h"
@@ -19,14 +21,18 @@ struct StackEffect {
     int32_t pushes;
 };
 
-// Values each internal command (128-156) pops; none pushes anything.
+// Values each internal command pops, by id from kFirstInternalCommand; none
+// pushes anything.
 constexpr int32_t kCommandPops[kFirstTaskFunction - kFirstInternalCommand] = {
     4, 1, 4, 2,  2, 2, 2, 1, 1, 1,  // 128-137
     4, 4, 4, 44, 0, 9, 1, 1, 1, 0,  // 138-147
     1, 0, 1, 1,  2, 1, 1, 6, 2,     // 148-156
 };
 
-bool IsInternalCommand(int32_t id) { return id >= kFirstInternalCommand && id < kFirstTaskFunction; }
+int32_t CommandPops(int32_t id) {
+    assert(IsInternalCommand(id) && id - kFirstInternalCommand < int32_t(std::size(kCommandPops)));
+    return kCommandPops[id - kFirstInternalCommand];
+}
 
 StackEffect EffectOf(uint8_t op, const uint8_t* operand) {
     switch (op) {
@@ -52,7 +58,7 @@ StackEffect EffectOf(uint8_t op, const uint8_t* operand) {
         // form chooses between the values on the stack.
         if (id == kFnIf && count > kIfJumpFormBias)
             return count - kIfJumpFormBias == 3 ? StackEffect{3, 1} : StackEffect{0, 1};
-        if (IsInternalCommand(id)) return {kCommandPops[id - kFirstInternalCommand], 0};
+        if (IsInternalCommand(id)) return {CommandPops(id), 0};
         return {count, 1};
     }
     default:
