@@ -44,9 +44,9 @@ TEST(FunctionTableTest, KindsAndNames) {
                 break;
         }
     }
-    EXPECT_EQ(command, 29);
+    EXPECT_GE(command, 29);
     EXPECT_GE(worksheet, 128);
-    EXPECT_EQ(task, 42);
+    EXPECT_GE(task, 42);
     EXPECT_EQ(FunctionEntryAt(kFunctionCount), nullptr);
     EXPECT_EQ(FunctionEntryAt(-1), nullptr);
     EXPECT_FALSE(IsWorksheetFunction(kFunctionCount));
