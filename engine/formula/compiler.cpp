@@ -433,22 +433,20 @@ void Statement(FormulaCompiler& c) {
         return;
     }
     switch (lx.Subkind()) {
-            // clang-format off
-    case kIdentVariable: {
-        uint16_t index = uint16_t(lx.Index());
-        Next(c);
-        if (Failed()) return;
-        if (lx.kind != kTokEqual) {
-            Fail(kErrUnexpectedToken);
+        case kIdentVariable: {
+            uint16_t index = uint16_t(lx.Index());
+            Next(c);
+            if (Failed()) return;
+            if (lx.kind != kTokEqual) {
+                Fail(kErrUnexpectedToken);
+                return;
+            }
+            Next(c);
+            Expression(c);
+            if (Failed()) return;
+            WriteOpU16(Out(c), kOpSetVariable, index);
             return;
         }
-        Next(c);
-        Expression(c);
-        if (Failed()) return;
-        WriteOpU16(Out(c), kOpSetVariable, index);
-        return;
-    }
-        // clang-format on
         case kIdentTask:
             WriteOpU16(Out(c), kOpRunTask, uint16_t(lx.Index()));
             Next(c);
