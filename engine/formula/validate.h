@@ -40,10 +40,11 @@ struct ProgramLimits {
 // - the program ends with op 0, and op 0 stands nowhere else;
 // - jump targets lie inside the program on token starts; cell and name
 //   programs jump forward only, so they always end;
-// - op 2 ids are below 128 in cell and name programs (task programs: also
-//   157-198), with argument counts within the entry's minimum and maximum (If
-//   also in its jump form, count + 10); command programs call only the
-//   internal commands 128-156, each with the count its record carries;
+// - op 2 ids name worksheet functions in cell and name programs (task
+//   programs: also task functions), with argument counts within the entry's
+//   minimum and maximum (If also in its jump form, count + 10); command
+//   programs call only the internal commands, each with the count its record
+//   carries;
 // - op 3 only in command programs, and no ops 38 to 40 outside task programs;
 // - op 11 ids live (or below stringCount), op 36 indexes below nameCount;
 // - the value stack never underflows on any path, paths that meet agree on

@@ -268,15 +268,16 @@ int GetDeviceCaps(HDC hdc, int index) {
     if (dc->type == DcType::Printer && dc->print) {
         const PrintJob& p = *dc->print;
         switch (index) {
-                // clang-format off
-        case TECHNOLOGY: return DT_RASPRINTER;
-        case HORZRES: case PHYSICALWIDTH: return p.widthPx;
-        case VERTRES: case PHYSICALHEIGHT: return p.heightPx;
-        case HORZSIZE: return (p.widthPx * 254 + p.dpi * 5) / (p.dpi * 10);
-        case VERTSIZE: return (p.heightPx * 254 + p.dpi * 5) / (p.dpi * 10);
-        case LOGPIXELSX: case LOGPIXELSY: return p.dpi;
-        case BITSPIXEL: return 24;
-            // clang-format on
+            case TECHNOLOGY: return DT_RASPRINTER;
+            case HORZRES:
+            case PHYSICALWIDTH: return p.widthPx;
+            case VERTRES:
+            case PHYSICALHEIGHT: return p.heightPx;
+            case HORZSIZE: return (p.widthPx * 254 + p.dpi * 5) / (p.dpi * 10);
+            case VERTSIZE: return (p.heightPx * 254 + p.dpi * 5) / (p.dpi * 10);
+            case LOGPIXELSX:
+            case LOGPIXELSY: return p.dpi;
+            case BITSPIXEL: return 24;
             case PLANES: return 1;
             case NUMCOLORS: return -1;
             case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT;

@@ -130,7 +130,7 @@ protected:
     ~ITask() = default;
 };
 
-// The contact's 43 texts (Body goes apart), in the order of the contact
+// The contact's texts (Body goes apart), in the order of the contact
 // editor, each with its property id in the stored records. The id is the
 // field's for good: never change or reuse one; a new text takes the next
 // free id wherever it stands in the list.
