@@ -21,14 +21,24 @@
 
 namespace device::detail {
 
-bool StatEntry(const std::filesystem::path& path, int fd, EntryInfo* info) {
-    struct statx sx;
-    int rc = fd >= 0 ? ::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx)
-                     : ::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx);
-    if (rc != 0) return false;
+bool MayWrite(int dir, const char* name, unsigned mode) {
+    // A file with no write bit at all is read-only even to the superuser,
+    // whom the kernel lets write anything.
+    if (!(mode & 0222)) return false;
+    // Whoever may write it, by its owner, group and others' bits, a mount
+    // that is read-only or an attribute that makes it so: the kernel's
+    // answer for this process's effective ids and capabilities.
+    const int flags = AT_EACCESS | AT_SYMLINK_NOFOLLOW | (*name ? 0 : AT_EMPTY_PATH);
+    return ::faccessat(dir, name, W_OK, flags) == 0;
+}
+
+namespace {
+
+// What statx told of an entry; `dir` and `name` reach it for the write check.
+bool Describe(const struct statx& sx, int dir, const char* name, EntryInfo* info) {
     info->directory = S_ISDIR(sx.stx_mode);
     info->special = !S_ISDIR(sx.stx_mode) && !S_ISREG(sx.stx_mode);
-    info->writable = (sx.stx_mode & S_IWUSR) != 0;
+    info->writable = info->directory || MayWrite(dir, name, sx.stx_mode);
     info->size = info->directory ? 0 : sx.stx_size;
     info->device = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
     info->inode = sx.stx_ino;
@@ -39,6 +49,13 @@ bool StatEntry(const std::filesystem::path& path, int fd, EntryInfo* info) {
     return true;
 }
 
+}  // namespace
+
+bool StatEntry(int fd, EntryInfo* info) {
+    struct statx sx;
+    return ::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0 && Describe(sx, fd, "", info);
+}
+
 bool StatEntryAt(int dir, const std::string& name, EntryInfo* info) {
     struct statx sx;
     if (::statx(dir, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
@@ -47,17 +64,7 @@ bool StatEntryAt(int dir, const std::string& name, EntryInfo* info) {
         errno = ELOOP;
         return false;
     }
-    info->directory = S_ISDIR(sx.stx_mode);
-    info->special = !S_ISDIR(sx.stx_mode) && !S_ISREG(sx.stx_mode);
-    info->writable = (sx.stx_mode & S_IWUSR) != 0;
-    info->size = info->directory ? 0 : sx.stx_size;
-    info->device = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-    info->inode = sx.stx_ino;
-    info->links = sx.stx_nlink;
-    info->written = ToFileTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
-    info->accessed = ToFileTime(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
-    info->created = (sx.stx_mask & STATX_BTIME) ? ToFileTime(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : info->written;
-    return true;
+    return Describe(sx, dir, name.c_str(), info);
 }
 
 DWORD AttributesOf(const std::filesystem::path& host, const EntryInfo& info) {
@@ -518,7 +525,7 @@ BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILE
     auto f = LookupFile(file);
     if (!f) return FALSE;
     EntryInfo info;
-    if (!device::detail::StatEntry({}, f->fd, &info)) return FailErrno(errno);
+    if (!device::detail::StatEntry(f->fd, &info)) return FailErrno(errno);
     if (creation) *creation = info.created;
     if (lastAccess) *lastAccess = info.accessed;
     if (lastWrite) *lastWrite = info.written;
@@ -551,7 +558,7 @@ BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) 
         return FALSE;
     }
     EntryInfo e;
-    if (!device::detail::StatEntry({}, f->fd, &e)) return FailErrno(errno);
+    if (!device::detail::StatEntry(f->fd, &e)) return FailErrno(errno);
     *info = {};
     info->dwFileAttributes =
         e.directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE | (e.writable ? 0 : FILE_ATTRIBUTE_READONLY);
@@ -577,7 +584,8 @@ BOOL DeleteFileW(LPCWSTR path) {
     }
     struct stat st;
     if (!LStatAt(p, &st)) return FailErrno(errno);
-    if (r.isRoot || S_ISDIR(st.st_mode) || IsSpecial(st.st_mode) || (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))) {
+    if (r.isRoot || S_ISDIR(st.st_mode) || IsSpecial(st.st_mode) ||
+        (S_ISREG(st.st_mode) && !device::detail::MayWrite(p.folder.get(), p.name.c_str(), st.st_mode))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -650,7 +658,7 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
     if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return MoveFileW(from, to);
     if (src.resolved.isRoot || dst.resolved.isRoot || src.name == "." || dst.name == "." || S_ISDIR(a.st_mode) ||
         IsSpecial(a.st_mode) || LeadsOut(from, a) || !(S_ISREG(b.st_mode) || S_ISLNK(b.st_mode)) ||
-        !(b.st_mode & S_IWUSR)) {
+        (S_ISREG(b.st_mode) && !device::detail::MayWrite(dst.folder.get(), dst.name.c_str(), b.st_mode))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -694,7 +702,7 @@ BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
     auto src = LookupFile(in);
     CloseHandle(in);  // src keeps the file open while we copy
     EntryInfo srcInfo, dstInfo;
-    if (!device::detail::StatEntry({}, src->fd, &srcInfo)) return FailErrno(errno);
+    if (!device::detail::StatEntry(src->fd, &srcInfo)) return FailErrno(errno);
     if (dst.resolved.isRoot || dst.name == ".") {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
