@@ -128,7 +128,8 @@ void SaveThroughTemporary(const WCHAR* givenPath, int cannotCreate, bool makeFol
     // A target that cannot be replaced is refused before anything is written.
     DWORD attributes = GetFileAttributesW(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
-        SetAppError(cannotCreate);
+        // A file the user may not change is said to be read-only, not to be one that cannot be made.
+        SetAppError(attributes & FILE_ATTRIBUTE_DIRECTORY ? cannotCreate : kErrReadOnly);
         return;
     }
     std::u16string temporary;
@@ -143,8 +144,10 @@ void SaveThroughTemporary(const WCHAR* givenPath, int cannotCreate, bool makeFol
     }
     KeepPermissions(temporary, target);
     if (!MoveFileExW(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING)) {
+        const DWORD now = GetFileAttributesW(path);
         DeleteFileW(temporary.c_str());
-        SetAppError(cannotCreate);
+        const bool readOnly = now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_READONLY);
+        SetAppError(readOnly ? kErrReadOnly : cannotCreate);
     }
 }
 

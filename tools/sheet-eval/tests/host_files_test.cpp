@@ -3,6 +3,7 @@
 // a --device folder of other files refused. What it writes is read back by
 // an independent reader (Python's csv module and python3-xlrd).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -91,6 +92,26 @@ protected:
         return child.Finish(std::chrono::seconds(60));
     }
     fs::path DeviceFolder() const { return home_ / ".local" / "share" / "handheld-suite" / "device"; }
+    // Run as another user, uid and gid 65534, with a home of that user's:
+    // only for root.
+    device::ChildResult RunAsOther(const fs::path& in, std::vector<std::string> args, const std::string& entries) {
+        const fs::path other = top_ / "other";
+        fs::create_directories(other);
+        ::chown(other.c_str(), 65534, 65534);
+        ::chmod(top_.c_str(), 0755);
+        const fs::path input = top_ / "entries.txt";
+        Write(input, entries);
+        std::vector<std::string> argv{"/usr/bin/setpriv", "--reuid=65534",
+                                      "--regid=65534",    "--clear-groups",
+                                      "/usr/bin/env",     "-C",
+                                      in.string(),        device::SuiteBinDir() + "/sheet-eval"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.push_back(input.string());
+        std::vector<device::EnvSetting> env = Environment();
+        env[0].value = other.string();
+        device::Child child(argv, "", device::ChildStderr::Output, env);
+        return child.Finish(std::chrono::seconds(60));
+    }
 
     fs::path top_, home_, docs_;
 };
@@ -184,6 +205,37 @@ TEST_F(HostFiles, ADeviceFolderOfOtherFilesIsRefused) {
     fs::create_directories(top_ / "empty");
     EXPECT_EQ(Run(top_, {"--device", (top_ / "empty").string()}, "A1: 1\n").status, 0);
     EXPECT_TRUE(fs::exists(top_ / "empty" / ".system"));
+}
+
+// A file the user may not change: the save says it is read-only and leaves
+// it as it was, whatever the folder allows. Ours without a write bit.
+TEST_F(HostFiles, AReadOnlyFileIsSaidToBeSoAndStaysAsItWas) {
+    Write(docs_ / "locked.lu", "kept");
+    fs::permissions(docs_ / "locked.lu", fs::perms::owner_read);
+    const device::ChildResult r = Run(docs_, {"--save", "./locked.lu"}, "A1: 1\n");
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find("error 52: The file is read-only"), std::string::npos) << r.out;
+    EXPECT_EQ(Read(docs_ / "locked.lu"), "kept");
+}
+
+// Another user's file that only its owner may write, in a folder everyone
+// may write: another user's save is refused as read-only, and the file keeps
+// its contents and its owner. (Made as root, saved as uid 65534.)
+TEST_F(HostFiles, AnotherUsersFileIsReadOnlyToUs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making a file another user owns needs root";
+    Write(docs_ / "theirs.lu", "theirs");
+    fs::permissions(docs_, fs::perms::all);
+    fs::permissions(docs_ / "theirs.lu", fs::perms(0644));
+    const device::ChildResult r = RunAsOther(docs_, {"--save", "./theirs.lu"}, "A1: 1\n");
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find("error 52: The file is read-only"), std::string::npos) << r.out;
+    EXPECT_EQ(Read(docs_ / "theirs.lu"), "theirs");
+    struct stat st {};
+    ASSERT_EQ(::stat((docs_ / "theirs.lu").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    // A file of its own beside it saves.
+    EXPECT_EQ(RunAsOther(docs_, {"--save", "./mine.lu"}, "A1: 1\n").status, 0);
+    EXPECT_TRUE(fs::exists(docs_ / "mine.lu"));
 }
 
 }  // namespace
