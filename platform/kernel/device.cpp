@@ -19,14 +19,17 @@ namespace {
 std::mutex g_mutex;
 std::filesystem::path g_root;
 bool g_rootIsFresh = false;  // the root was laid out as a new device
+std::string g_rootProblem;   // why the root's folder could not be made, when it could not
 
 // Creates `dir` (and the folders above it); a device folder made here is
-// the user's alone.
-void CreateRootFolder(const std::filesystem::path& dir) {
+// the user's alone. Why it could not be made, or empty.
+std::string CreateRootFolder(const std::filesystem::path& dir) {
     std::error_code ec;
     const bool existed = std::filesystem::exists(dir, ec);
     std::filesystem::create_directories(dir, ec);
+    if (ec) return ec.message();
     if (!existed) ::chmod(dir.c_str(), 0700);
+    return {};
 }
 
 }  // namespace
@@ -39,6 +42,8 @@ std::filesystem::path DefaultRoot() {
     } else if (const char* home = std::getenv("HOME"); home && *home) {
         data = std::filesystem::path(home) / ".local" / "share";
     } else if (const struct passwd* user = ::getpwuid(::geteuid()); user && user->pw_dir && *user->pw_dir) {
+        // No HOME: the home folder the user database gives, the user's own
+        // as the one a login would have set.
         data = std::filesystem::path(user->pw_dir) / ".local" / "share";
     } else {
         return {};
@@ -132,8 +137,21 @@ bool LooksLaidOut(const std::filesystem::path& dir) {
 bool CheckRoot(std::string* error) {
     const std::filesystem::path& root = Root();
     std::string why;
+    std::string problem;
+    {
+        std::lock_guard lock(g_mutex);
+        problem = g_rootProblem;
+    }
+    struct stat info {};
     if (root.empty()) {
         why = "no device folder: set HOME, XDG_DATA_HOME or DEVICE_ROOT, or give --device DIR";
+    } else if (::stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        // A home folder that is read-only, missing or no folder at all.
+        const char* home = std::getenv("HOME");
+        why = "cannot make the device folder " + root.string() + ": " +
+              (problem.empty() ? std::string("it is no folder") : problem);
+        if (!home || !*home) why += " (HOME is not set: the home folder is the one the user database gives)";
+        why += "; give --device DIR, or set DEVICE_ROOT, XDG_DATA_HOME or HOME to a folder you may write";
     } else {
         for (const std::filesystem::path& p : {root, root / ".system", root / ".system" / "registry.sqlite3"}) {
             why = UnsafeBecause(p);
@@ -151,7 +169,7 @@ const std::filesystem::path& Root() {
         std::error_code ec;
         std::filesystem::path root = DefaultRoot();
         if (root.empty()) return g_root;
-        CreateRootFolder(root);
+        g_rootProblem = CreateRootFolder(root);
         g_root = std::filesystem::weakly_canonical(root, ec);
         if (g_root.empty()) g_root = root;
         g_rootIsFresh = EnsureLayout(g_root);
@@ -161,7 +179,7 @@ const std::filesystem::path& Root() {
 
 void SetRoot(const std::filesystem::path& dir) {
     std::error_code ec;
-    CreateRootFolder(dir);
+    const std::string problem = CreateRootFolder(dir);
     std::filesystem::path canon = std::filesystem::weakly_canonical(dir, ec);
     // A new folder, or one already laid out, gets the device's folders; a
     // folder of other files made the root only to read them (xls-dump's) is
@@ -172,6 +190,7 @@ void SetRoot(const std::filesystem::path& dir) {
     std::lock_guard lock(g_mutex);
     g_root = canon.empty() ? dir : canon;
     g_rootIsFresh = fresh;
+    g_rootProblem = problem;
 }
 
 bool TakeFreshLayout() {

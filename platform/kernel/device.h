@@ -20,9 +20,10 @@ const std::filesystem::path& Root();
 std::filesystem::path DefaultRoot();
 
 // False, with the reason in *error, when the device folder cannot be used:
-// there is none (see Root), or the folder, its ".system" folder or the
-// registry file is another user's, a symbolic link (below the root), or
-// writable by other users.
+// there is none (see Root), it could not be made (a read-only or missing
+// home folder: the message says why, and whether HOME was unset), or the
+// folder, its ".system" folder or the registry file is another user's, a
+// symbolic link (below the root), or writable by other users.
 bool CheckRoot(std::string* error);
 
 // True when `dir` holds a device's own folders (".system", "Windows",

@@ -238,4 +238,36 @@ TEST_F(HostFiles, AnotherUsersFileIsReadOnlyToUs) {
     EXPECT_TRUE(fs::exists(docs_ / "mine.lu"));
 }
 
+// A home where the device folder cannot be made (here a file stands where
+// the folder would go, as a read-only home would refuse it): the run says
+// which folder, why and what to set, and writes nothing. Without HOME the
+// user database's home is taken, and the message says so.
+TEST_F(HostFiles, ADeviceFolderThatCannotBeMadeIsSaidSo) {
+    Write(top_ / "not-a-folder", "");
+    std::vector<device::EnvSetting> env = Environment();
+    env[0].value = (top_ / "not-a-folder").string();
+    const fs::path input = top_ / "entries.txt";
+    Write(input, "A1: 1\n");
+    device::Child child({device::SuiteBinDir() + "/sheet-eval", "--save", "\\My Documents\\a.lu", input.string()}, "",
+                        device::ChildStderr::Output, env);
+    const device::ChildResult r = child.Finish(std::chrono::seconds(60));
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(r.out, "sheet-eval: cannot make the device folder " +
+                         (top_ / "not-a-folder" / ".local" / "share" / "handheld-suite" / "device").string() +
+                         ": Not a directory; give --device DIR, or set DEVICE_ROOT, XDG_DATA_HOME or HOME to a folder "
+                         "you may write\n");
+    if (::geteuid() != 0) return;
+    // Without HOME, as a user whose home in the user database does not exist.
+    env[0].value = std::nullopt;
+    ::chmod(top_.c_str(), 0755);
+    device::Child other({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                         device::SuiteBinDir() + "/sheet-eval", input.string()},
+                        "", device::ChildStderr::Output, env);
+    const device::ChildResult unset = other.Finish(std::chrono::seconds(60));
+    EXPECT_EQ(unset.status, 2) << unset.out;
+    EXPECT_NE(unset.out.find("(HOME is not set: the home folder is the one the user database gives)"),
+              std::string::npos)
+        << unset.out;
+}
+
 }  // namespace
