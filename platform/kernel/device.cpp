@@ -1,5 +1,6 @@
 #include "platform/kernel/device.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,12 +109,16 @@ void WriteFreshShortcuts(const std::filesystem::path& dir) {
 // The folders of a fresh device.
 constexpr const char* kLayout[] = {"Windows", "My Documents", "Program Files", "Flash Disk"};
 
-bool EnsureLayout(const std::filesystem::path& dir) {
+namespace {
+
+// A fresh layout that a program's start has not yet given its settings (see
+// SetRoot); in ".system".
+constexpr char kUnsettled[] = "unsettled";
+
+}  // namespace
+
+bool EnsureLayout(const std::filesystem::path& dir, bool atStart) {
     std::error_code ec;
-    // A device without "\Windows" is new; one whose user removed shortcuts keeps them removed.
-    bool fresh = !std::filesystem::exists(dir / "Windows", ec);
-    for (const char* sub : kLayout) std::filesystem::create_directories(dir / sub, ec);
-    if (fresh) WriteFreshShortcuts(dir);
     // The layer's own state (registry, clipboard, windows) is for this user's
     // eyes only.
     const std::filesystem::path system = dir / ".system";
@@ -123,7 +128,25 @@ bool EnsureLayout(const std::filesystem::path& dir) {
             (info.st_mode & 077))
             ::chmod(system.c_str(), 0700);
     }
-    return fresh;
+    // A device without "\Windows" is new; one whose user removed shortcuts keeps them removed.
+    const bool fresh = !std::filesystem::exists(dir / "Windows", ec);
+    const std::filesystem::path unsettled = system / kUnsettled;
+    if (fresh && atStart) {
+        // Marked before anything is laid out: a start that cannot even mark
+        // it (a full disk) lays nothing out, so the next start is fresh again.
+        const int fd = ::open(unsettled.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        ::close(fd);
+    }
+    for (const char* sub : kLayout) std::filesystem::create_directories(dir / sub, ec);
+    if (fresh) WriteFreshShortcuts(dir);
+    struct stat mark {};
+    return fresh || (atStart && ::lstat(unsettled.c_str(), &mark) == 0);
+}
+
+void SettleFreshLayout() {
+    const std::filesystem::path& root = Root();
+    if (!root.empty()) ::unlink((root / ".system" / kUnsettled).c_str());
 }
 
 bool LooksLaidOut(const std::filesystem::path& dir) {
@@ -172,12 +195,12 @@ const std::filesystem::path& Root() {
         g_rootProblem = CreateRootFolder(root);
         g_root = std::filesystem::weakly_canonical(root, ec);
         if (g_root.empty()) g_root = root;
-        g_rootIsFresh = EnsureLayout(g_root);
+        g_rootIsFresh = EnsureLayout(g_root, true);
     }
     return g_root;
 }
 
-void SetRoot(const std::filesystem::path& dir) {
+void SetRoot(const std::filesystem::path& dir, bool atStart) {
     std::error_code ec;
     const std::string problem = CreateRootFolder(dir);
     std::filesystem::path canon = std::filesystem::weakly_canonical(dir, ec);
@@ -186,7 +209,7 @@ void SetRoot(const std::filesystem::path& dir) {
     // left as it was.
     const std::filesystem::path& root = canon.empty() ? dir : canon;
     const bool device = std::filesystem::is_empty(root, ec) || LooksLaidOut(root);
-    const bool fresh = device && EnsureLayout(root);
+    const bool fresh = device && EnsureLayout(root, atStart);
     std::lock_guard lock(g_mutex);
     g_root = canon.empty() ? dir : canon;
     g_rootIsFresh = fresh;

@@ -63,7 +63,7 @@ bool ApplyCommandLine(int& argc, char** argv, std::string* error) {
         }
         if (!IsDeviceFolder(value, error)) return false;
         chosen = true;
-        SetRoot(value);
+        SetRoot(value, true);
         for (int j = i; j + consumed <= argc; ++j) argv[j] = argv[j + consumed];
         argc -= consumed;
         --i;
@@ -72,9 +72,10 @@ bool ApplyCommandLine(int& argc, char** argv, std::string* error) {
     // A device new to this start comes with its storage card, and speaks
     // the desktop's language with its number formats.
     if (TakeFreshLayout()) {
-        AddCard(kStorageCard);
         const auto variable = [](const char* name) -> const char* { return std::getenv(name); };
-        nls::AdoptHostLanguages(nls::HostLanguagesOf(variable));
+        // Settled only once all of it is in: a start that fails here (a full
+        // disk) leaves the device fresh for the next one.
+        if (AddCard(kStorageCard) && nls::AdoptHostLanguages(nls::HostLanguagesOf(variable))) SettleFreshLayout();
     }
     nls::AdoptSystemCodePage();
     const char* environment = std::getenv("DEVICE_ROOT");
