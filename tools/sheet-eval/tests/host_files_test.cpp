@@ -270,4 +270,20 @@ TEST_F(HostFiles, ADeviceFolderThatCannotBeMadeIsSaidSo) {
         << unset.out;
 }
 
+// A name that is not UTF-8 cannot be a device's name: the run refuses it
+// rather than open or save another name, and writes nothing.
+TEST_F(HostFiles, ANameThatIsNotUtf8IsRefused) {
+    const std::string latin1 = "caf\xE9.lu";
+    const std::set<std::string> before = Tree(docs_);
+    device::ChildResult r = Run(docs_, {"--save", "./" + latin1}, "A1: 1\n");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(r.out,
+              "sheet-eval: ./" + latin1 + ": the name is not UTF-8, and the device's names are; rename the file\n");
+    EXPECT_EQ(Tree(docs_), before);
+    Write(docs_ / latin1, "kept");
+    r = Run(docs_, {"--open", "./" + latin1});
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(Read(docs_ / latin1), "kept");
+}
+
 }  // namespace
