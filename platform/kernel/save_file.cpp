@@ -14,6 +14,22 @@
 
 namespace files {
 
+std::u16string TemporaryStem(std::u16string_view path, size_t suffixBytes) {
+    const size_t start = path.find_last_of(u"\\/") == std::u16string_view::npos ? 0 : path.find_last_of(u"\\/") + 1;
+    const size_t room = suffixBytes < kMaxNameBytes ? kMaxNameBytes - suffixBytes : 0;
+    size_t end = start, bytes = 0;
+    while (end < path.size()) {
+        const char16_t c = path[end];
+        const bool pair =
+            c >= 0xD800 && c <= 0xDBFF && end + 1 < path.size() && path[end + 1] >= 0xDC00 && path[end + 1] <= 0xDFFF;
+        const size_t units = pair ? 2 : 1, size = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (bytes + size > room) break;
+        bytes += size;
+        end += units;
+    }
+    return std::u16string(path.substr(0, end));
+}
+
 HANDLE CreateSaveTemporary(const std::u16string& temporary, DWORD access) {
     // A name that does not exist cannot be deleted; one that is a folder or
     // open elsewhere stays, and the exclusive create below refuses it.
@@ -22,7 +38,7 @@ HANDLE CreateSaveTemporary(const std::u16string& temporary, DWORD access) {
 }
 
 DWORD WriteFileReplacing(const std::u16string& path, std::span<const BYTE> bytes) {
-    const std::u16string tmp = path + u".tmp";
+    const std::u16string tmp = TemporaryStem(path, 4) + u".tmp";
     HANDLE file = CreateSaveTemporary(tmp, GENERIC_WRITE);
     if (file == INVALID_HANDLE_VALUE) return GetLastError();
     DWORD err = ERROR_SUCCESS;
