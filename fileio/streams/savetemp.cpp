@@ -23,6 +23,9 @@ constexpr int kTemporaryNames = 64;
 // that has gone, so the next save of the target can tell it from one that
 // another running program is writing.
 constexpr char16_t kTemporaryMark[] = u".~";
+// The longest suffix a temporary's name takes after the target's: the mark,
+// a process id of ten digits, a dot and a number below kTemporaryNames.
+constexpr size_t kTemporarySuffixBytes = 2 + 10 + 1 + 2;
 
 size_t FolderEnd(const std::u16string& path) {
     size_t slash = path.find_last_of(u"\\/");
@@ -56,9 +59,14 @@ bool StaleSuffix(std::u16string_view suffix) {
     return GetLastError() == ERROR_INVALID_PARAMETER;
 }
 
-// Deletes the temporaries of `path` that earlier saves left behind; folders
-// and the temporaries of running programs stay.
-void RemoveStaleTemporaries(const std::u16string& path) {
+// The target's path as its temporaries begin: a name near the host's limit
+// is cut so that theirs still fit.
+std::u16string TemporaryStem(const std::u16string& path) { return files::TemporaryStem(path, kTemporarySuffixBytes); }
+
+// Deletes the temporaries of `target` that earlier saves left behind;
+// folders and the temporaries of running programs stay.
+void RemoveStaleTemporaries(const std::u16string& target) {
+    const std::u16string path = TemporaryStem(target);
     const std::u16string folder = path.substr(0, FolderEnd(path));
     const std::u16string prefix = path.substr(folder.size()) + kTemporaryMark;
     WIN32_FIND_DATAW found{};
@@ -78,8 +86,9 @@ void RemoveStaleTemporaries(const std::u16string& path) {
 bool CreateTemporary(const std::u16string& path, bool makeFolder, std::u16string& temporary) {
     bool folderMade = !makeFolder;
     RemoveStaleTemporaries(path);
+    const std::u16string stem = TemporaryStem(path);
     for (int n = 0; n < kTemporaryNames;) {
-        temporary = path + kTemporaryMark + FormatW(u"%u.%d", unsigned(GetCurrentProcessId()), n);
+        temporary = stem + kTemporaryMark + FormatW(u"%u.%d", unsigned(GetCurrentProcessId()), n);
         HANDLE h =
             CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {

@@ -286,4 +286,25 @@ TEST_F(HostFiles, ANameThatIsNotUtf8IsRefused) {
     EXPECT_EQ(Read(docs_ / latin1), "kept");
 }
 
+// Names up to the host's limit of 255 bytes save and open: the temporary
+// beside one is named after it as far as it fits. In ASCII and in a script
+// of two bytes a letter, whose cut falls between letters.
+TEST_F(HostFiles, ANameAtTheLengthLimitSavesAndOpens) {
+    for (const std::string& letter : {std::string("a"), std::string("\xD0\x96")}) {
+        std::string name;
+        while (name.size() + letter.size() + 3 <= 255) name += letter;
+        name += ".lu";
+        SCOPED_TRACE(name.size());
+        device::ChildResult r = Run(docs_, {"--save", "./" + name}, "A1: 41\n");
+        ASSERT_EQ(r.status, 0) << r.out;
+        r = Run(docs_, {"--open", "./" + name, "--save", "./" + name}, "A2: =A1+1\n");
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, "A1\tnumber\t41\nA2\tnumber\t42\n");
+        std::set<std::string> left;
+        for (const auto& e : fs::directory_iterator(docs_)) left.insert(e.path().filename().string());
+        EXPECT_EQ(left, (std::set<std::string>{"rel", name})) << "a temporary was left";
+        fs::remove(docs_ / name);
+    }
+}
+
 }  // namespace
