@@ -313,6 +313,37 @@ TEST_F(Exchange, BadFilesAreLeftAloneAndRefusedRoundsChangeNothing) {
     EXPECT_TRUE(StoreTasks().empty());
 }
 
+// A pipe (or anything else that is no file) put where an item's file was is
+// not the item deleted: the round notes it, leaves it and the item alone,
+// and ends, never waiting on the pipe. A file comes back: the item goes on.
+TEST_F(Exchange, SomethingOtherThanAFileAtAnItemsNameIsLeftAlone) {
+    AddTask("one");
+    Round();
+    std::map<std::u16string, fs::path> names;
+    const Subjects files = FileTasks(&names);
+    ASSERT_EQ(files.size(), 1u);
+    const fs::path file = names.begin()->second;
+    const std::string text = Slurp(file);
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    for (int again = 0; again < 2; ++again) {
+        const vdir::Outcome out = Round();
+        ASSERT_EQ(out.warnings.size(), 1u);
+        EXPECT_NE(out.warnings[0].find("is not a regular file"), std::string::npos) << out.warnings[0];
+        EXPECT_EQ(out.itemsDeleted, 0);
+        EXPECT_EQ(out.filesWritten, 0);
+        EXPECT_EQ(StoreTasks().size(), 1u);
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    fs::remove(file);
+    std::ofstream(file, std::ios::binary) << text;
+    const vdir::Outcome back = Round();
+    EXPECT_TRUE(back.warnings.empty());
+    EXPECT_EQ(StoreTasks().size(), 1u);
+}
+
 // The tasks program saves a task without dates with its dates at noon of
 // 1 January 4501, the store's "none": the file has no dates (a server
 // refuses a year 0), and reads back.
