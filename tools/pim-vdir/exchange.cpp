@@ -833,7 +833,10 @@ private:
             const fs::path temp = w.col->dir / ("." + name + ".part");
             const std::string text = Render(v, w.item->modified);
             if (!WriteTemp(temp, text)) {
+                const int error = errno;
+                ::unlink(temp.c_str());  // what a full folder let it write
                 cleanUp();
+                errno = error;
                 return Fail("cannot write " + temp.string() + ": " + std::strerror(errno));
             }
             row.file.hash = Hash(text);
