@@ -246,12 +246,28 @@ bool LineReader::Next(ContentLine* line, ReadError* error) {
         if (!joined) joined_.assign(first);
         joined = true;
     };
+    // Whether the value is quoted-printable is settled by the part before
+    // it, which is looked at once, as far as it has come, and never again:
+    // a line folded many times in its parameters costs each fold once.
+    size_t headScanned = 0;
+    bool headQuoted = false, headDone = false, quotedPrintable = false;
+    auto softBreak = [&](std::string_view sofar) {
+        for (; !headDone && headScanned < sofar.size(); ++headScanned) {
+            if (sofar[headScanned] == '"') headQuoted = !headQuoted;
+            else if (sofar[headScanned] == ':' && !headQuoted) headDone = true;
+        }
+        if (headDone && headScanned) {
+            quotedPrintable = quotedPrintable || IsQuotedPrintable(sofar.substr(0, headScanned));
+            headScanned = 0;  // looked at: the answer stands
+        }
+        return quotedPrintable;
+    };
     while (pos_ < bytes_.size()) {
         const size_t at = pos_;
         const int atNumber = number_;
         const std::string_view next = Physical();
         const std::string_view sofar = text();
-        if (!sofar.empty() && sofar.back() == '=' && IsQuotedPrintable(sofar)) {
+        if (!sofar.empty() && sofar.back() == '=' && softBreak(sofar)) {
             join();
             joined_.pop_back();  // a quoted-printable soft break
             joined_.append(next);
