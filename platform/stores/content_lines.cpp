@@ -161,8 +161,16 @@ bool ParseLine(std::string_view line, int number, ContentLine* out, ReadError* e
     // The value, decoded.
     std::string& value = out->value;
     value.assign(line.substr(headEnd + 1));
+    // Each encoding and charset is applied once, however often it is named:
+    // the value is decoded once, not once a parameter.
+    std::vector<std::string> encodings;
     for (const std::string& enc : out->ParamValues("ENCODING")) {
-        const std::string e = UpperCopy(enc);
+        std::string e = UpperCopy(enc);
+        if (std::find(encodings.begin(), encodings.end(), e) != encodings.end()) continue;
+        if (encodings.size() == 8) return fail("a value of more encodings than any writer gives");
+        encodings.push_back(std::move(e));
+    }
+    for (const std::string& e : encodings) {
         if (e == "QUOTED-PRINTABLE") {
             std::string decoded;
             if (!DecodeQuotedPrintable(value, &decoded))
@@ -173,8 +181,16 @@ bool ParseLine(std::string_view line, int number, ContentLine* out, ReadError* e
         }
     }
     if (!out->binary) {
+        std::vector<std::string> charsets;
         for (const std::string& charset : out->ParamValues("CHARSET")) {
             if (EqualNoCase(charset, "UTF-8") || EqualNoCase(charset, "US-ASCII")) continue;
+            if (std::any_of(charsets.begin(), charsets.end(),
+                            [&](const std::string& c) { return EqualNoCase(c, charset); }))
+                continue;
+            if (!charsets.empty()) return fail("a text given in more than one charset");
+            charsets.push_back(charset);
+        }
+        for (const std::string& charset : charsets) {
             std::string converted;
             if (!ToUtf8(charset, value, &converted))
                 return fail("a text that is not in its charset \"" + charset.substr(0, 40) + "\"");

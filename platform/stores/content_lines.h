@@ -7,7 +7,8 @@
 // to UTF-8 and refuses what is not text: a line without a name or a colon,
 // a name of other characters than letters, digits and "-", a value that is
 // not UTF-8 after its charset or holds a NUL, a quoted-printable escape that is not two hex
-// digits, an unknown charset. Base64 values are kept undecoded (nothing the
+// digits, an unknown charset, more than one charset for one text, more
+// encodings than any writer gives. Base64 values are kept undecoded (nothing the
 // stores hold is binary). The codecs above it may then rely on every value
 // being UTF-8.
 //
