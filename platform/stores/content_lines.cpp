@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <unordered_set>
 
 namespace vformat {
 namespace {
@@ -227,6 +228,14 @@ bool ContentLine::HasType(std::string_view type) const {
         }
     }
     return false;
+}
+
+void FirstOfEach(std::vector<std::string>* names) {
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> kept;
+    for (const std::string& name : *names)
+        if (seen.insert(name).second) kept.push_back(name);
+    *names = std::move(kept);
 }
 
 std::string ReadError::Text() const { return "line " + std::to_string(line) + ": " + what; }

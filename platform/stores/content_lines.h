@@ -104,6 +104,10 @@ private:
     std::string out_;
 };
 
+// Keeps the first of each name, in order: a reader's names of what it left
+// out, gathered as they came.
+void FirstOfEach(std::vector<std::string>* names);
+
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsUtf8(std::string_view s);
 

@@ -277,10 +277,10 @@ public:
     explicit ItemReader(Calendar* cal) : cal_(cal) {}
 
     void Skip(const char* name) {
-        const std::string n = name ? name : "?";
         ++cal_->skipped;
-        auto& names = cal_->skippedNames;
-        if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+        // Each once in the end (vformat::FirstOfEach): a look for it here
+        // would cost every name before it, for each of a great many.
+        cal_->skippedNames.emplace_back(name ? name : "?");
     }
 
     // A date the item needs that cannot be read: the file is refused.
@@ -732,6 +732,7 @@ bool Read(std::string_view text, Calendar* out, vformat::ReadError* error) {
             if (!ok) return false;
         }
     }
+    vformat::FirstOfEach(&cal.skippedNames);
     *out = std::move(cal);
     return true;
 }

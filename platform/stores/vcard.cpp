@@ -193,8 +193,9 @@ private:
 
     void Skip(const std::string& name) {
         ++result_->skipped;
-        auto& names = result_->skippedNames;
-        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        // Each once in the end (vformat::FirstOfEach): a look for it here
+        // would cost every name before it, for each of a great many.
+        result_->skippedNames.push_back(name);
     }
 
     // A field that holds one value: a second is left out.
@@ -412,6 +413,7 @@ bool Read(std::string_view text, ReadResult* out, vformat::ReadError* error) {
         *error = std::move(wrong);
         return false;
     }
+    vformat::FirstOfEach(&result.skippedNames);
     *out = std::move(result);
     return true;
 }
