@@ -46,10 +46,11 @@ std::set<std::string> Entries(const fs::path& dir) {
     return names;
 }
 
-// Rounds of each kind; CONFINEMENT_RACE_ROUNDS asks for more by hand (the
-// defaults were chosen so that the unguarded resolver fails every run).
-int Rounds(int fallback) {
-    const char* env = std::getenv("CONFINEMENT_RACE_ROUNDS");
+// Rounds of each kind; CONFINEMENT_RACE_SAVES and CONFINEMENT_RACE_READS ask
+// for more by hand (the defaults were chosen so that the unguarded resolver
+// fails every run).
+int Rounds(const char* variable, int fallback) {
+    const char* env = std::getenv(variable);
     return env && std::atoi(env) > 0 ? std::atoi(env) : fallback;
 }
 
@@ -172,10 +173,12 @@ protected:
 };
 
 TEST_P(ConfinementRace, NothingOutsideAMappedFolderIsWrittenOrRead) {
-    Race(Where::kHostFolder, Rounds(1000), Rounds(600));
+    Race(Where::kHostFolder, Rounds("CONFINEMENT_RACE_SAVES", 1000), Rounds("CONFINEMENT_RACE_READS", 600));
 }
 
-TEST_P(ConfinementRace, NothingOutsideTheCardIsWrittenOrRead) { Race(Where::kCard, Rounds(1000), Rounds(600)); }
+TEST_P(ConfinementRace, NothingOutsideTheCardIsWrittenOrRead) {
+    Race(Where::kCard, Rounds("CONFINEMENT_RACE_SAVES", 1000), Rounds("CONFINEMENT_RACE_READS", 600));
+}
 
 INSTANTIATE_TEST_SUITE_P(Openat2AndOpenat, ConfinementRace, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
