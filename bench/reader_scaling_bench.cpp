@@ -134,7 +134,9 @@ std::string Folded(const std::string& line) {
 std::string Card(const std::string& inside) {
     return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nN:Ann;;;;\r\n" + inside + "END:VCARD\r\n";
 }
-std::string Card21(const std::string& inside) { return "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Ann\r\n" + inside + "END:VCARD\r\n"; }
+std::string Card21(const std::string& inside) {
+    return "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Ann\r\n" + inside + "END:VCARD\r\n";
+}
 std::string Todo(const std::string& inside, const char* version = "2.0") {
     return std::string("BEGIN:VCALENDAR\r\nVERSION:") + version + "\r\nPRODID:-//b//b//EN\r\nBEGIN:VTODO\r\n" +
            "UID:u1\r\nSUMMARY:Call\r\n" + inside + "END:VTODO\r\nEND:VCALENDAR\r\n";
@@ -172,7 +174,8 @@ std::string Xlsx(const std::string& sheet, const std::vector<std::string>& strin
                             "\"><Relationship Id=\"rId1\" Type=\"" + kRelNs +
                             "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
         {"xl/workbook.xml", std::string("<?xml version=\"1.0\"?><workbook xmlns=\"") + kMainNs + "\" xmlns:r=\"" +
-                                kRelNs + "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+                                kRelNs +
+                                "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
         {"xl/worksheets/sheet1.xml",
          std::string("<?xml version=\"1.0\"?><worksheet xmlns=\"") + kMainNs + "\">" + sheet + "</worksheet>"},
     };
@@ -231,8 +234,7 @@ std::string BiffBook(const std::function<void(Biff&)>& globals, const std::funct
     Biff r;
     auto bof = [&](uint16_t kind) { r.Rec(0x809, Biff::U16s(0x600) + Biff::U16s(kind) + std::string(12, '\0')); };
     bof(5);
-    for (int i = 0; i < 5; ++i)
-        r.Rec(0x31, std::string("\xC8\0\0\0\xFF\x7F\x90\x01\0\0\0\0\0\0\x05\0Arial", 21));
+    for (int i = 0; i < 5; ++i) r.Rec(0x31, std::string("\xC8\0\0\0\xFF\x7F\x90\x01\0\0\0\0\0\0\x05\0Arial", 21));
     r.Rec(0xE0, std::string("\0\0\0\0\x01\0\x20\0\0\0\0\0\0\0\0\0\0\0\xC0\x20", 20));
     globals(r);
     const size_t offset = r.bytes.size() + 4;
@@ -305,17 +307,15 @@ std::vector<Shape> Shapes() {
         // The worksheet scanner (.xlsx sheets) and whole .xlsx packages.
         {"XmlScan", "attributes of one tag", 1 << 10, 1 << 18,
          [](int64_t n) { return "<c " + Numbered("a", "=\"1\" ", n) + "/>"; }, xml},
-        {"XmlScan", "nesting", 1 << 10, 1 << 16,
-         [](int64_t n) { return Repeat("<e>", n) + Repeat("</e>", n); }, xml},
+        {"XmlScan", "nesting", 1 << 10, 1 << 16, [](int64_t n) { return Repeat("<e>", n) + Repeat("</e>", n); }, xml},
         {"XmlScan", "one long text", 1 << 12, 1 << 22, [](int64_t n) { return "<t>" + std::string(n, 'x') + "</t>"; },
          xml},
         {"XmlScan", "one long attribute value", 1 << 12, 1 << 22,
          [](int64_t n) { return "<c r=\"" + std::string(n, 'x') + "\"/>"; }, xml},
         {"Xlsx", "attributes of one cell", 1 << 10, 1 << 16,
          [](int64_t n) {
-             return PutOnDevice("attrs.xlsx",
-                                Xlsx("<sheetData><row r=\"1\"><c r=\"A1\" " + Numbered("x", "=\"1\" ", n) +
-                                     "><v>1</v></c></row></sheetData>"));
+             return PutOnDevice("attrs.xlsx", Xlsx("<sheetData><row r=\"1\"><c r=\"A1\" " +
+                                                   Numbered("x", "=\"1\" ", n) + "><v>1</v></c></row></sheetData>"));
          },
          book},
         {"Xlsx", "nesting in a cell", 1 << 10, 1 << 14,
@@ -374,9 +374,7 @@ std::vector<Shape> Shapes() {
         {"iCalendar", "categories of one item", 1 << 8, 1 << 14,
          [](int64_t n) { return Todo(Folded("CATEGORIES:" + Numbered("c", ",", n) + "z")); }, ics},
         {"iCalendar", "alarms of one item", 1 << 6, 1 << 12,
-         [](int64_t n) {
-             return Todo(Repeat("BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT5M\r\nEND:VALARM\r\n", n));
-         },
+         [](int64_t n) { return Todo(Repeat("BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT5M\r\nEND:VALARM\r\n", n)); },
          ics},
         {"iCalendar", "items", 1 << 6, 1 << 12,
          [](int64_t n) {
@@ -429,8 +427,8 @@ std::vector<Shape> Shapes() {
          [](int64_t n) { return PutOnDevice("long.csv", "\"" + std::string(n, 'x') + "\"\r\n"); }, book},
         {"CSV", "quotes in one cell", 1 << 10, 1 << 18,
          [](int64_t n) { return PutOnDevice("quotes.csv", "\"" + Repeat("\"\"", n) + "\"\r\n"); }, book},
-        {"CSV", "rows", 1 << 8, 1 << 14,
-         [](int64_t n) { return PutOnDevice("rows.csv", Numbered("", ",1\r\n", n)); }, book},
+        {"CSV", "rows", 1 << 8, 1 << 14, [](int64_t n) { return PutOnDevice("rows.csv", Numbered("", ",1\r\n", n)); },
+         book},
         // The workbook formats, as Lumo writes them.
         {"Native", "rows", 1 << 8, 1 << 14,
          [](int64_t n) {
