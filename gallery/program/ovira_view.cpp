@@ -180,6 +180,7 @@ bool COviraView::LoadImage(const CString& path) {
     m_zoomStep = kStartZoomStep;
     m_zoom = ZoomSteps[size_t(kStartZoomStep)];
     guard.Unlock();
+    m_shownPosition = ListPositionOf(path);
     WriteLastFile(path);
     COviraDoc* doc = GetDocument();
     if (doc && doc->m_playSound) PlaySoundW(doc->m_soundFile, nullptr, SND_ASYNC | SND_FILENAME);
@@ -386,16 +387,30 @@ void COviraView::OnLButtonUp(UINT, CPoint point) {
 
 // ---- The image list ----
 
-// Opens the picture at the list position, then moves the position one
-// place (+1 next, -1 previous), wrapping at both ends.
+int COviraView::ListPositionOf(const CString& path) const {
+    CGalleryFrame* frame = GetFrame();
+    if (!frame) return -1;
+    // The list holds names lower-cased; paths are the same whatever their case.
+    for (size_t i = 0; i < frame->m_images.size(); ++i)
+        if (frame->m_images[i].Path().CompareNoCase(path) == 0) return int(i);
+    return -1;
+}
+
+// Opens the neighbour (+1 next, -1 previous) of the picture on screen, or
+// the picture at the list position when the one on screen is not in the
+// list (none yet, or opened from elsewhere); the position then moves one
+// place on from the picture opened, wrapping at both ends.
 void COviraView::OpenAndStep(int direction) {
     CGalleryFrame* frame = GetFrame();
     COviraDoc* doc = GetDocument();
     if (!frame || !doc || frame->m_images.empty()) return;
     const int count = int(frame->m_images.size());
     if (m_listPosition < 0 || m_listPosition >= count) m_listPosition = 0;
-    doc->OnOpenDocument(frame->m_images[size_t(m_listPosition)].Path());
-    m_listPosition = (m_listPosition + direction + count) % count;
+    int open = m_listPosition;
+    if (m_picture && m_shownPosition >= 0 && m_shownPosition < count)
+        open = (m_shownPosition + direction + count) % count;
+    doc->OnOpenDocument(frame->m_images[size_t(open)].Path());
+    m_listPosition = (open + direction + count) % count;
 }
 
 void COviraView::ShowNextImage() { OpenAndStep(+1); }

@@ -188,7 +188,7 @@ TEST_F(ViewTest, HiddenAnnotationsAreNotDrawnAndCannotBeChanged) {
     EXPECT_EQ(Doc()->m_strokes.GetCount(), 1);
 }
 
-TEST_F(ViewTest, NextAndPreviousWalkOneCursorAndWrap) {
+TEST_F(ViewTest, NextAndPreviousStepFromThePictureOnScreenAndWrap) {
     PutFile(u"\\a.png", PngOf(10, 10));
     PutFile(u"\\b.png", PngOf(20, 10));
     PutFile(u"\\c.png", PngOf(30, 10));
@@ -201,9 +201,11 @@ TEST_F(ViewTest, NextAndPreviousWalkOneCursorAndWrap) {
     Frame()->SendMessage(WM_COMMAND, ID_NEXT_PICTURE);
     EXPECT_EQ(shown(), 30);
     EXPECT_EQ(View()->m_listPosition, 0);
-    t.Key("Shift+F6");  // the picture at the cursor, then back
+    t.Key("Shift+F6");  // the one before the picture on screen
+    EXPECT_EQ(shown(), 20);
+    EXPECT_EQ(View()->m_listPosition, 0);
+    t.Key("Left");
     EXPECT_EQ(shown(), 10);
-    EXPECT_EQ(View()->m_listPosition, 2);
     t.Key("Left");
     EXPECT_EQ(shown(), 30);
     // Every picture left got its sidecar.
@@ -235,6 +237,33 @@ TEST_F(ViewTest, TheNameShownIsThePicturesOnScreen) {
     View()->m_listPosition = 1;
     t.Key("F6");
     EXPECT_EQ(shown(), std::u16string(Frame()->m_images[1].Path().View()));
+}
+
+// A picture opened by its path (the command line, File Open), or picked
+// among the thumbnails, is where next and previous step from.
+TEST_F(ViewTest, NextAfterAnOpenByPathIsThePictureAfterIt) {
+    PutFile(u"\\a.png", PngOf(10, 10));
+    PutFile(u"\\b.png", PngOf(20, 10));
+    PutFile(u"\\c.png", PngOf(30, 10));
+    PutFile(u"\\d.png", PngOf(40, 10));
+    Start();
+    auto shown = [&] { return View()->m_pictureSize.cx; };
+    ASSERT_NE(app->OpenDocumentFile(u"\\B.PNG"), nullptr);  // as from the command line
+    EXPECT_EQ(shown(), 20);
+    t.Key("F6");
+    EXPECT_EQ(shown(), 30);
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\c.png"));  // as from File Open
+    t.Key("Shift+F6");
+    EXPECT_EQ(shown(), 20);
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\d.png"));
+    t.Key("Right");
+    EXPECT_EQ(shown(), 10);  // wrapping
+    // A picture outside the list: next starts at the list position.
+    PutFile(u"\\My Documents\\e.jpeg", PngOf(50, 10));
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\My Documents\\e.jpeg"));
+    EXPECT_EQ(shown(), 50);
+    t.Key("F6");
+    EXPECT_EQ(shown(), 20);
 }
 
 TEST_F(ViewTest, NextWithNoPicturesDoesNothing) {
