@@ -2,6 +2,10 @@
 // picture through the caller's read callback and hands back a bitmap no
 // larger than the caller allows.
 //
+// A photo comes out upright: the EXIF orientation of a JPEG (its APP1
+// segment) or a PNG (its eXIf chunk) is applied, and the caller's limits
+// hold for the picture upright.
+//
 // Formats, told by their first bytes (never by a file name): PNG (libpng),
 // JPEG (libjpeg-turbo), GIF (giflib, its first image), BMP (ours: 1, 2, 4, 8,
 // 16, 24 and 32 bits, uncompressed, with bit fields or run-length coded, with

@@ -23,6 +23,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "platform/imaging/exif.h"
 #include "platform/imaging/readers.h"
 
 namespace imaging {
@@ -136,6 +137,16 @@ uint32_t CmykPixel(const JSAMPLE* p, bool inverted) {
     return channel(p[0]) << 16 | channel(p[1]) << 8 | channel(p[2]);
 }
 
+// The orientation the first EXIF segment gives, if any.
+int Orientation(const jpeg_decompress_struct& cinfo) {
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1) continue;
+        const int orientation = OrientationOfExifSegment(std::span<const uint8_t>(m->data, m->data_length));
+        if (orientation != kOrientationUpright) return orientation;
+    }
+    return kOrientationUpright;
+}
+
 // Runs under the setjmp of ReadRows: libjpeg's errors jump out of here.
 bool ReadRowsUnguarded(jpeg_decompress_struct& cinfo, JpegState& state, RowSink& sink) {
     jpeg_create_decompress(&cinfo);
@@ -143,7 +154,10 @@ bool ReadRowsUnguarded(jpeg_decompress_struct& cinfo, JpegState& state, RowSink&
     cinfo.mem->max_memory_to_use = long(kWorkingBytes);
     cinfo.src = &state.source;
     cinfo.progress = &state.progress;
+    // The EXIF segment, for the photo's orientation.
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
+    sink.SetOrientation(Orientation(cinfo));
     if (!sink.SetPictureSize(cinfo.image_width, cinfo.image_height)) return false;
     if (!EnoughInput(cinfo, state)) return false;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;

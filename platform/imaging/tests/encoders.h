@@ -64,4 +64,10 @@ Bytes EncodeBmp(const Picture& picture, int bits, bool topDown);
 // Black where the picture is black, white elsewhere.
 std::string EncodeXbm(const Picture& picture, const std::string& name);
 
+// A photo's EXIF orientation (1 to 8) written into a JPEG (an APP1 segment
+// after its start) or a PNG (an eXIf chunk after its header), as a camera
+// writes it: the TIFF structure little-endian (II) or big-endian (MM), its
+// first directory holding the tag among two others.
+Bytes WithExifOrientation(const Bytes& picture, int orientation, bool bigEndian = false);
+
 }  // namespace imaging::testing

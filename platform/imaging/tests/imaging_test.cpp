@@ -172,6 +172,112 @@ TEST(ImagingTest, EachFormatGivesThePixelsWritten) {
     }
 }
 
+// Where the stored pixel (x, y) of a w x h picture stands once the photo's
+// EXIF orientation is applied, worked out from the tag's meaning.
+std::pair<int, int> Upright(int orientation, int x, int y, int w, int h) {
+    switch (orientation) {
+        case 2: return {w - 1 - x, y};          // mirrored left to right
+        case 3: return {w - 1 - x, h - 1 - y};  // a half turn
+        case 4: return {x, h - 1 - y};          // mirrored top to bottom
+        case 5: return {y, x};                  // along the main diagonal
+        case 6: return {h - 1 - y, x};          // a quarter turn clockwise
+        case 7: return {h - 1 - y, w - 1 - x};  // along the other diagonal
+        case 8: return {y, w - 1 - x};          // a quarter turn anticlockwise
+        default: return {x, y};
+    }
+}
+
+// A photo comes out upright, as its EXIF orientation says: every one of the
+// eight, in a JPEG's EXIF segment and a PNG's eXIf chunk, either byte order,
+// at its own size, and reduced to the caller's limits, which hold for the
+// picture upright (a portrait photo stored on its side fits a portrait box).
+TEST(ImagingTest, PhotosComeOutUprightAsTheirOrientationSays) {
+    const int w = 24, h = 16;
+    const Picture p = Quarters(w, h);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        for (const bool big : {false, true}) {
+            for (const Sample& s :
+                 {Sample{"png", EncodePng(p, false, false), 0}, Sample{"png-interlaced", EncodePng(p, false, true), 0},
+                  Sample{"jpeg", EncodeJpeg(p, false, false), 40}}) {
+                SCOPED_TRACE(s.name + " orientation " + std::to_string(orientation) + (big ? " MM" : " II"));
+                const Bytes bytes = WithExifOrientation(s.bytes, orientation, big);
+                const bool turned = orientation >= 5;
+                const Decoded d = Decode(bytes);
+                ASSERT_EQ(d.result, S_OK);
+                ASSERT_EQ(d.width, turned ? h : w);
+                ASSERT_EQ(d.height, turned ? w : h);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        if (s.tolerance && x < 8 && y < 8) continue;  // JPEG blurs the one-pixel mark
+                        const auto [ux, uy] = Upright(orientation, x, y, w, h);
+                        ASSERT_LE(Difference(d.At(ux, uy), p.At(x, y) & 0xFFFFFF), s.tolerance) << x << "," << y;
+                    }
+                if (s.tolerance == 0) {
+                    const auto [mx, my] = Upright(orientation, 0, 0, w, h);
+                    EXPECT_EQ(d.At(mx, my), 0u);  // the corner mark, exactly
+                }
+                // Limits of 8 x 12: upright, a turned photo is 16 x 24 and
+                // fits at 8 x 12; one kept as stored, 24 x 16, at 8 x 5.
+                const Decoded small = Decode(bytes, Options{.maxWidth = 8, .maxHeight = 12});
+                ASSERT_EQ(small.result, S_OK);
+                EXPECT_EQ(small.width, 8);
+                EXPECT_EQ(small.height, turned ? 12 : 5);
+                // The quarter the stored top-left quarter went to is red.
+                const auto [qx, qy] = Upright(orientation, w / 4, h / 4, w, h);
+                const int sx = qx * small.width / (turned ? h : w), sy = qy * small.height / (turned ? w : h);
+                EXPECT_LE(Difference(small.At(sx, sy), 0xFF0000), s.tolerance) << sx << "," << sy;
+            }
+        }
+    }
+}
+
+// An orientation that does not read is taken as upright: a value outside 1
+// to 8, another type, a directory or an entry beyond the block, a bad
+// byte-order mark. Never read outside the block (the sanitizers watch).
+TEST(ImagingTest, AnExifBlockThatDoesNotReadLeavesThePhotoAsStored) {
+    const Picture p = Quarters(12, 8);
+    const Bytes jpeg = EncodeJpeg(p, false, false);
+    const Bytes six = WithExifOrientation(jpeg, 6);
+    // The TIFF structure starts 10 bytes in: FF D8, FF E1, the length, "Exif\0\0".
+    const size_t tiff = 2 + 4 + 6;
+    const size_t entry = tiff + 8 + 2 + 12;  // the second entry, the orientation
+    std::vector<std::pair<std::string, Bytes>> cases;
+    auto with = [&](const std::string& name, size_t at, std::initializer_list<uint8_t> values) {
+        Bytes b = six;
+        std::copy(values.begin(), values.end(), b.begin() + long(at));
+        cases.emplace_back(name, b);
+    };
+    with("value 9", entry + 8, {9, 0});
+    with("value 0", entry + 8, {0, 0});
+    with("a long", entry + 2, {4, 0});
+    with("two values", entry + 4, {2, 0, 0, 0});
+    with("directory beyond the block", tiff + 4, {0xF0, 0xFF, 0, 0});
+    with("directory at the block's last byte", tiff + 4, {0x31, 0, 0, 0});
+    with("no byte order", tiff, {'X', 'X'});
+    with("not 42", tiff + 2, {43, 0});
+    with("not Exif", 6, {'E', 'x', 'i', 'F'});
+    for (const auto& [name, bytes] : cases) {
+        const Decoded d = Decode(bytes);
+        EXPECT_EQ(d.result, S_OK) << name;
+        EXPECT_EQ(d.width, 12) << name;
+        EXPECT_EQ(d.height, 8) << name;
+    }
+    // A count beyond the block: the entries that are there are read.
+    Bytes many = six;
+    many[tiff + 8] = many[tiff + 9] = 0xFF;
+    EXPECT_EQ(Decode(many).width, 8);
+    // Every prefix of the block, the segment's length cut to match.
+    for (size_t n = 0; n < six.size() - jpeg.size(); ++n) {
+        Bytes cut(six.begin(), six.begin() + long(tiff + n));
+        const size_t length = cut.size() - 4;
+        cut[4] = uint8_t(length >> 8);
+        cut[5] = uint8_t(length);
+        cut.insert(cut.end(), jpeg.begin() + 2, jpeg.end());
+        const Decoded d = Decode(cut);
+        ASSERT_EQ(d.result, S_OK) << n;
+    }
+}
+
 TEST(ImagingTest, ReadsThroughAnyChunkSizeAndASmallBuffer) {
     const Picture p = Quarters(8, 6);
     for (const Sample& s : Samples(p)) {
