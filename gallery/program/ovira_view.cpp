@@ -117,8 +117,9 @@ void COviraView::OnDraw(CDC* pDC) {
     ReadClientRect();
     pDC->FillSolidRect(&m_client, kBackground);
     if (!m_picture || !m_picture->GetBitmap()) {
-        // The background, and what is written over it below; a picture too
-        // large to show says so, rather than leave the screen black.
+        // The background, and what is written over it below; a picture that
+        // cannot be shown says why (too large, not a picture or damaged, a
+        // format not read), rather than leave the screen black.
         if (m_picture) m_picture->DrawRefusal(pDC, m_client, kRefusalColour);
     } else if (!m_fit && !m_slideShowRunning) {
         m_picture->Draw(pDC, m_origin.x, m_origin.y, int(float(m_pictureSize.cx) * m_zoom),
@@ -133,6 +134,9 @@ void COviraView::OnDraw(CDC* pDC) {
         m_zoom = s;
         m_picture->CPicture::Draw(pDC, m_origin.x, m_origin.y, m_fittedSize.cx, m_fittedSize.cy);
     }
+    // A picture shown in part (cut short) says so at the top.
+    if (m_picture && m_picture->GetBitmap() && !m_slideShowRunning)
+        m_picture->DrawRefusal(pDC, m_client, kRefusalColour);
     COviraDoc* doc = GetDocument();
     CGalleryFrame* frame = GetFrame();
     if (doc && frame && !m_slideShowRunning && frame->m_settings.showAnnotations) {

@@ -3,8 +3,10 @@
 // size by the library itself. libjpeg reports errors by longjmp to the
 // setjmp in ReadRows; everything that must outlive an error lives in
 // JpegState, outside that frame. A picture that ends early is an error here
-// (libjpeg would pad it with grey), and so is one of more than kMaxScans
-// scans, which could otherwise keep the decoder busy for minutes.
+// (libjpeg would pad it with grey) until its rows begin; from there on, its
+// rows are given as far as they came, the rest grey, and the picture is
+// told incomplete. One of more than kMaxScans scans is an error, as it could
+// otherwise keep the decoder busy for minutes.
 //
 // Before the library allocates for the picture, the coded bytes its size
 // needs at the least must be there: with Huffman coding every 8 x 8 block of
@@ -39,7 +41,8 @@ struct JpegState {
     jpeg_progress_mgr progress{};
     std::jmp_buf jump{};
     ByteSource* in = nullptr;
-    size_t handed = 0;  // bytes of the buffer handed to the library
+    size_t handed = 0;   // bytes of the buffer handed to the library
+    bool ended = false;  // the bytes ended before the picture did
     std::vector<JSAMPLE> row;
     std::vector<uint32_t> pixels;
 };
@@ -68,7 +71,17 @@ boolean FillInput(j_decompress_ptr cinfo) {
     state.in->Consume(state.handed);
     state.handed = 0;
     const std::span<const uint8_t> chunk = state.in->Chunk();
-    if (chunk.empty()) Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_INPUT_EOF);
+    if (chunk.empty()) {
+        // The picture ends early: an end marker stands in for the rest, and
+        // the library gives the rows it has, the missing ones grey (as other
+        // viewers show a photo cut short). Before the picture's rows begin
+        // (in its header) this ends the decoding as damaged.
+        static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+        state.ended = true;
+        cinfo->src->next_input_byte = kEnd;
+        cinfo->src->bytes_in_buffer = sizeof kEnd;
+        return TRUE;
+    }
     state.handed = chunk.size();
     cinfo->src->next_input_byte = chunk.data();
     cinfo->src->bytes_in_buffer = chunk.size();
@@ -89,7 +102,7 @@ void SkipInput(j_decompress_ptr cinfo, long count) {
     state.handed = 0;
     src.next_input_byte = nullptr;
     src.bytes_in_buffer = 0;
-    if (!state.in->Skip(beyond)) Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_INPUT_EOF);
+    if (!state.in->Skip(beyond)) FillInput(cinfo);  // ended: the end marker
 }
 
 // Whether the coded bytes the picture needs at the least are there. What the
@@ -101,6 +114,7 @@ bool EnoughInput(jpeg_decompress_struct& cinfo, JpegState& state) {
         blocks += uint64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
     const uint64_t least = cinfo.arith_code ? 0 : blocks / kBlocksPerLeastByte;
     jpeg_source_mgr& src = *cinfo.src;
+    if (state.ended) return false;  // the header itself ran to the end
     state.in->Consume(state.handed - src.bytes_in_buffer);
     state.handed = 0;
     src.next_input_byte = nullptr;
@@ -188,7 +202,9 @@ bool ReadRowsUnguarded(jpeg_decompress_struct& cinfo, JpegState& state, RowSink&
                 state.pixels[x] = CmykPixel(state.row.data() + size_t(x) * 4, cinfo.saw_Adobe_marker);
         sink.Row(state.pixels.data());
     }
-    // The rest of the file (its end marker) is not needed.
+    // The rest of the file (its end marker) is not needed. A picture cut
+    // short gave what it had: the sink says it is not whole.
+    if (state.ended) sink.MarkIncomplete();
     return true;
 }
 

@@ -59,6 +59,10 @@ public:
     bool Finish();
     HBITMAP TakeBitmap();
     bool OutOfMemory() const { return outOfMemory_; }
+    // For a reader whose picture ended early and gave its missing rows a
+    // colour of its own: the bitmap is handed over, told incomplete.
+    void MarkIncomplete() { incomplete_ = true; }
+    bool Incomplete() const { return incomplete_; }
     int SourceWidth() const { return width_; }
     int SourceHeight() const { return height_; }
     // The size the rows are reduced or grown to, as stored (before turning).
@@ -99,6 +103,7 @@ private:
     int lastPercent_ = 0;
     bool outOfMemory_ = false;
     bool tooLarge_ = false;
+    bool incomplete_ = false;
     std::vector<Sum> sums_;
     std::vector<int> columnOf_;   // shrinking: output column of each source column
     std::vector<uint32_t> line_;  // one output row being made, 0x..RRGGBB

@@ -557,7 +557,8 @@ TEST(ImagingTest, ACallbackIsNeverBelievedBeyondTheBufferNorReadForever) {
     EXPECT_LT(text.calls, 10u);
 }
 
-// Every proper prefix of every sample is refused, with nothing returned.
+// Every proper prefix of every sample is refused, with nothing returned;
+// but a JPEG whose rows have begun gives what it holds, told incomplete.
 TEST(ImagingTest, TruncatedPicturesAreRefused) {
     const Picture p = Quarters(9, 7);
     std::vector<Sample> samples = Samples(p);
@@ -580,10 +581,73 @@ TEST(ImagingTest, TruncatedPicturesAreRefused) {
                 (s.name.rfind("png", 0) == 0 || s.name.rfind("gif", 0) == 0 || s.name.rfind("jpeg", 0) == 0) &&
                 n >= s.bytes.size() - 16)
                 continue;
+            if (s.name.rfind("jpeg", 0) == 0 && d.result == kImageIncomplete) {
+                ASSERT_EQ(d.width, 9);
+                ASSERT_EQ(d.height, 7);
+                continue;
+            }
             ASSERT_EQ(d.result, E_FAIL) << n << " of " << s.bytes.size();
             ASSERT_EQ(d.bitmap, nullptr);
         }
     }
+}
+
+// A JPEG whose copy broke off shows its top as far as it came, the rest
+// grey, told incomplete (ImageMagick shows it so too); cut inside its
+// header, it is refused.
+TEST(ImagingTest, AJpegCutShortGivesItsTopRows) {
+    // Red above, blue below, with a grain that makes the rows' data the
+    // most of the file.
+    const Picture p = Paint(64, 64, [](int x, int y) -> uint32_t {
+        const uint32_t grain = uint32_t((x * 7 + y * 13) % 5) * 6;
+        return y < 32 ? 0xFFE00000 | grain << 8 | grain : 0xFF0000E0 | grain << 16 | grain << 8;
+    });
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const Bytes whole = EncodeJpeg(p, progressive, false);
+        // Within the last scan's data (a progressive picture's scans each
+        // open with their own tables: one cut inside those is damaged).
+        const Bytes cut(whole.begin(), whole.end() - 40);
+        const Decoded d = Decode(cut);
+        ASSERT_EQ(d.result, kImageIncomplete);
+        ASSERT_EQ(d.width, 64);
+        ASSERT_EQ(d.height, 64);
+        EXPECT_LE(Difference(d.At(32, 8), 0xE00000), 60);  // the top, red
+        const Bytes header(whole.begin(), whole.begin() + 100);
+        EXPECT_EQ(Decode(header).result, E_FAIL);
+        EXPECT_EQ(Decode(header).bitmap, nullptr);
+    }
+}
+
+// Formats known by their first bytes and not read say so: a phone's HEIC
+// photo, AVIF, TIFF, WebP; a file of other bytes is simply not read.
+TEST(ImagingTest, FormatsNotReadAreToldByName) {
+    auto bytes = [](std::initializer_list<uint8_t> head) {
+        Bytes b(head);
+        b.resize(200, 0);
+        return b;
+    };
+    const struct {
+        Bytes bytes;
+        const char16_t* name;
+    } cases[] = {
+        {bytes({0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0}), u"HEIC"},
+        {bytes({0, 0, 0, 0x1C, 'f', 't', 'y', 'p', 'm', 'i', 'f', '1', 0, 0, 0, 0}), u"HEIC"},
+        {bytes({0, 0, 0, 0x20, 'f', 't', 'y', 'p', 'a', 'v', 'i', 'f', 0, 0, 0, 0}), u"AVIF"},
+        {bytes({'I', 'I', '*', 0, 8, 0, 0, 0}), u"TIFF"},
+        {bytes({'M', 'M', 0, '*', 0, 0, 0, 8}), u"TIFF"},
+        {bytes({'R', 'I', 'F', 'F', 0x40, 0, 0, 0, 'W', 'E', 'B', 'P'}), u"WebP"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ImageFormatNotReadOf(c.bytes), std::u16string_view(c.name));
+        const Decoded d = Decode(c.bytes);
+        EXPECT_EQ(d.result, kImageFormatNotRead);
+        EXPECT_EQ(d.bitmap, nullptr);
+    }
+    const Bytes text = Of("Quarterly figures, not a picture at all\n");
+    EXPECT_TRUE(ImageFormatNotReadOf(text).empty());
+    EXPECT_EQ(Decode(text).result, E_FAIL);
+    EXPECT_TRUE(ImageFormatNotReadOf(Bytes{'I', 'I'}).empty());
 }
 
 // Bytes changed at random: never a crash or an overrun (the sanitizers
@@ -602,7 +666,8 @@ TEST(ImagingTest, DamagedPicturesNeverCrash) {
             const int changes = 1 + int(random() % 4);
             for (int i = 0; i < changes; ++i) damaged[random() % damaged.size()] = uint8_t(random());
             const Decoded d = Decode(damaged);
-            ASSERT_TRUE(d.result == S_OK || d.result == E_FAIL || d.result == kImageTooLarge);
+            ASSERT_TRUE(d.result == S_OK || d.result == E_FAIL || d.result == kImageTooLarge ||
+                        d.result == kImageIncomplete || d.result == kImageFormatNotRead);
         }
     }
 }
@@ -948,6 +1013,8 @@ TEST(ImagingTest, FixtureFilesDecodeOrAreRefused) {
         // Their sizes are declared beyond the bounds: a screen of 65535 x
         // 65535, a width of 2^31 - 1.
         const bool tooLarge = name == "damaged-screen.gif" || name == "damaged-width.bmp";
+        // The truncated JPEGs end inside a marker (the first scan's header,
+        // a later scan's Huffman tables): damaged, not merely cut short.
         const Decoded d = Decode(bytes);
         EXPECT_EQ(d.result, tooLarge ? kImageTooLarge : damaged ? E_FAIL : S_OK) << name;
         if (!damaged) {
