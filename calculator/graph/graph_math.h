@@ -21,8 +21,8 @@ struct Ranges {
 double ParseLimit(const std::u16string& text);
 // "%.3lf" of the value is digits, '.' and '-' only (not inf or nan).
 bool IsPlottable(double value);
-// The expression for one x: each X in parentheses, then each X replaced by
-// x as "%.3lf".
+// The expression for one x: the variable X (or x, standing as a name of its
+// own) replaced by x as "%.3lf" in parentheses.
 std::u16string SampleText(const std::u16string& expression, double x);
 
 // Pixels from values go through the clamping helper, kept within the 16-bit

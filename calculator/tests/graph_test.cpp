@@ -1,5 +1,6 @@
 // The graph window: its arithmetic, and the window on the Part's cases
 // (axes, gaps, pans, zooms, a readout, a long press).
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,10 @@ TEST(GraphMath, LimitsPlottableValuesAndSampleTexts) {
     EXPECT_FALSE(graph::IsPlottable(NAN));
     EXPECT_EQ(U8(graph::SampleText(u"sin(X)*X", -2.5)), "sin((-2.500))*(-2.500)");
     EXPECT_EQ(U8(graph::SampleText(u"2X", 1)), "2(1.000)");
+    // The variable in either case, as the evaluator reads names; not the x of exp.
+    EXPECT_EQ(U8(graph::SampleText(u"x*sin(x)", 2)), "(2.000)*sin((2.000))");
+    EXPECT_EQ(U8(graph::SampleText(u"exp(x)+EXP(X)", 0)), "exp((0.000))+EXP((0.000))");
+    EXPECT_EQ(U8(graph::SampleText(u"xx+2x", 1)), "xx+2(1.000)");
 }
 
 TEST(GraphMath, PixelsClampAndZonesClassify) {
@@ -113,6 +118,21 @@ TEST_F(GraphTest, AxisAtTheEdgeOrNone) {
     SetUp();
     Plot(u"", u"", u"1", u"10", u"-2", u"2", {[&](CGraphDlg&) {
              for (int x = 11; x < 230; ++x) EXPECT_NE(t.Pixel(x, 60), RGB(255, 0, 0)) << x;
+         }});
+}
+
+// The variable typed in lower case plots as in upper case: Y2 = x*sin(x),
+// drawn in cyan after Y1 = X*sin(X) in yellow, covers it pixel for pixel.
+TEST_F(GraphTest, TheVariableReadsInEitherCase) {
+    Plot(u"X*sin(X)", u"x*sin(x)", u"-10", u"10", u"-10", u"10", {[&](CGraphDlg&) {
+             int yellow = 0, cyan = 0;
+             for (int y = 21; y < 240; ++y)
+                 for (int x = 11; x < 230; ++x) {
+                     yellow += t.Pixel(x, y) == RGB(255, 255, 0);
+                     cyan += t.Pixel(x, y) == RGB(0, 255, 255);
+                 }
+             EXPECT_EQ(yellow, 0);
+             EXPECT_GT(cyan, 200);
          }});
 }
 
