@@ -33,6 +33,10 @@ double ParseLimit(const std::u16string& text) {
     return negative ? -value : value;
 }
 
+double ParseLimitOr(const std::u16string& text, double byDefault) {
+    return text.find_first_not_of(u' ') == std::u16string::npos ? byDefault : ParseLimit(text);
+}
+
 // "%.3lf" writes a finite value as a sign, digits and a point, and anything
 // else as "inf" or "nan": a value is plottable exactly when it is finite,
 // which is checked without formatting each sample.

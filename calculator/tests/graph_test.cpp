@@ -157,6 +157,28 @@ TEST_F(GraphTest, InvalidRangesShowTheMessageAndTheGrid) {
     EXPECT_TRUE(shown);
 }
 
+// Limits left empty are -10 to 10: the curve is drawn, the axes cross in
+// the middle, and nothing is said.
+TEST_F(GraphTest, EmptyLimitsTakeTheirDefaults) {
+    Plot(u"sin(X)", u"", u"", u"", u" ", u"", {[&](CGraphDlg& dlg) {
+             EXPECT_EQ(dlg.Ranges().xMin, -10);
+             EXPECT_EQ(dlg.Ranges().xMax, 10);
+             EXPECT_EQ(dlg.Ranges().yMin, -10);
+             EXPECT_EQ(dlg.Ranges().yMax, 10);
+             EXPECT_EQ(t.Pixel(120, 60), RGB(255, 0, 0));     // the vertical axis
+             EXPECT_EQ(t.Pixel(120, 130), RGB(255, 255, 0));  // the curve through the origin
+         }});
+    for (const auto& c : t.Calls()) EXPECT_NE(c.kind, "messagebox") << U8(c.text);
+    // A typed limit still counts: 0 is not empty.
+    TearDown();
+    SetUp();
+    t.Answer("messagebox", IDOK);
+    Plot(u"X", u"", u"0", u"0", u"", u"", {[&](CGraphDlg&) {}});
+    bool shown = false;
+    for (const auto& c : t.Calls()) shown |= c.kind == "messagebox" && c.text == u"Minimun X is bigger than Maximum X";
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(GraphTest, ButtonsPanAndZoomOut) {
     Plot(u"X", u"", u"-10", u"10", u"-2", u"2", {[&](CGraphDlg& dlg) {
              dlg.SendMessage(WM_COMMAND, IDC_GRAPH_LEFT);
