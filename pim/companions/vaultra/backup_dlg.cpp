@@ -186,6 +186,11 @@ void CBackupDlg::BackupSelected() {
 }
 
 void CBackupDlg::RestoreSelected() {
+    // Nothing ticked, nothing to ask about: Enter pressed again after a
+    // restore (whose lists come back unticked) does nothing.
+    bool ticked = false;
+    for (int i = 0; i < m_restoreList.GetItemCount(); ++i) ticked = ticked || m_restoreList.GetCheck(i);
+    if (!ticked) return;
     if (AfxMessageBox(vaultra::Text(IDS_ASK_RESTORE).c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;
     const CString path = CurrentPath();
     for (int i = 0; i < m_restoreList.GetItemCount() && i < int(m_restoreNames.size()); ++i) {

@@ -328,6 +328,21 @@ TEST_F(BackupDlgTest, ThePimDatabasesAreListedInTheInterfacesLanguage) {
     }
 }
 
+// After a restore the lists come back unticked, and the Restore button
+// keeps the focus: Enter pressed again asks nothing and does nothing.
+TEST_F(BackupDlgTest, EnterAfterARestoreAsksNothingAgain) {
+    Seed(Records(2, "Alpha"));
+    Open();
+    BackUp(u"Alpha");
+    Restore(u"Alpha");
+    EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Restore Selected Files?"}));
+    dlg->GetDlgItem(IDC_RESTORE)->SetFocus();
+    t.Key("Enter");
+    t.PumpUntilIdle();
+    Press(IDC_RESTORE);
+    EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Restore Selected Files?"}));
+}
+
 // A restore that cannot read its backup, or any record of it, says why and
 // leaves the live store as it was, byte for byte. A backup file that is
 // there but is no sound volume is also said to be damaged when the list is
