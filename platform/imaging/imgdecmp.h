@@ -4,7 +4,9 @@
 //
 // A photo comes out upright: the EXIF orientation of a JPEG (its APP1
 // segment) or a PNG (its eXIf chunk) is applied, and the caller's limits
-// hold for the picture upright.
+// hold for the picture upright. A JPEG's embedded RGB colour profile (an
+// Adobe RGB photo's) is turned into sRGB, the screen's colours; a PNG's
+// colour chunks are not applied (its stored values are shown).
 //
 // Formats, told by their first bytes (never by a file name): PNG (libpng),
 // JPEG (libjpeg-turbo), GIF (giflib, its first image), BMP (ours: 1, 2, 4, 8,

@@ -19,11 +19,13 @@
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
+#include <lcms2.h>
 
 #include "platform/imaging/exif.h"
 #include "platform/imaging/readers.h"
@@ -45,6 +47,7 @@ struct JpegState {
     bool ended = false;  // the bytes ended before the picture did
     std::vector<JSAMPLE> row;
     std::vector<uint32_t> pixels;
+    cmsHTRANSFORM toSrgb = nullptr;  // from the picture's colour profile, when it has one
 };
 
 JpegState& StateOf(j_common_ptr cinfo) { return *static_cast<JpegState*>(cinfo->client_data); }
@@ -161,6 +164,34 @@ int Orientation(const jpeg_decompress_struct& cinfo) {
     return kOrientationUpright;
 }
 
+void IgnoreColourError(cmsContext, cmsUInt32Number, const char*) {}
+
+// The transform from the picture's embedded RGB colour profile (its APP2
+// segments) to sRGB, the colours the screen shows; null when the picture
+// has none, or one that does not read or is not an RGB profile (it is then
+// shown as stored). Pixels are B, G, R, x bytes both ways.
+cmsHTRANSFORM ColourTransform(j_decompress_ptr cinfo) {
+    JOCTET* icc = nullptr;
+    unsigned int length = 0;
+    if (!jpeg_read_icc_profile(cinfo, &icc, &length) || !icc) return nullptr;
+    // A profile that does not read is no news to tell: set once, before any
+    // thread parses one.
+    static const bool quiet = (cmsSetLogErrorHandler(IgnoreColourError), true);
+    (void)quiet;
+    cmsHTRANSFORM transform = nullptr;
+    if (cmsHPROFILE in = cmsOpenProfileFromMem(icc, length)) {
+        if (cmsGetColorSpace(in) == cmsSigRgbData) {
+            cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+            if (srgb)
+                transform = cmsCreateTransform(in, TYPE_BGRA_8, srgb, TYPE_BGRA_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+            if (srgb) cmsCloseProfile(srgb);
+        }
+        cmsCloseProfile(in);
+    }
+    std::free(icc);
+    return transform;
+}
+
 // Runs under the setjmp of ReadRows: libjpeg's errors jump out of here.
 bool ReadRowsUnguarded(jpeg_decompress_struct& cinfo, JpegState& state, RowSink& sink) {
     jpeg_create_decompress(&cinfo);
@@ -168,8 +199,9 @@ bool ReadRowsUnguarded(jpeg_decompress_struct& cinfo, JpegState& state, RowSink&
     cinfo.mem->max_memory_to_use = long(kWorkingBytes);
     cinfo.src = &state.source;
     cinfo.progress = &state.progress;
-    // The EXIF segment, for the photo's orientation.
+    // The EXIF segment, for the photo's orientation; the colour profile's.
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
     sink.SetOrientation(Orientation(cinfo));
     if (!sink.SetPictureSize(cinfo.image_width, cinfo.image_height)) return false;
@@ -194,12 +226,14 @@ bool ReadRowsUnguarded(jpeg_decompress_struct& cinfo, JpegState& state, RowSink&
     if (components != 4 || !sink.Begin(int(width), int(height), false)) return false;
     state.pixels.resize(width);
     if (cmyk) state.row.resize(size_t(width) * 4);
+    if (!cmyk) state.toSrgb = ColourTransform(&cinfo);
     while (cinfo.output_scanline < height) {
         JSAMPROW rows[1] = {cmyk ? state.row.data() : reinterpret_cast<JSAMPLE*>(state.pixels.data())};
         if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) return false;
         if (cmyk)
             for (unsigned x = 0; x < width; ++x)
                 state.pixels[x] = CmykPixel(state.row.data() + size_t(x) * 4, cinfo.saw_Adobe_marker);
+        if (state.toSrgb) cmsDoTransform(state.toSrgb, state.pixels.data(), state.pixels.data(), width);
         sink.Row(state.pixels.data());
     }
     // The rest of the file (its end marker) is not needed. A picture cut
@@ -247,6 +281,7 @@ bool ReadJpeg(ByteSource& in, RowSink& sink, const ImageDecodeParams&) {
         // Thrown by our own buffers, outside any library frame.
     }
     jpeg_destroy_decompress(&cinfo);
+    if (state.toSrgb) cmsDeleteTransform(state.toSrgb);
     return read;
 }
 

@@ -1,11 +1,13 @@
 #include "platform/imaging/tests/encoders.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <stdexcept>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <lcms2.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -280,6 +282,41 @@ Bytes WithExifOrientation(const Bytes& picture, int orientation, bool bigEndian)
     out.insert(out.end(), {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length), 'E', 'x', 'i', 'f', 0, 0});
     out.insert(out.end(), tiff.begin(), tiff.end());
     out.insert(out.end(), picture.begin() + 2, picture.end());
+    return out;
+}
+
+Bytes WithIccProfile(const Bytes& jpeg, const Bytes& profile) {
+    constexpr size_t kMostPerSegment = 65519;  // 65535 less the length, the name and the two counts
+    const size_t segments = (profile.size() + kMostPerSegment - 1) / kMostPerSegment;
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    for (size_t i = 0; i < segments; ++i) {
+        const size_t from = i * kMostPerSegment, n = std::min(kMostPerSegment, profile.size() - from);
+        const size_t length = 2 + 12 + 2 + n;
+        out.insert(out.end(), {0xFF, 0xE2, uint8_t(length >> 8), uint8_t(length)});
+        const char name[12] = "ICC_PROFILE";
+        out.insert(out.end(), name, name + 12);
+        out.push_back(uint8_t(i + 1));
+        out.push_back(uint8_t(segments));
+        out.insert(out.end(), profile.begin() + long(from), profile.begin() + long(from + n));
+    }
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+Bytes AdobeRgbProfile() {
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.6400, 0.3300, 1.0}, {0.2100, 0.7100, 1.0}, {0.1500, 0.0600, 1.0}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 563.0 / 256.0);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(gamma);
+    Bytes out;
+    cmsUInt32Number size = 0;
+    if (profile && cmsSaveProfileToMem(profile, nullptr, &size)) {
+        out.resize(size);
+        cmsSaveProfileToMem(profile, out.data(), &size);
+    }
+    if (profile) cmsCloseProfile(profile);
     return out;
 }
 

@@ -70,4 +70,11 @@ std::string EncodeXbm(const Picture& picture, const std::string& name);
 // first directory holding the tag among two others.
 Bytes WithExifOrientation(const Bytes& picture, int orientation, bool bigEndian = false);
 
+// An ICC colour profile written into a JPEG, as APP2 segments after its
+// start ("ICC_PROFILE", its sequence number and count, its bytes).
+Bytes WithIccProfile(const Bytes& jpeg, const Bytes& profile);
+// The Adobe RGB (1998) profile, made by Little CMS: its primaries and white
+// point, a gamma of 2.2 (563/256).
+Bytes AdobeRgbProfile();
+
 }  // namespace imaging::testing

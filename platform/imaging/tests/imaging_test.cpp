@@ -592,6 +592,28 @@ TEST(ImagingTest, TruncatedPicturesAreRefused) {
     }
 }
 
+// A photo with a colour profile is shown in sRGB, as the screen's colours
+// are: the reddest red of sRGB, stored in an Adobe RGB photo as 218, 0, 0,
+// comes out red again; without the profile the stored values show; a
+// profile that does not read leaves them as stored.
+TEST(ImagingTest, AJpegsColourProfileIsTurnedIntoSrgb) {
+    const Picture red = Paint(16, 16, [](int, int) -> uint32_t { return 0xFFDA0000; });
+    const Bytes jpeg = EncodeJpeg(red, false, false);
+    const Bytes profile = AdobeRgbProfile();
+    ASSERT_GT(profile.size(), 100u);
+    const Decoded plain = Decode(jpeg);
+    ASSERT_EQ(plain.result, S_OK);
+    EXPECT_LE(Difference(plain.At(8, 8), 0xDA0000), 6);
+    const Decoded converted = Decode(WithIccProfile(jpeg, profile));
+    ASSERT_EQ(converted.result, S_OK);
+    EXPECT_LE(Difference(converted.At(8, 8), 0xFF0000), 12) << std::hex << converted.At(8, 8);
+    Bytes damaged = profile;
+    std::fill(damaged.begin() + 40, damaged.end(), 0xEE);
+    const Decoded unread = Decode(WithIccProfile(jpeg, damaged));
+    ASSERT_EQ(unread.result, S_OK);
+    EXPECT_LE(Difference(unread.At(8, 8), 0xDA0000), 6);
+}
+
 // A JPEG whose copy broke off shows its top as far as it came, the rest
 // grey, told incomplete (ImageMagick shows it so too); cut inside its
 // header, it is refused.
