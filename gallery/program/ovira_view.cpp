@@ -54,6 +54,7 @@ constexpr COLORREF kPanelTransparent = RGB(255, 0, 0);
 constexpr DWORD kFullScreenPauseMs = 300;
 constexpr DWORD kRotatePauseMs = 50;
 constexpr double kQuarterTurn = 1.5707963267948966;
+constexpr int kTextMargin = 6;
 
 // Where a length of `picture` pixels at `zoom` starts so that it is centred
 // in `client`: the product and difference in single precision, the halving in
@@ -61,6 +62,14 @@ constexpr double kQuarterTurn = 1.5707963267948966;
 int Centred(int client, int picture, float zoom) {
     const float rest = float(client) - float(picture) * zoom;
     return int(double(rest) * 0.5);
+}
+
+// Where a text about the picture goes: the client area less a margin, so
+// that a line does not run to the screen's edges.
+CRect TextArea(const CRect& client) {
+    CRect area = client;
+    area.DeflateRect(kTextMargin, 0);
+    return area;
 }
 
 // A picture's path as it fits `width`: whole, else with its leading folders
@@ -120,7 +129,7 @@ void COviraView::OnDraw(CDC* pDC) {
         // The background, and what is written over it below; a picture that
         // cannot be shown says why (too large, not a picture or damaged, a
         // format not read), rather than leave the screen black.
-        if (m_picture) m_picture->DrawRefusal(pDC, m_client, kRefusalColour);
+        if (m_picture) m_picture->DrawRefusal(pDC, TextArea(m_client), kRefusalColour);
     } else if (!m_fit && !m_slideShowRunning) {
         m_picture->Draw(pDC, m_origin.x, m_origin.y, int(float(m_pictureSize.cx) * m_zoom),
                         int(float(m_pictureSize.cy) * m_zoom));
