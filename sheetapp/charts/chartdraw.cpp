@@ -376,8 +376,9 @@ void DrawChartAxisLabels(Chart& chart, HDC dc) {
     for (size_t i = 0; i < labels.size(); ++i) {
         std::u16string label = labels[i];
         if (TextSize(dc, label).cx > most) {
-            while (!label.empty() && TextSize(dc, label + u"...").cx > most) label.pop_back();
-            label = label.empty() ? std::u16string() : label + u"...";
+            label += u"...";
+            while (label.size() > 3 && TextSize(dc, label).cx > most) label.erase(label.size() - 4, 1);
+            if (label.size() == 3) label.clear();
         }
         TextCentred(dc, centres[i], chart.originY + 4 + (stagger && i % 2 == 0 ? kLegendLineHeight : 0), label);
     }

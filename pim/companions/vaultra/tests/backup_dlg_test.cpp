@@ -308,7 +308,9 @@ TEST_F(BackupDlgTest, ThePimDatabasesAreListedInTheInterfacesLanguage) {
             for (const auto& [name, items] : Rows(*list)) names.push_back(name);
             EXPECT_NE(std::find(names.begin(), names.end(), tasks), names.end());
             EXPECT_NE(std::find(names.begin(), names.end(), contacts), names.end());
-            if (language == 1033) EXPECT_EQ(std::find(names.begin(), names.end(), CString(u"База дел")), names.end());
+            if (language == 1033) {
+                EXPECT_EQ(std::find(names.begin(), names.end(), CString(u"База дел")), names.end());
+            }
         }
         auto tasksHeld = [] {
             for (const vaultra::DatabaseEntry& db : vaultra::StoreDatabases())
