@@ -580,7 +580,7 @@ LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_HELP: return 0;  // a dialog answers help itself or not at all
         case WM_SETTINGCHANGE:
-            if (state && wParam == SPI_SETSIPINFO) FitAboveThePanel(dialog, *state);
+            if (state && (wParam == SPI_SETSIPINFO || wParam == SETTINGCHANGE_RESET)) FitAboveThePanel(dialog, *state);
             return 0;
         case WM_VSCROLL: {
             if (!state || !state->fits || lParam) break;
