@@ -189,6 +189,9 @@ public:
         // A whole scale shows each pixel as a sharp block; a fraction of one
         // is smoothed rather than shown as uneven rows and columns.
         g_sdl.SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, Whole(scale) ? "nearest" : "linear");
+        // The click that brings the window to the front also does what it
+        // was aimed at, as on the desktop (SDL drops it otherwise).
+        g_sdl.SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         shownTitle_ = title_ ? title_() : "Handheld";
         restoredWidth_ = screen::Width();
         restoredHeight_ = screen::Height();
@@ -209,15 +212,20 @@ public:
     }
 
     bool Poll(bool* closeRequested, bool mayWait) override {
-        Present();
         ExportClipboard();
         UpdateTitle();
         if (user::ForegroundRequests() != raised_) {
             raised_ = user::ForegroundRequests();
             g_sdl.SDL_RaiseWindow(window_);
         }
+        // The screen is shown when the input is all taken in: typing faster
+        // than a frame is drawn does not wait for each frame.
         SDL_Event e;
-        bool got = mayWait ? g_sdl.SDL_WaitEventTimeout(&e, 15) : g_sdl.SDL_PollEvent(&e);
+        bool got = g_sdl.SDL_PollEvent(&e);
+        if (!got) {
+            Present();
+            if (mayWait) got = g_sdl.SDL_WaitEventTimeout(&e, 15);
+        }
         // One input at a time: the program takes in each before the next.
         while (got) {
             if (Handle(e, closeRequested) || *closeRequested) return true;
