@@ -53,9 +53,12 @@ protected:
     // Starts Lumo and waits until its main window is up on the device and
     // on the desktop; the desktop window's id.
     std::string StartLumo(const std::string& size) {
-        lumo_ = std::make_unique<device::Child>(device::StartProgram(
-            {.program = "Lumo", .device = dev_.dir(), .headless = false, .args = {"--scale", "1", "--screen", size},
-             .env = env_, .stderrTo = device::ChildStderr::Discard}));
+        lumo_ = std::make_unique<device::Child>(device::StartProgram({.program = "Lumo",
+                                                                      .device = dev_.dir(),
+                                                                      .headless = false,
+                                                                      .args = {"--scale", "1", "--screen", size},
+                                                                      .env = env_,
+                                                                      .stderrTo = device::ChildStderr::Discard}));
         for (int i = 0; i < 600 && !FindWindowW(nullptr, u"Lumo"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         device::ChildResult found = Tool({"/usr/bin/xdotool", "search", "--sync", "--name", "^Lumo$"});
@@ -170,8 +173,8 @@ TEST_F(Desktop, AWordTypedAndAClickAtOnceKeepTheWordWholeAndCopyReachesTheDeskto
 TEST_F(Desktop, TheClickThatActivatesTheWindowAlsoSelectsItsCell) {
     const std::string window = StartLumo("640x480");
     ASSERT_FALSE(window.empty());
-    device::Child other({"/usr/bin/xmessage", "-geometry", "+0+0", "another program"}, "",
-                        device::ChildStderr::Discard, env_);
+    device::Child other({"/usr/bin/xmessage", "-geometry", "+0+0", "another program"}, "", device::ChildStderr::Discard,
+                        env_);
     device::ChildResult found = Tool({"/usr/bin/xdotool", "search", "--sync", "--name", "^xmessage$"});
     const std::string otherWindow = found.out.substr(0, found.out.find('\n'));
     Tool({"/usr/bin/xdotool", "windowactivate", "--sync", otherWindow});

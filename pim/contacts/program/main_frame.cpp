@@ -530,9 +530,9 @@ void CMainFrame::LayOutForScreen() {
         ScreenToClient(&r);
         m_list.MoveWindow(r.left, r.top, width + 1, std::max(0, int(client.bottom) - int(r.top)));
     }
-    for (auto [view, extra] : {std::pair{static_cast<CWnd*>(m_pCardView), 3},
-                               std::pair{static_cast<CWnd*>(m_pDetailView), 3},
-                               std::pair{static_cast<CWnd*>(m_pOptionView), 0}}) {
+    for (auto [view, extra] :
+         {std::pair{static_cast<CWnd*>(m_pCardView), 3}, std::pair{static_cast<CWnd*>(m_pDetailView), 3},
+          std::pair{static_cast<CWnd*>(m_pOptionView), 0}}) {
         if (!view || !view->m_hWnd) continue;
         CRect r;
         view->GetWindowRect(&r);

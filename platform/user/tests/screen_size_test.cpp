@@ -59,9 +59,9 @@ TEST(ScreenFitted, SizesFromTheHandheldsUpEitherWayRound) {
         int width, height;
         LONG fittedWidth, fittedHeight;
     } cases[] = {
-        {240, 320, 240, 320},   {320, 240, 320, 240},     {800, 480, 800, 480},    {1280, 800, 1280, 800},
-        {100, 100, 240, 320},   {240, 240, 240, 320},     {300, 250, 320, 250},    {250, 300, 250, 320},
-        {9000, 500, 4096, 500}, {-5, 5000, 240, 4096},    {480, 800, 480, 800},    {241, 241, 241, 320},
+        {240, 320, 240, 320},   {320, 240, 320, 240},  {800, 480, 800, 480}, {1280, 800, 1280, 800},
+        {100, 100, 240, 320},   {240, 240, 240, 320},  {300, 250, 320, 250}, {250, 300, 250, 320},
+        {9000, 500, 4096, 500}, {-5, 5000, 240, 4096}, {480, 800, 480, 800}, {241, 241, 241, 320},
     };
     for (const Case& c : cases) {
         const SIZE s = screen::Fitted(c.width, c.height);
@@ -71,10 +71,10 @@ TEST(ScreenFitted, SizesFromTheHandheldsUpEitherWayRound) {
 }
 
 TEST_F(ScreenSize, WindowsFollowTheScreenAndHearOfIt) {
-    HWND full = Top(0, 0, 240, 294);            // a program's frame: the work area
-    HWND dialog = Top(20, 60, 200, 150);        // a dialog, in the middle
-    HWND whole = Top(0, 0, 240, 320);           // a full-screen view over the bar
-    HWND bar = Top(0, 274, 240, 20);            // a bar along the work area's bottom
+    HWND full = Top(0, 0, 240, 294);      // a program's frame: the work area
+    HWND dialog = Top(20, 60, 200, 150);  // a dialog, in the middle
+    HWND whole = Top(0, 0, 240, 320);     // a full-screen view over the bar
+    HWND bar = Top(0, 274, 240, 20);      // a bar along the work area's bottom
     ASSERT_TRUE(user::ChangeScreenSize(800, 480));
     EXPECT_EQ(screen::Width(), 800);
     EXPECT_EQ(screen::Height(), 480);
