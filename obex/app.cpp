@@ -122,6 +122,11 @@ void PlacePanel(HWND window) {
     RECT client{};
     GetClientRect(window, &client);
     const int bar = CommandBar_Height(app.commandBar);
+    // The command bar spans the window, whatever the screen's width.
+    RECT barRect{};
+    if (app.commandBar && GetWindowRect(app.commandBar, &barRect) && barRect.right - barRect.left != client.right)
+        SetWindowPos(app.commandBar, nullptr, 0, 0, client.right, barRect.bottom - barRect.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     MoveWindow(app.panel, 0, bar, client.right, std::max(0, int(client.bottom) - bar), TRUE);
 }
 

@@ -53,12 +53,13 @@ protected:
     // Starts Lumo and waits until its main window is up on the device and
     // on the desktop; the desktop window's id.
     std::string StartLumo(const std::string& size) {
-        lumo_ = std::make_unique<device::Child>(device::StartProgram({.program = "Lumo",
-                                                                      .device = dev_.dir(),
-                                                                      .headless = false,
-                                                                      .args = {"--scale", "1", "--screen", size},
-                                                                      .env = env_,
-                                                                      .stderrTo = device::ChildStderr::Discard}));
+        const device::ProgramRun run{.program = "Lumo",
+                                     .device = dev_.dir(),
+                                     .headless = false,
+                                     .args = {"--scale", "1", "--screen", size},
+                                     .env = env_,
+                                     .stderrTo = device::ChildStderr::Discard};
+        lumo_ = std::make_unique<device::Child>(device::ProgramCommand(run), run.stdinPath, run.stderrTo, run.env);
         for (int i = 0; i < 600 && !FindWindowW(nullptr, u"Lumo"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         device::ChildResult found = Tool({"/usr/bin/xdotool", "search", "--sync", "--name", "^Lumo$"});

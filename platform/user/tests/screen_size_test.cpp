@@ -75,6 +75,7 @@ TEST_F(ScreenSize, WindowsFollowTheScreenAndHearOfIt) {
     HWND dialog = Top(20, 60, 200, 150);  // a dialog, in the middle
     HWND whole = Top(0, 0, 240, 320);     // a full-screen view over the bar
     HWND bar = Top(0, 274, 240, 20);      // a bar along the work area's bottom
+    HWND wide = Top(0, 40, 240, 160);     // a dialog as wide as the handheld's screen
     ASSERT_TRUE(user::ChangeScreenSize(800, 480));
     EXPECT_EQ(screen::Width(), 800);
     EXPECT_EQ(screen::Height(), 480);
@@ -88,14 +89,15 @@ TEST_F(ScreenSize, WindowsFollowTheScreenAndHearOfIt) {
     EXPECT_EQ(Text(RectOf(dialog)), "300,140,500,290");  // its size kept, still in the middle
     EXPECT_EQ(Text(RectOf(whole)), "0,0,800,480");
     EXPECT_EQ(Text(RectOf(bar)), "0,434,800,454");
+    EXPECT_EQ(Text(RectOf(wide)), "280,120,520,280");
     // Each top-level window heard the change, the screen's size first.
     int displays = 0, resets = 0;
     for (const std::string& h : g_heard) {
         displays += h == "display 800x480";
         resets += h == "reset";
     }
-    EXPECT_EQ(displays, 4);
-    EXPECT_EQ(resets, 4);
+    EXPECT_EQ(displays, 5);
+    EXPECT_EQ(resets, 5);
     // The input panel spans the new screen above its bar.
     SIPINFO info{};
     info.cbSize = sizeof info;
@@ -111,6 +113,7 @@ TEST_F(ScreenSize, WindowsFollowTheScreenAndHearOfIt) {
     EXPECT_EQ(Text(RectOf(dialog)), "20,60,220,210");
     EXPECT_EQ(Text(RectOf(whole)), "0,0,240,320");
     EXPECT_EQ(Text(RectOf(bar)), "0,274,240,294");
+    EXPECT_EQ(Text(RectOf(wide)), "0,40,240,200");
 }
 
 TEST_F(ScreenSize, TheScreensPixelsAreKeptWhereBothSizesShareThem) {

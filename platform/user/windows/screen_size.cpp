@@ -33,12 +33,21 @@ bool MapBottom(LONG bottom, const Lines& from, const Lines& to, LONG* out) {
     return true;
 }
 
-RECT Relaid(const RECT& r, const Lines& from, const Lines& to) {
+// The class of the dialog manager's windows (user/dialog.h).
+constexpr char16_t kDialogClass[] = u"Dialog";
+
+RECT Relaid(const RECT& r, bool dialog, const Lines& from, const Lines& to) {
     RECT n = r;
     const LONG width = r.right - r.left, height = r.bottom - r.top;
-    // Across: a window from the left edge to the right edge spans the new
-    // width; any other keeps its width and its offset from the middle.
-    if (r.left <= from.screen.left && r.right >= from.screen.right) {
+    LONG ignored = 0;
+    // A dialog keeps its size, a full-screen one too: it was laid out for
+    // its size (one that fills the screen again does so on the notice).
+    const bool reachesALine = !dialog && MapBottom(r.bottom, from, to, &ignored);
+    // Across: a window from the left edge to the right edge that is a frame
+    // (from the top down to one of the lines) or a bar along one of them
+    // spans the new width; any other (a dialog as wide as the handheld's
+    // screen) keeps its width and its offset from the middle.
+    if (r.left <= from.screen.left && r.right >= from.screen.right && reachesALine) {
         n.left = r.left;
         n.right = to.screen.right + (r.right - from.screen.right);
     } else {
@@ -48,9 +57,9 @@ RECT Relaid(const RECT& r, const Lines& from, const Lines& to) {
     // Down: a window from the top to one of the lines keeps reaching it;
     // any other keeps its height and its offset from the work area's middle.
     LONG bottom = 0;
-    if (r.top <= from.screen.top && MapBottom(r.bottom, from, to, &bottom)) {
+    if (reachesALine && r.top <= from.screen.top && MapBottom(r.bottom, from, to, &bottom)) {
         n.bottom = bottom;
-    } else if (MapBottom(r.bottom, from, to, &bottom) && height < to.work.bottom) {
+    } else if (reachesALine && MapBottom(r.bottom, from, to, &bottom) && height < to.work.bottom) {
         n.bottom = bottom;  // a bar along the bottom stays there
         n.top = bottom - height;
     } else {
@@ -75,16 +84,17 @@ bool user::ChangeScreenSize(int width, int height) {
     struct Placed {
         HWND hwnd;
         RECT rect;
+        bool dialog;
     };
     std::vector<Placed> tops;
     {
         auto& s = S();
         std::lock_guard lock(s.mutex);
-        for (const Window* t : s.tops) tops.push_back(Placed{t->hwnd(), ScreenRectOf(t)});
+        for (const Window* t : s.tops) tops.push_back(Placed{t->hwnd(), ScreenRectOf(t), t->cls->name == kDialogClass});
     }
     // Bottom to top, so each window's repaint is covered by those above it.
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-        const RECT n = Relaid(it->rect, from, to);
+        const RECT n = Relaid(it->rect, it->dialog, from, to);
         if (!EqualRect(&n, &it->rect))
             SetWindowPos(it->hwnd, nullptr, n.left, n.top, n.right - n.left, n.bottom - n.top,
                          SWP_NOZORDER | SWP_NOACTIVATE);

@@ -8,11 +8,13 @@
 namespace user {
 
 // Gives the screen a new size (screen::Fitted) and lays the windows out to
-// it: a top-level window that spanned the old screen's width or height, or
-// reached its work area's or input panel's edge, is stretched to the new
-// one's; any other keeps its size and its place relative to the middle of
-// the work area (a centred dialog stays centred), within the work area.
-// Then every top-level window of this process hears WM_DISPLAYCHANGE and
+// it: a top-level window that reaches down to one of the old screen's lines
+// (its bottom, the work area's, the input panel's top) reaches the same line
+// of the new one (a frame from the top is stretched to it, a bar along it
+// moved with it), and spans the new width where it spanned the old; any
+// other (a dialog, even one as wide as the handheld's screen) keeps its size
+// and its place relative to the middle of the work area, within it. Then
+// every top-level window of this process hears WM_DISPLAYCHANGE and
 // WM_SETTINGCHANGE (SETTINGCHANGE_RESET), and the whole screen is drawn
 // again. False when the size stays as it was.
 bool ChangeScreenSize(int width, int height);
