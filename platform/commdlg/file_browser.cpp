@@ -248,6 +248,13 @@ std::optional<std::u16string> HostPathTyped(const std::u16string& typed, std::st
     } else if (text.empty() || text.front() != '/') {
         return std::nullopt;
     }
+    // A host path is named plainly: one that climbs ("/../../x.lu") is no
+    // way out of the device to be taken for one.
+    for (const std::filesystem::path& part : std::filesystem::path(text))
+        if (part == "." || part == "..") {
+            if (error) *error = "a host path names its folders plainly, without . or ..";
+            return std::u16string();
+        }
     std::filesystem::path path = std::filesystem::path(text).lexically_normal();
     std::error_code ec;
     // A folder typed is entered; a file's folder is mapped.

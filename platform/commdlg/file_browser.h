@@ -72,7 +72,7 @@ void OfferUserFolders();
 // inside it), the handheld path of the same file. Nothing for a name that is
 // no host path (it holds a backslash, or starts with "/" where no such host
 // folder is); an empty path, with *error, for one whose folder cannot be
-// mapped.
+// mapped or that climbs with "..".
 std::optional<std::u16string> HostPathTyped(const std::u16string& typed, std::string* error);
 
 }  // namespace commdlg

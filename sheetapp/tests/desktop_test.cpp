@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,6 +17,9 @@
 
 #include "platform/display/tests/xvfb.h"
 #include "platform/gdi/surface.h"
+#include "platform/base/text.h"
+#include "platform/kernel/device.h"
+#include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_program.h"
 #include "platform/user/clipboard.h"
@@ -62,8 +66,11 @@ protected:
         lumo_ = std::make_unique<device::Child>(device::ProgramCommand(run), run.stdinPath, run.stderrTo, run.env);
         for (int i = 0; i < 600 && !FindWindowW(nullptr, u"Lumo"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        device::ChildResult found = Tool({"/usr/bin/xdotool", "search", "--sync", "--name", "^Lumo$"});
+        device::ChildResult found = Tool({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", "^Lumo$"});
         std::string id = found.out.substr(0, found.out.find('\n'));
+        // The window manager has framed and placed it by now: what the test
+        // asks of the window next is not undone by that.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
         return id;
     }
 
@@ -123,11 +130,11 @@ TEST_F(Desktop, TheWindowResizedOrMaximisedLaysLumoOutToItsSize) {
         ExpectLaidOutTo(Shot(window, "resized"), width, height, "resized");
     }
     // Maximised with a double click on the title bar, as openbox does it.
-    const std::string where = Tool({"/usr/bin/xdotool", "getwindowgeometry", window}).out;
-    const size_t at = where.find("Position: ");
-    ASSERT_NE(at, std::string::npos) << where;
-    const int left = std::stoi(where.substr(at + 10)), top = std::stoi(where.substr(where.find(',', at) + 1));
-    Tool({"/usr/bin/xdotool", "mousemove", std::to_string(left + 100), std::to_string(top - 8), "click", "--repeat",
+    const std::string where = Tool({"/usr/bin/xwininfo", "-id", window}).out;
+    const size_t atX = where.find("Absolute upper-left X:"), atY = where.find("Absolute upper-left Y:");
+    ASSERT_TRUE(atX != std::string::npos && atY != std::string::npos) << where;
+    const int left = std::stoi(where.substr(atX + 22)), top = std::stoi(where.substr(atY + 22));
+    Tool({"/usr/bin/xdotool", "mousemove", std::to_string(left + 100), std::to_string(top - 10), "click", "--repeat",
           "2", "1"});
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const gdi::Image maximised = Shot(window, "maximised");
@@ -144,8 +151,8 @@ TEST_F(Desktop, AWordTypedAndAClickAtOnceKeepTheWordWholeAndCopyReachesTheDeskto
     const std::string window = StartLumo("640x1000");
     ASSERT_FALSE(window.empty());
     constexpr int kWords = 100, kRowsShown = 50, kRowPitch = 17, kFirstRowY = 91;
-    const int columnX[] = {57, 120};
-    auto cell = [&](int i) {  // i counts down column A, then column B
+    const int columnX[] = {57, 120, 183};  // A, B and, for the last click, C
+    auto cell = [&](int i) {               // i counts down column A, then column B
         return std::pair{columnX[i / kRowsShown], kFirstRowY + kRowPitch * (i % kRowsShown)};
     };
     std::vector<std::string> argv{"/usr/bin/xdotool"};
@@ -187,6 +194,57 @@ TEST_F(Desktop, TheClickThatActivatesTheWindowAlsoSelectsItsCell) {
     other.Kill(SIGTERM);
     ASSERT_TRUE(copied);
     EXPECT_EQ(*copied, "x\n");
+}
+
+// The desktop user's own device (no --device): the Open dialog reaches the
+// user's folders, a typed ~/Downloads opens that folder, a file picked there
+// opens, and a typed ~/Documents/x.xlsx opens too; both stay in the recent
+// files by their host paths. Headless: no desktop needed.
+TEST(UserFolders, TheOpenDialogReachesDownloadsAndOpensATypedHostPath) {
+    device::ScopedTempDevice home;
+    const fs::path documents = home.dir() / "Documents", downloads = home.dir() / "Downloads";
+    fs::create_directories(documents);
+    fs::create_directories(downloads);
+    std::ofstream(downloads / "dl.csv") << "7,8\n";
+    const std::vector<device::EnvSetting> env{{"DEVICE_ROOT", std::nullopt},
+                                              {"HOME", home.dir().string()},
+                                              {"XDG_DATA_HOME", (home.dir() / "data").string()},
+                                              {"XDG_CONFIG_HOME", (home.dir() / "config").string()}};
+    std::ofstream(home.dir() / "entries.txt") << "A1: 42\nA2: =A1*2\n";
+    const device::ChildResult made = device::RunProgram({.program = "sheet-eval",
+                                                         .headless = false,
+                                                         .args = {"--save", (documents / "x.xlsx").string()},
+                                                         .env = env,
+                                                         .stdinPath = (home.dir() / "entries.txt").string()});
+    ASSERT_EQ(made.status, 0) << made.out;
+    // The name box lies at the dialog's bottom, above the type's.
+    const std::string script =
+        "command 102\n"
+        "tap 140 257\n"
+        "type ~/Downloads\n"
+        "key Enter\n"
+        "tap 140 257\n"
+        "type dl.csv\n"
+        "key Enter\n"
+        "command 102\n"
+        "tap 140 257\n"
+        "type ~/Documents/x.xlsx\n"
+        "key Enter\n"
+        "wait 200\n";
+    device::ChildResult run = device::RunProgram({.program = "Lumo",
+                                                  .script = script,
+                                                  .shots = home.dir(),
+                                                  .env = env,
+                                                  .stderrTo = device::ChildStderr::Output});
+    ASSERT_EQ(run.status, 0) << run.out;
+    registry::CloseForTesting();
+    device::SetRoot(home.dir() / "data" / "handheld-suite" / "device");
+    auto recent = [](const char16_t* name) {
+        return Utf16ToUtf8(registry::ReadString(HKEY_LOCAL_MACHINE, u"Software\\Orvane\\Lumo", name).value_or(u""));
+    };
+    EXPECT_EQ(recent(u"RecFile1"), (documents / "x.xlsx").string());
+    EXPECT_EQ(recent(u"RecFile2"), (downloads / "dl.csv").string());
+    registry::CloseForTesting();
 }
 
 }  // namespace

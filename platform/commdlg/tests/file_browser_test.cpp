@@ -158,7 +158,8 @@ TEST(FileBrowserTest, TheUsersFoldersAndTypedHostPaths) {
     } cases[] = {
         {u"~/Documents/x.xlsx", u"\\Documents\\x.xlsx"},
         {u"~/Downloads", u"\\Downloads"},
-        {u"~/Documents/../Documents/x.xlsx", u"\\Documents\\x.xlsx"},
+        {u"~/Documents/../Documents/x.xlsx", u""},  // climbing is refused
+        {u"/../../x.lu", u""},
         {u"~/missing/x.xlsx", u""},
         {u"/My Documents/a.lu", std::nullopt},  // no such host folder: the device's path
         {u"\\My Documents\\a.lu", std::nullopt},

@@ -257,8 +257,8 @@ TEST(DisplayScript, ScreenTakesTheSizeAskedAndTheScriptsScreenLineChangesIt) {
     EXPECT_EQ(cairo_image_surface_get_width(shots[1]), 320);
     EXPECT_EQ(cairo_image_surface_get_height(shots[1]), 240);
     for (cairo_surface_t* s : shots) cairo_surface_destroy(s);
-    EXPECT_EQ(PngPixel(wide.string(), 790, 470), 0x000080u);  // the taskbar's right end
-    EXPECT_EQ(PngPixel(turned.string(), 310, 230), 0x000080u);
+    EXPECT_EQ(PngPixel(wide.string(), 798, 478), 0x000080u);  // the taskbar's right end
+    EXPECT_EQ(PngPixel(turned.string(), 318, 238), 0x000080u);
     for (const char* size : {"100x100", "240x240", "5000x480", "800", "x480", "800x480x2"}) {
         device::ChildResult bad = RunTestProgram({.device = dev.dir() / "never", .args = {"--screen", size}});
         EXPECT_EQ(bad.status, 2) << size;

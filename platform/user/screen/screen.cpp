@@ -44,7 +44,7 @@ SIZE Fitted(int width, int height) {
     width = std::clamp(width, kMinShortSide, kMaxSide);
     height = std::clamp(height, kMinShortSide, kMaxSide);
     // The longer side is at least kMinLongSide, whichever way the screen turns.
-    if (width >= height) width = std::max(width, kMinLongSide);
+    if (width > height) width = std::max(width, kMinLongSide);
     else height = std::max(height, kMinLongSide);
     return SIZE{width, height};
 }

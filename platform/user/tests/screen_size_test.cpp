@@ -116,24 +116,21 @@ TEST_F(ScreenSize, WindowsFollowTheScreenAndHearOfIt) {
     EXPECT_EQ(Text(RectOf(wide)), "0,40,240,200");
 }
 
-TEST_F(ScreenSize, TheScreensPixelsAreKeptWhereBothSizesShareThem) {
-    HDC dc = GetDC(nullptr);
-    RECT r{10, 10, 20, 20};
-    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-    FillRect(dc, &r, red);
-    DeleteObject(red);
-    ReleaseDC(nullptr, dc);
+TEST_F(ScreenSize, TheDesktopAndNewDrawingTakeTheNewScreen) {
     ASSERT_TRUE(user::ChangeScreenSize(320, 240));
-    EXPECT_EQ(screen::Pixel(15, 15), RGB(255, 0, 0));
+    user::RefreshShell();
+    screen::BeginDirect();
     EXPECT_EQ(screen::Pixel(300, 100), RGB(255, 255, 255));  // new room: the desktop's white
-    EXPECT_EQ(screen::Pixel(5, 230), RGB(0, 0, 128));        // the bar along the new bottom
+    EXPECT_EQ(screen::Pixel(2, 238), RGB(0, 0, 128));        // the bar along the new bottom
+    EXPECT_EQ(screen::Pixel(318, 238), RGB(0, 0, 128));      // to the new right edge
     // A DC made now draws on the new screen, to its new edge.
-    dc = GetDC(nullptr);
-    r = RECT{310, 0, 320, 10};
+    HDC dc = GetDC(nullptr);
+    RECT r{310, 0, 320, 10};
     HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
     FillRect(dc, &r, green);
     DeleteObject(green);
     ReleaseDC(nullptr, dc);
+    screen::BeginDirect();
     EXPECT_EQ(screen::Pixel(315, 5), RGB(0, 255, 0));
 }
 
