@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -44,7 +45,12 @@ protected:
         xvfb_ = display::testing::StartXvfb(&number, "1600x1200");
         if (!xvfb_) GTEST_SKIP() << "Xvfb is not available";
         display_ = ":" + std::to_string(number);
-        env_ = {{"DISPLAY", display_}, {"SDL_VIDEODRIVER", std::string("x11")}};
+        // The desktop libraries SDL loads keep memory for the life of the
+        // process, which a sanitized Lumo's leak check would report at its end.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env_ = {{"DISPLAY", display_},
+                {"SDL_VIDEODRIVER", std::string("x11")},
+                {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0"}};
         wm_ = std::make_unique<device::Child>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, "",
                                               device::ChildStderr::Discard, env_);
     }
@@ -54,13 +60,16 @@ protected:
         if (xvfb_) xvfb_->Kill(SIGTERM);
     }
 
-    // Starts Lumo and waits until its main window is up on the device and
-    // on the desktop; the desktop window's id.
+    // Starts Lumo (its screen `size`, or as it was kept when empty) and
+    // waits until its main window is up on the device and on the desktop;
+    // the desktop window's id.
     std::string StartLumo(const std::string& size) {
+        std::vector<std::string> args{"--scale", "1"};
+        if (!size.empty()) args.insert(args.end(), {"--screen", size});
         const device::ProgramRun run{.program = "Lumo",
                                      .device = dev_.dir(),
                                      .headless = false,
-                                     .args = {"--scale", "1", "--screen", size},
+                                     .args = args,
                                      .env = env_,
                                      .stderrTo = device::ChildStderr::Discard};
         lumo_ = std::make_unique<device::Child>(device::ProgramCommand(run), run.stdinPath, run.stderrTo, run.env);
@@ -141,6 +150,26 @@ TEST_F(Desktop, TheWindowResizedOrMaximisedLaysLumoOutToItsSize) {
     EXPECT_GT(maximised.width, 1500);
     EXPECT_GT(maximised.height, 1000);
     ExpectLaidOutTo(maximised, maximised.width, maximised.height, "maximised");
+}
+
+// The size the screen had when Lumo ended is kept for it and is where its
+// next start opens.
+TEST_F(Desktop, TheScreensSizeIsKeptForTheNextStart) {
+    std::string window = StartLumo("240x320");
+    ASSERT_FALSE(window.empty());
+    Tool({"/usr/bin/xdotool", "windowsize", "--sync", window, "800", "480"});
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    Tool({"/usr/bin/xdotool", "key", "--window", window, "alt+F4"});  // openbox closes it
+    ASSERT_EQ(lumo_->Finish(std::chrono::seconds(60)).status, 0);
+    lumo_.reset();
+    registry::CloseForTesting();
+    const std::u16string key = u"Software\\Handheld Suite\\Desktop windows\\Lumo";
+    EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, key, u"ScreenWidth"), 800u);
+    EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, key, u"ScreenHeight"), 480u);
+    registry::CloseForTesting();
+    window = StartLumo("");
+    ASSERT_FALSE(window.empty());
+    ExpectLaidOutTo(Shot(window, "restored"), 800, 480, "restored");
 }
 
 // A hundred words, each typed and followed at once (the last key and the
