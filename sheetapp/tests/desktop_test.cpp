@@ -33,6 +33,8 @@ namespace fs = std::filesystem;
 
 bool Installed(const char* tool) { return access(tool, X_OK) == 0; }
 
+uint32_t Rgb(const gdi::Image& image, int x, int y);
+
 // The desktop: Xvfb, openbox on it, and Lumo in a window at scale 1 whose
 // screen starts at `size`.
 class Desktop : public ::testing::Test {
@@ -96,6 +98,21 @@ protected:
         return image;
     }
 
+    // The desktop window once Lumo has drawn its screen into it whole (the
+    // taskbar's left end shows at the window's bottom): a loaded machine's
+    // Lumo may take seconds after a start or a resize.
+    gdi::Image ShotWhenDrawn(const std::string& window, const std::string& name) {
+        gdi::Image shot;
+        for (int i = 0; i < 150; ++i) {
+            shot = Shot(window, name);
+            if (shot.height > 2 && Rgb(shot, 2, shot.height - 2) == 0x000080u &&
+                Rgb(shot, shot.width - 2, shot.height - 2) == 0x000080u)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return shot;
+    }
+
     // Waits until the device clipboard changed from `before` (Lumo took the
     // Copy in), then reads the desktop's clipboard once, 100 ms later.
     std::optional<std::string> CopiedText(uint64_t before) {
@@ -135,8 +152,7 @@ TEST_F(Desktop, TheWindowResizedOrMaximisedLaysLumoOutToItsSize) {
     ASSERT_FALSE(window.empty());
     for (auto [width, height] : {std::pair{1280, 800}, std::pair{800, 480}}) {
         Tool({"/usr/bin/xdotool", "windowsize", "--sync", window, std::to_string(width), std::to_string(height)});
-        std::this_thread::sleep_for(std::chrono::seconds(2));  // Lumo lays out and draws again
-        ExpectLaidOutTo(Shot(window, "resized"), width, height, "resized");
+        ExpectLaidOutTo(ShotWhenDrawn(window, "resized"), width, height, "resized");
     }
     // Maximised with a double click on the title bar, as openbox does it.
     const std::string where = Tool({"/usr/bin/xwininfo", "-id", window}).out;
@@ -145,8 +161,8 @@ TEST_F(Desktop, TheWindowResizedOrMaximisedLaysLumoOutToItsSize) {
     const int left = std::stoi(where.substr(atX + 22)), top = std::stoi(where.substr(atY + 22));
     Tool({"/usr/bin/xdotool", "mousemove", std::to_string(left + 100), std::to_string(top - 10), "click", "--repeat",
           "2", "1"});
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const gdi::Image maximised = Shot(window, "maximised");
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // openbox maximises it
+    const gdi::Image maximised = ShotWhenDrawn(window, "maximised");
     EXPECT_GT(maximised.width, 1500);
     EXPECT_GT(maximised.height, 1000);
     ExpectLaidOutTo(maximised, maximised.width, maximised.height, "maximised");
@@ -158,7 +174,7 @@ TEST_F(Desktop, TheScreensSizeIsKeptForTheNextStart) {
     std::string window = StartLumo("240x320");
     ASSERT_FALSE(window.empty());
     Tool({"/usr/bin/xdotool", "windowsize", "--sync", window, "800", "480"});
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ExpectLaidOutTo(ShotWhenDrawn(window, "resized"), 800, 480, "resized");
     Tool({"/usr/bin/xdotool", "key", "--window", window, "alt+F4"});  // openbox closes it
     ASSERT_EQ(lumo_->Finish(std::chrono::seconds(60)).status, 0);
     lumo_.reset();
@@ -169,7 +185,7 @@ TEST_F(Desktop, TheScreensSizeIsKeptForTheNextStart) {
     registry::CloseForTesting();
     window = StartLumo("");
     ASSERT_FALSE(window.empty());
-    ExpectLaidOutTo(Shot(window, "restored"), 800, 480, "restored");
+    ExpectLaidOutTo(ShotWhenDrawn(window, "restored"), 800, 480, "restored");
 }
 
 // A hundred words, each typed and followed at once (the last key and the
