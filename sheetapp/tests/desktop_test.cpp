@@ -200,6 +200,11 @@ TEST_F(Desktop, AWordTypedAndAClickAtOnceKeepTheWordWholeAndCopyReachesTheDeskto
     auto cell = [&](int i) {               // i counts down column A, then column B
         return std::pair{columnX[i / kRowsShown], kFirstRowY + kRowPitch * (i % kRowsShown)};
     };
+    // Lumo takes input by now: a click on A1 and a Copy have come through.
+    const uint64_t started = user::clipboard::Sequence();
+    Tool({"/usr/bin/xdotool", "mousemove", "--window", window, std::to_string(columnX[0]), std::to_string(kFirstRowY),
+          "click", "1", "key", "ctrl+c"});
+    ASSERT_TRUE(CopiedText(started));
     std::vector<std::string> argv{"/usr/bin/xdotool"};
     for (int i = 0; i < kWords; ++i) {
         argv.insert(argv.end(), {"key", "--delay", "1"});
