@@ -73,7 +73,7 @@ protected:
                                      .headless = false,
                                      .args = args,
                                      .env = env_,
-                                     .stderrTo = device::ChildStderr::Discard};
+                                     .stderrTo = device::ChildStderr::Output};
         lumo_ = std::make_unique<device::Child>(device::ProgramCommand(run), run.stdinPath, run.stderrTo, run.env);
         for (int i = 0; i < 600 && !FindWindowW(nullptr, u"Lumo"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -83,6 +83,15 @@ protected:
         // asks of the window next is not undone by that.
         std::this_thread::sleep_for(std::chrono::seconds(1));
         return id;
+    }
+
+    // What Lumo said, for a test that found no window of it.
+    std::string LumoSaid() {
+        if (!lumo_) return "Lumo was not started";
+        lumo_->Kill(SIGTERM);
+        const device::ChildResult r = lumo_->Finish(std::chrono::seconds(10));
+        lumo_.reset();
+        return "Lumo ended with " + std::to_string(r.status) + ": " + r.out;
     }
 
     device::ChildResult Tool(const std::vector<std::string>& argv) {
@@ -149,7 +158,7 @@ void ExpectLaidOutTo(const gdi::Image& shot, int width, int height, const char* 
 
 TEST_F(Desktop, TheWindowResizedOrMaximisedLaysLumoOutToItsSize) {
     const std::string window = StartLumo("240x320");
-    ASSERT_FALSE(window.empty());
+    ASSERT_FALSE(window.empty()) << LumoSaid();
     for (auto [width, height] : {std::pair{1280, 800}, std::pair{800, 480}}) {
         Tool({"/usr/bin/xdotool", "windowsize", "--sync", window, std::to_string(width), std::to_string(height)});
         ExpectLaidOutTo(ShotWhenDrawn(window, "resized"), width, height, "resized");
@@ -172,7 +181,7 @@ TEST_F(Desktop, TheWindowResizedOrMaximisedLaysLumoOutToItsSize) {
 // next start opens.
 TEST_F(Desktop, TheScreensSizeIsKeptForTheNextStart) {
     std::string window = StartLumo("240x320");
-    ASSERT_FALSE(window.empty());
+    ASSERT_FALSE(window.empty()) << LumoSaid();
     Tool({"/usr/bin/xdotool", "windowsize", "--sync", window, "800", "480"});
     ExpectLaidOutTo(ShotWhenDrawn(window, "resized"), 800, 480, "resized");
     Tool({"/usr/bin/xdotool", "key", "--window", window, "alt+F4"});  // openbox closes it
@@ -184,7 +193,7 @@ TEST_F(Desktop, TheScreensSizeIsKeptForTheNextStart) {
     EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, key, u"ScreenHeight"), 480u);
     registry::CloseForTesting();
     window = StartLumo("");
-    ASSERT_FALSE(window.empty());
+    ASSERT_FALSE(window.empty()) << LumoSaid();
     ExpectLaidOutTo(ShotWhenDrawn(window, "restored"), 800, 480, "restored");
 }
 
@@ -194,7 +203,7 @@ TEST_F(Desktop, TheScreensSizeIsKeptForTheNextStart) {
 // at once, a word a line.
 TEST_F(Desktop, AWordTypedAndAClickAtOnceKeepTheWordWholeAndCopyReachesTheDesktop) {
     const std::string window = StartLumo("640x1000");
-    ASSERT_FALSE(window.empty());
+    ASSERT_FALSE(window.empty()) << LumoSaid();
     constexpr int kWords = 100, kRowsShown = 50, kRowPitch = 17, kFirstRowY = 91;
     const int columnX[] = {57, 120, 183};  // A, B and, for the last click, C
     auto cell = [&](int i) {               // i counts down column A, then column B
@@ -230,7 +239,7 @@ TEST_F(Desktop, AWordTypedAndAClickAtOnceKeepTheWordWholeAndCopyReachesTheDeskto
 // The click that brings Lumo to the front selects the cell it was aimed at.
 TEST_F(Desktop, TheClickThatActivatesTheWindowAlsoSelectsItsCell) {
     const std::string window = StartLumo("640x480");
-    ASSERT_FALSE(window.empty());
+    ASSERT_FALSE(window.empty()) << LumoSaid();
     device::Child other({"/usr/bin/xmessage", "-geometry", "+0+0", "another program"}, "", device::ChildStderr::Discard,
                         env_);
     device::ChildResult found = Tool({"/usr/bin/xdotool", "search", "--sync", "--name", "^xmessage$"});
