@@ -35,10 +35,13 @@ About g_about{"program", "a program of the bundle"};
 const std::vector<cmdline::Option>& ScreenOptions() {
     static const std::vector<cmdline::Option> options = {
         {"headless", nullptr, "no desktop window: the screen is drawn in memory"},
-        {"scale", "N", "the desktop window's scale, 1 to 8, fractions too (default: the largest whole one that fits)"},
+        {"scale", "N",
+         "the desktop window's scale, 1 to 8, fractions too\n"
+         "(default: the largest whole one that fits)"},
         {"screen", "WxH",
-         "the screen's size, from 240x320 (or 320x240) up (default: 240x320, or in a desktop window the size "
-         "it had when the program last ended there)"},
+         "the screen's size, from 240x320 (or 320x240) up (default:\n"
+         "240x320, or in a desktop window the size it had when the\n"
+         "program last ended there)"},
         {"script", "FILE", "drive the program, headless, by the commands in FILE"},
         {"screenshot", "F.png", "save the screen as a PNG file when the program ends"},
     };
