@@ -54,6 +54,7 @@ public:
 
     CCeCommandBar m_commandBar;
     CListHeaderBar m_headerBar;
+    int m_laidOutWidth = 0;  // the frame's width the bars and the list were laid out for
     CQuickBar m_quickBar;
     CMyEntry m_list;
     std::unique_ptr<CTaskStore> m_store;
