@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "platform/base/text.h"
@@ -324,13 +325,25 @@ public:
                     t.importance = pr >= 1 && pr <= 4 ? 2 : pr >= 6 && pr <= 9 ? 0 : 1;
                     break;
                 }
-                case ICAL_STATUS_PROPERTY:
-                    if (icalproperty_get_status(p) == ICAL_STATUS_COMPLETED) t.complete = true;
+                case ICAL_STATUS_PROPERTY: {
+                    // Done or to do the store holds; a cancelled task is no
+                    // longer to do, and it and one in process keep their
+                    // state in the item's text.
+                    const icalproperty_status status = icalproperty_get_status(p);
+                    if (status == ICAL_STATUS_COMPLETED || status == ICAL_STATUS_CANCELLED) t.complete = true;
+                    if (status != ICAL_STATUS_COMPLETED && status != ICAL_STATUS_NEEDSACTION) Skip("STATUS");
                     break;
-                case ICAL_PERCENTCOMPLETE_PROPERTY:
-                    if (icalproperty_get_percentcomplete(p) >= 100) t.complete = true;
+                }
+                case ICAL_PERCENTCOMPLETE_PROPERTY: {
+                    const int percent = icalproperty_get_percentcomplete(p);
+                    if (percent >= 100) t.complete = true;
+                    else if (percent > 0) Skip("PERCENT-COMPLETE");
                     break;
-                case ICAL_COMPLETED_PROPERTY: t.complete = true; break;
+                }
+                case ICAL_COMPLETED_PROPERTY:
+                    t.complete = true;
+                    Skip("COMPLETED");  // its date
+                    break;
                 case ICAL_CLASS_PROPERTY: ReadClass(p, &t.sensitivity); break;
                 case ICAL_CATEGORIES_PROPERTY: AddCategories(p, &t.categories); break;
                 case ICAL_RRULE_PROPERTY:
@@ -565,11 +578,15 @@ std::string MadeUid(size_t index, time_t stamp) {
 // other than a time zone.
 struct ItemSpan {
     size_t begin = 0, end = 0;
+    std::string kind;  // VTODO, VEVENT...
+    std::string uid;
+    bool instance = false;  // has a RECURRENCE-ID
 };
 
 // Where a calendar lies, and its items.
 struct CalendarSpan {
     size_t begin = 0, end = 0;
+    size_t endLine = 0;  // where its END line starts
     std::vector<ItemSpan> items;
 };
 
@@ -614,7 +631,7 @@ bool ReadOutline(std::string_view text, Outline* out, vformat::ReadError* error)
                 continue;
             }
             if (open.empty() && value == "VCALENDAR") out->calendars.push_back({.begin = lines.begin()});
-            if (InCalendar(open) && value != "VTIMEZONE") item.begin = lines.begin();
+            if (InCalendar(open) && value != "VTIMEZONE") item = {.begin = lines.begin(), .kind = value};
             open.push_back(value);
         } else if (end) {
             if (open.empty() || open.back() != value) {
@@ -626,9 +643,15 @@ bool ReadOutline(std::string_view text, Outline* out, vformat::ReadError* error)
                 item.end = lines.end();
                 out->calendars.back().items.push_back(item);
             }
-            if (open.empty() && value == "VCALENDAR") out->calendars.back().end = lines.end();
+            if (open.empty() && value == "VCALENDAR") {
+                out->calendars.back().end = lines.end();
+                out->calendars.back().endLine = lines.begin();
+            }
         } else if (open.empty()) {
             wrong("a line outside the calendar");
+        } else if (open.size() == 2 && open[0] == "VCALENDAR" && open[1] != "VTIMEZONE") {
+            if (l.name == "UID" && item.uid.empty()) item.uid = Trim(l.value);
+            if (l.name == "RECURRENCE-ID") item.instance = true;
         }
     }
     if (lines.broken()) return false;
@@ -664,9 +687,35 @@ bool TakeComponent(icalcomponent* c, ItemReader* reader, Fail& fail) {
     return reader->broken().empty() || fail(1, reader->broken());
 }
 
+// Each item's text in a vCalendar 1.0 text, whose reader takes every task and
+// event in their order (1.0 has no instances).
+void TextsInOrder(std::string_view text, const Outline& outline, Calendar* cal) {
+    std::vector<std::string> tasks, events;
+    for (const CalendarSpan& span : outline.calendars) {
+        std::string tail;
+        size_t at = span.begin;
+        std::string frame;
+        for (const ItemSpan& item : span.items) {
+            frame.append(text.substr(at, item.begin - at));
+            at = item.end;
+        }
+        frame.append(text.substr(at, span.endLine - at));
+        tail = std::string(text.substr(span.endLine, span.end - span.endLine));
+        for (const ItemSpan& item : span.items) {
+            const std::string one = frame + std::string(text.substr(item.begin, item.end - item.begin)) + tail;
+            if (item.kind == "VTODO") tasks.push_back(one);
+            if (item.kind == "VEVENT") events.push_back(one);
+        }
+    }
+    if (tasks.size() == cal->tasks.size()) cal->taskTexts = std::move(tasks);
+    else cal->taskTexts.assign(cal->tasks.size(), {});
+    if (events.size() == cal->appointments.size()) cal->appointmentTexts = std::move(events);
+    else cal->appointmentTexts.assign(cal->appointments.size(), {});
+}
+
 }  // namespace
 
-bool Read(std::string_view text, Calendar* out, vformat::ReadError* error) {
+bool Read(std::string_view text, Calendar* out, vformat::ReadError* error, bool texts) {
     *out = {};
     Outline outline;
     if (!ReadOutline(text, &outline, error)) return false;
@@ -677,14 +726,17 @@ bool Read(std::string_view text, Calendar* out, vformat::ReadError* error) {
     };
     if (outline.firstIsBegin && (outline.firstValue == "VEVENT" || outline.firstValue == "VTODO")) {
         // An item without its calendar around it, as some write one item a file.
-        return Read("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + std::string(text) + "\r\nEND:VCALENDAR\r\n", out, error);
+        return Read("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + std::string(text) + "\r\nEND:VCALENDAR\r\n", out, error,
+                    texts);
     }
     if (!outline.firstIsBegin || outline.firstValue != "VCALENDAR") return fail(outline.firstLine, "not a calendar");
     if (!outline.nesting.what.empty()) return fail(outline.nesting.line, outline.nesting.what);
     if (outline.version1) {
         std::vector<vformat::ContentLine> lines;
         vformat::ReadLines(text, &lines, error);  // checked above
-        return vcalendar::Read(lines, out, error);
+        if (!vcalendar::Read(lines, out, error)) return false;
+        if (texts) TextsInOrder(text, outline, out);
+        return true;
     }
 
     icalerror_set_errors_are_fatal(0);
@@ -706,19 +758,49 @@ bool Read(std::string_view text, Calendar* out, vformat::ReadError* error) {
             frame.append(text.substr(at, item.begin - at));
             at = item.end;
         }
+        const size_t headSize = frame.size() + (span.endLine - at);
         frame.append(text.substr(at, span.end - at));
         Component vcal = parse(frame);
         if (!vcal || icalcomponent_isa(vcal.get()) != ICAL_VCALENDAR_COMPONENT) return fail(1, "not a calendar");
+        // An instance of a recurring item of this calendar is part of it.
+        std::map<std::string, size_t> masters;
+        for (size_t i = 0; i < span.items.size(); ++i)
+            if (!span.items[i].instance && !span.items[i].uid.empty()) masters.emplace(span.items[i].uid, i);
+        std::vector<std::vector<size_t>> instances(span.items.size());
+        std::vector<std::pair<std::vector<std::string>*, size_t>> textOf(span.items.size(), {nullptr, 0});
         // Each item alone, inside its calendar while it is read, so that its
         // times find the calendar's time zones; freed before the next.
-        for (const ItemSpan& one : span.items) {
+        for (size_t i = 0; i < span.items.size(); ++i) {
+            const ItemSpan& one = span.items[i];
+            if (one.instance) {
+                if (auto m = masters.find(one.uid); m != masters.end() && span.items[m->second].kind == one.kind) {
+                    reader.Skip("RECURRENCE-ID");
+                    instances[m->second].push_back(i);
+                    continue;
+                }
+            }
             Component item = parse(text.substr(one.begin, one.end - one.begin));
             if (!item) continue;  // no component to libical: nothing of an item
             icalcomponent* c = item.get();
             icalcomponent_add_component(vcal.get(), c);
+            const size_t tasksBefore = cal.tasks.size(), eventsBefore = cal.appointments.size();
             const bool ok = TakeComponent(c, &reader, fail);
             icalcomponent_remove_component(vcal.get(), c);
             if (!ok) return false;
+            if (cal.tasks.size() > tasksBefore) textOf[i] = {&cal.taskTexts, tasksBefore};
+            if (cal.appointments.size() > eventsBefore) textOf[i] = {&cal.appointmentTexts, eventsBefore};
+        }
+        if (!texts) continue;
+        cal.taskTexts.resize(cal.tasks.size());
+        cal.appointmentTexts.resize(cal.appointments.size());
+        for (size_t i = 0; i < span.items.size(); ++i) {
+            if (!textOf[i].first) continue;
+            std::string& t = (*textOf[i].first)[textOf[i].second];
+            t = frame.substr(0, headSize);
+            auto add = [&](const ItemSpan& s) { t.append(text.substr(s.begin, s.end - s.begin)); };
+            add(span.items[i]);
+            for (size_t k : instances[i]) add(span.items[k]);
+            t.append(frame.substr(headSize));
         }
     }
     *out = std::move(cal);

@@ -10,6 +10,7 @@
 #include "platform/kernel/locale.h"
 #include "platform/kernel/registry.h"
 #include "platform/stores/batch.h"
+#include "platform/stores/kept_text.h"
 
 namespace pimfiles {
 namespace {
@@ -63,9 +64,21 @@ HRESULT EachItem(IPOutlookApp* app, int folder, REFIID iid, const std::vector<CE
     return S_OK;
 }
 
-// A new item of the kind, filled by `put` and saved.
+// Fills an item from what a file gave: its values and the text it came as,
+// and saves it; *dropped when the text was too large to keep.
 template <class I, class V>
-HRESULT AddItem(IPOutlookApp* app, int type, REFIID iid, const V& values, HRESULT (*put)(const V&, I*)) {
+HRESULT Fill(I* item, const V& values, std::string_view text, HRESULT (*put)(const V&, I*), bool* dropped) {
+    HRESULT hr = put(values, item);
+    if (SUCCEEDED(hr)) hr = item->PutKeptText(text.size() <= poom::kMaxKeptText ? text : std::string_view());
+    if (SUCCEEDED(hr)) hr = item->Save();
+    if (SUCCEEDED(hr)) *dropped = item->KeptTextDropped() || text.size() > poom::kMaxKeptText;
+    return hr;
+}
+
+// A new item of the kind, filled and saved.
+template <class I, class V>
+HRESULT AddItem(IPOutlookApp* app, int type, REFIID iid, const V& values, std::string_view text,
+                HRESULT (*put)(const V&, I*), bool* dropped) {
     IDispatch* d = nullptr;
     HRESULT hr = app->CreateItem(type, &d);
     if (FAILED(hr)) return hr;
@@ -73,8 +86,7 @@ HRESULT AddItem(IPOutlookApp* app, int type, REFIID iid, const V& values, HRESUL
     hr = d->QueryInterface(iid, reinterpret_cast<void**>(&item.p));
     d->Release();
     if (FAILED(hr)) return hr;
-    if (FAILED(hr = put(values, item.p))) return hr;
-    return item.p->Save();
+    return Fill(item.p, values, text, put, dropped);
 }
 
 BSTR OidRestriction(CEOID oid) {
@@ -91,9 +103,12 @@ public:
     Taker(IPOutlookApp* app, int type, int folder, REFIID iid, HRESULT (*put)(const V&, I*))
         : app_(app), type_(type), folder_(folder), iid_(iid), put_(put) {}
 
-    HRESULT Take(const V& values, bool* updated) {
+    // `text` is the item's own text in the file; *dropped says it was too
+    // large to keep with the item.
+    HRESULT Take(const V& values, std::string_view text, bool* updated, bool* dropped) {
         *updated = false;
-        if (values.uid.empty()) return AddItem<I>(app_, type_, iid_, values, put_);
+        *dropped = false;
+        if (values.uid.empty()) return AddItem<I>(app_, type_, iid_, values, text, put_, dropped);
         HRESULT hr = Index();
         if (FAILED(hr)) return hr;
         if (auto found = byUid_.find(values.uid); found != byUid_.end()) {
@@ -108,9 +123,9 @@ public:
                 Released<I> item;
                 hr = d->QueryInterface(iid_, reinterpret_cast<void**>(&item.p));
                 d->Release();
-                if (FAILED(hr) || FAILED(hr = put_(values, item.p))) return hr;
+                if (FAILED(hr)) return hr;
                 *updated = true;
-                return item.p->Save();
+                return Fill(item.p, values, text, put_, dropped);
             }
         }
         IDispatch* d = nullptr;
@@ -118,7 +133,7 @@ public:
         Released<I> item;
         hr = d->QueryInterface(iid_, reinterpret_cast<void**>(&item.p));
         d->Release();
-        if (FAILED(hr) || FAILED(hr = put_(values, item.p)) || FAILED(hr = item.p->Save())) return hr;
+        if (FAILED(hr) || FAILED(hr = Fill(item.p, values, text, put_, dropped))) return hr;
         long oid = 0;
         item.p->get_Oid(&oid);
         byUid_[values.uid] = CEOID(oid);
@@ -178,16 +193,17 @@ HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, Impo
     *report = {};
     vformat::ReadError error;
     vcard::ReadResult cards;
+    std::vector<vcard::CardSpan> cardSpans;
     icalendar::Calendar cal;
     if (kind == FileKind::Contacts) {
-        if (!vcard::Read(text, &cards, &error)) {
+        if (!vcard::Read(text, &cards, &error, &cardSpans)) {
             report->error = error.Text();
             return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
         }
         report->skipped = cards.skipped;
         report->skippedNames = cards.skippedNames;
     } else if (kind == FileKind::Calendar) {
-        if (!icalendar::Read(text, &cal, &error)) {
+        if (!icalendar::Read(text, &cal, &error, true)) {
             report->error = error.Text();
             return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
         }
@@ -200,20 +216,28 @@ HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, Impo
     // One batch: every item or none.
     stores::ObjectStoreBatch batch;
     HRESULT hr = S_OK;
-    auto takeAll = [&](auto& taker, const auto& items, int* added) {
+    auto takeAll = [&](auto& taker, const auto& items, auto textOf, int* added) {
         for (size_t i = 0; SUCCEEDED(hr) && i < items.size(); ++i) {
-            bool updated = false;
-            if (FAILED(hr = taker.Take(items[i], &updated))) break;
+            bool updated = false, dropped = false;
+            if (FAILED(hr = taker.Take(items[i], textOf(i), &updated, &dropped))) break;
             ++*(updated ? &report->updated : added);
+            if (dropped) ++report->textsNotKept;
         }
+    };
+    auto cardText = [&](size_t i) {
+        return i < cardSpans.size() ? text.substr(cardSpans[i].begin, cardSpans[i].end - cardSpans[i].begin)
+                                    : std::string_view();
+    };
+    auto textIn = [](const std::vector<std::string>& texts) {
+        return [&texts](size_t i) { return i < texts.size() ? std::string_view(texts[i]) : std::string_view(); };
     };
     Taker<IContact, pim::ContactValues> contacts(app, olContactItem, olFolderContacts, IID_IContact, &pim::PutContact);
     Taker<ITask, pim::TaskValues> tasks(app, olTaskItem, olFolderTasks, IID_ITask, &pim::PutTask);
     Taker<IAppointment, pim::AppointmentValues> appointments(app, olAppointmentItem, olFolderCalendar, IID_IAppointment,
                                                              &pim::PutAppointment);
-    takeAll(contacts, cards.contacts, &report->contacts);
-    takeAll(tasks, cal.tasks, &report->tasks);
-    takeAll(appointments, cal.appointments, &report->appointments);
+    takeAll(contacts, cards.contacts, cardText, &report->contacts);
+    takeAll(tasks, cal.tasks, textIn(cal.taskTexts), &report->tasks);
+    takeAll(appointments, cal.appointments, textIn(cal.appointmentTexts), &report->appointments);
     if (SUCCEEDED(hr) && !batch.Commit()) hr = E_FAIL;
     if (FAILED(hr)) {
         const ImportReport refused{.error = "the store did not take the items"};
@@ -236,32 +260,52 @@ HRESULT ExportContacts(IPOutlookApp* app, const std::vector<CEOID>* only, vcard:
                        int* count) {
     out->clear();
     *count = 0;
+    const time_t now = time(nullptr);
     return EachItem<IContact>(app, olFolderContacts, IID_IContact, only, [&](IContact* c) {
         pim::ContactValues v;
+        std::string keptText;
         HRESULT hr = EnsureUid(c);
         if (SUCCEEDED(hr)) hr = pim::GetContact(c, &v);
+        if (SUCCEEDED(hr)) hr = c->GetKeptText(&keptText);
         if (FAILED(hr)) return hr;
-        *out += vcard::Write(v, version);
+        *out += kept::Contact(keptText, v, version, now);
         ++*count;
         return S_OK;
     });
 }
 
 HRESULT ExportTasks(IPOutlookApp* app, const std::vector<CEOID>* only, icalendar::Format format, std::string* out,
-                    int* count) {
+                    int* count, const std::vector<CEOID>* appointments) {
     out->clear();
     *count = 0;
-    icalendar::Calendar cal;
+    // Each item as its own calendar (its kept text, merged), then joined.
+    std::vector<std::string> calendars;
+    const time_t now = time(nullptr);
     HRESULT hr = EachItem<ITask>(app, olFolderTasks, IID_ITask, only, [&](ITask* t) {
         pim::TaskValues v;
+        std::string keptText;
         HRESULT h = EnsureUid(t);
         if (SUCCEEDED(h)) h = pim::GetTask(t, &v);
-        if (SUCCEEDED(h)) cal.tasks.push_back(std::move(v));
+        if (SUCCEEDED(h)) h = t->GetKeptText(&keptText);
+        if (SUCCEEDED(h)) calendars.push_back(kept::Task(keptText, v, format, now));
         return h;
     });
+    if (SUCCEEDED(hr) && appointments)
+        hr = EachItem<IAppointment>(app, olFolderCalendar, IID_IAppointment,
+                                    appointments->empty() ? nullptr : appointments, [&](IAppointment* a) {
+                                        pim::AppointmentValues v;
+                                        std::string keptText;
+                                        HRESULT h = EnsureUid(a);
+                                        if (SUCCEEDED(h)) h = pim::GetAppointment(a, &v);
+                                        if (SUCCEEDED(h)) h = a->GetKeptText(&keptText);
+                                        if (SUCCEEDED(h))
+                                            calendars.push_back(kept::Appointment(keptText, v, format, now));
+                                        return h;
+                                    });
     if (FAILED(hr)) return hr;
-    *count = int(cal.tasks.size());
-    *out = icalendar::Write(cal, format, time(nullptr));
+    *count = int(calendars.size());
+    if (calendars.empty()) *out = icalendar::Write({}, format, now);
+    else *out = kept::JoinCalendars(calendars);
     return S_OK;
 }
 
@@ -389,6 +433,10 @@ std::u16string DescribeImport(const ImportReport& r) {
         if (r.skippedNames.size() > 6) names += u", …";
         text += (ru ? u"\nНе сохранено свойств: " : u"\nProperties left out: ") + n(r.skipped) + u" (" + names + u").";
     }
+    if (r.textsNotKept)
+        text += (ru ? u"\nСлишком велики, чтобы хранить их текст (что не сохранено, не уйдёт дальше): "
+                    : u"\nToo large to keep their text (what was left out will not go out again): ") +
+                n(r.textsNotKept) + u".";
     return text;
 }
 

@@ -26,7 +26,8 @@ struct ImportReport {
     int updated = 0;                                // items updated by uid
     int skipped = 0;                                // properties left out
     std::vector<std::string> skippedNames;
-    std::string error;  // why the file was refused (nothing was added)
+    int textsNotKept = 0;  // items whose text was too large to keep with them
+    std::string error;     // why the file was refused (nothing was added)
 };
 
 // The kind of a file by its name's extension (any case): .vcf contacts,
@@ -43,9 +44,11 @@ HRESULT ImportFile(IPOutlookApp* app, std::u16string_view path, ImportReport* re
 // The contacts (all, or those of `only` in that order) as one vCard text.
 HRESULT ExportContacts(IPOutlookApp* app, const std::vector<CEOID>* only, vcard::Version version, std::string* out,
                        int* count);
-// The tasks (all, or those of `only`) as one calendar text.
+// The tasks (all, or those of `only`) as one calendar text, and with
+// `appointments` the appointments too: all with an empty list, else those
+// it names. *count is the items written.
 HRESULT ExportTasks(IPOutlookApp* app, const std::vector<CEOID>* only, icalendar::Format format, std::string* out,
-                    int* count);
+                    int* count, const std::vector<CEOID>* appointments = nullptr);
 
 // A whole file of the device, refused past kMaxImportBytes; and a file
 // written whole through a temporary one renamed into place.

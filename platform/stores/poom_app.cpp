@@ -7,6 +7,7 @@
 #include "platform/stores/access.h"
 #include "platform/stores/beam_inbox.h"
 #include "platform/stores/pim_files.h"
+#include "platform/stores/kept_text.h"
 #include "platform/stores/poom_infrared.h"
 #include "platform/stores/poom_item.h"
 
@@ -52,31 +53,54 @@ std::u16string ObjectName(std::u16string text, std::u16string_view fallback, std
     return (text.empty() ? std::u16string(fallback) : text) + std::u16string(ext);
 }
 
-// The object a contact or task goes out as.
+// A calendar object as it goes out: vCalendar 1.0 as a .vcs, iCalendar (a
+// kept text that came in so) as a .ics.
+BeamObject CalendarObject(const std::u16string& subject, const char16_t* fallback, std::string text) {
+    const bool v1 = text.find("\nVERSION:1.0") != std::string::npos;
+    return {ObjectName(subject, fallback, v1 ? u".vcs" : u".ics"), v1 ? "text/x-vcalendar" : "text/calendar",
+            std::move(text)};
+}
+
+// The object a contact, task or appointment goes out as: the text it came in
+// as with the device's changes, else written from its fields.
 HRESULT BeamObjectOf(IDispatch* item, BeamObject* out, long* oid) {
     IContact* contact = nullptr;
     ITask* task = nullptr;
+    IAppointment* appointment = nullptr;
+    const time_t now = time(nullptr);
+    std::string keptText;
     if (SUCCEEDED(item->QueryInterface(IID_IContact, reinterpret_cast<void**>(&contact)))) {
         pim::ContactValues v;
         HRESULT hr = pim::GetContact(contact, &v);
+        if (SUCCEEDED(hr)) hr = contact->GetKeptText(&keptText);
         contact->get_Oid(oid);
         contact->Release();
         if (FAILED(hr)) return hr;
         std::u16string name = v[pim::kFirstName];
         if (!v[pim::kLastName].empty()) name += (name.empty() ? u"" : u" ") + v[pim::kLastName];
-        *out = {ObjectName(name, u"contact", u".vcf"), "text/x-vcard", vcard::Write(v, vcard::Version::V21)};
+        *out = {ObjectName(name, u"contact", u".vcf"), "text/x-vcard",
+                kept::Contact(keptText, v, vcard::Version::V21, now)};
         return S_OK;
     }
     if (SUCCEEDED(item->QueryInterface(IID_ITask, reinterpret_cast<void**>(&task)))) {
         pim::TaskValues v;
         HRESULT hr = pim::GetTask(task, &v);
+        if (SUCCEEDED(hr)) hr = task->GetKeptText(&keptText);
         task->get_Oid(oid);
         task->Release();
         if (FAILED(hr)) return hr;
-        icalendar::Calendar cal;
-        cal.tasks.push_back(v);
-        *out = {ObjectName(v.subject, u"task", u".vcs"), "text/x-vcalendar",
-                icalendar::Write(cal, icalendar::Format::VCalendar, 0)};
+        *out = CalendarObject(v.subject, u"task", kept::Task(keptText, v, icalendar::Format::VCalendar, now));
+        return S_OK;
+    }
+    if (SUCCEEDED(item->QueryInterface(IID_IAppointment, reinterpret_cast<void**>(&appointment)))) {
+        pim::AppointmentValues v;
+        HRESULT hr = pim::GetAppointment(appointment, &v);
+        if (SUCCEEDED(hr)) hr = appointment->GetKeptText(&keptText);
+        appointment->get_Oid(oid);
+        appointment->Release();
+        if (FAILED(hr)) return hr;
+        *out = CalendarObject(v.subject, u"appointment",
+                              kept::Appointment(keptText, v, icalendar::Format::VCalendar, now));
         return S_OK;
     }
     return E_INVALIDARG;
@@ -358,6 +382,8 @@ private:
             total->contacts += one.contacts;
             total->tasks += one.tasks;
             total->appointments += one.appointments;
+            total->updated += one.updated;
+            total->textsNotKept += one.textsNotKept;
             total->skipped += one.skipped;
             for (const std::string& n : one.skippedNames)
                 if (std::find(total->skippedNames.begin(), total->skippedNames.end(), n) == total->skippedNames.end())

@@ -159,8 +159,9 @@ TEST(ICalendarRead, WhatAnotherProducerWrites) {
     EXPECT_EQ(t.recurrence->instance, 5);
     EXPECT_EQ(t.recurrence->dayOfWeekMask, 0x20);
     EXPECT_EQ(t.recurrence->patternEndDate, Date(2024, 3, 29));  // the third occurrence
-    EXPECT_EQ(c.skipped, 3);
-    EXPECT_EQ(c.skippedNames, (std::vector<std::string>{"EXDATE", "VALARM", "VJOURNAL"}));
+    // The completion's date is not held: named with the rest.
+    EXPECT_EQ(c.skipped, 4);
+    EXPECT_EQ(c.skippedNames, (std::vector<std::string>{"COMPLETED", "EXDATE", "VALARM", "VJOURNAL"}));
 }
 
 // An empty text, as calendar programs write for an event without notes, is

@@ -32,14 +32,16 @@ TEST_F(PimFiles, ContactsAndTasksRoundTripThroughFiles) {
     int n = 0;
     ASSERT_EQ(pimfiles::ExportContacts(app.get(), nullptr, vcard::Version::V30, &vcf, &n), S_OK);
     EXPECT_EQ(n, 2);
-    EXPECT_NE(vcf.find("N:Пак;Ён Хи;;;"), std::string::npos) << vcf;
+    // Each goes out as it came, with the uid the device gave it; the photo too.
+    EXPECT_NE(vcf.find("N:Пак;Ён Хи\n"), std::string::npos) << vcf;
+    EXPECT_NE(vcf.find("PHOTO;ENCODING=b:AA\n"), std::string::npos) << vcf;
     ASSERT_EQ(pimfiles::WriteDeviceFile(u"\\My Documents\\all.vcf", vcf), DWORD(ERROR_SUCCESS));
     ASSERT_EQ(pimfiles::ImportFile(app.get(), u"\\My Documents\\all.vcf", &r), S_OK);
     // The export named each contact by its uid: read back, they are the same two.
     EXPECT_EQ(Count(olFolderContacts), 2);
     EXPECT_EQ(r.contacts, 0);
     EXPECT_EQ(r.updated, 2);
-    EXPECT_EQ(r.skipped, 0);
+    EXPECT_EQ(r.skipped, 1);
 
     ASSERT_EQ(pimfiles::ImportText(
                   app.get(), pimfiles::FileKind::Calendar,
