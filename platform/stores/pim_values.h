@@ -37,6 +37,9 @@ struct ContactValues {
     bool operator==(const ContactValues&) const = default;
 };
 
+// The longest text a field holds (a text property's room, with its end).
+constexpr size_t kMaxText = CEDB_MAXPROPDATASIZE / 2 - 1;
+
 // Bits naming a contact's fields: the texts by their ContactText, then these.
 enum ContactFieldBit : int { kBodyBit = kContactTextCount, kBirthdayBit, kAnniversaryBit, kContactUidBit };
 constexpr uint64_t Bit(int b) { return uint64_t(1) << b; }
