@@ -50,6 +50,7 @@ public:
     int m_openIndex = -1;
     CEOID m_openOid = 0;
     bool m_editingExisting = false;
+    CTaskRecord m_openRecord;  // the stored task as the editor opened on it
     bool m_quickBarShown = false;
 
     CCeCommandBar m_commandBar;
