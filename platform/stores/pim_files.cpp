@@ -190,6 +190,30 @@ FileKind KindOfName(std::u16string_view name) {
 }
 
 HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, ImportReport* report) {
+    return ImportText(app, kind, text, report, Progress());
+}
+
+size_t CountItems(FileKind kind, std::string_view text) {
+    size_t n = 0;
+    auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return (x >= 'a' && x <= 'z' ? char(x - 32) : x) == y;
+               });
+    };
+    auto endOf = [&](std::string_view word) {
+        // "END:" then the word at a line's start, any case.
+        for (size_t at = text.find(':'); at != std::string_view::npos; at = text.find(':', at + 1)) {
+            if (at < 3 || (at > 3 && text[at - 4] != '\n') || !same(text.substr(at - 3, 3), "END")) continue;
+            if (same(text.substr(at + 1, word.size()), word)) ++n;
+        }
+    };
+    if (kind == FileKind::Contacts) endOf("VCARD");
+    if (kind == FileKind::Calendar) endOf("VTODO"), endOf("VEVENT");
+    return n;
+}
+
+HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, ImportReport* report,
+                   const Progress& progress) {
     *report = {};
     vformat::ReadError error;
     vcard::ReadResult cards;
@@ -216,12 +240,14 @@ HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, Impo
     // One batch: every item or none.
     stores::ObjectStoreBatch batch;
     HRESULT hr = S_OK;
+    size_t taken = 0;
     auto takeAll = [&](auto& taker, const auto& items, auto textOf, int* added) {
         for (size_t i = 0; SUCCEEDED(hr) && i < items.size(); ++i) {
             bool updated = false, dropped = false;
             if (FAILED(hr = taker.Take(items[i], textOf(i), &updated, &dropped))) break;
             ++*(updated ? &report->updated : added);
             if (dropped) ++report->textsNotKept;
+            if (progress && ++taken % 256 == 0) progress(taken);
         }
     };
     auto cardText = [&](size_t i) {
@@ -239,6 +265,7 @@ HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, Impo
     takeAll(tasks, cal.tasks, textIn(cal.taskTexts), &report->tasks);
     takeAll(appointments, cal.appointments, textIn(cal.appointmentTexts), &report->appointments);
     if (SUCCEEDED(hr) && !batch.Commit()) hr = E_FAIL;
+    if (progress && SUCCEEDED(hr)) progress(taken);
     if (FAILED(hr)) {
         const ImportReport refused{.error = "the store did not take the items"};
         *report = refused;
@@ -394,6 +421,46 @@ std::optional<int> RunFileCommand(std::u16string_view line, FileKind kind) {
     if (app) app->Release();
     CoUninitialize();
     return code;
+}
+
+std::u16string DescribeFiles(const std::vector<FileReport>& files, size_t most) {
+    const bool ru = InterfaceIsRussian();
+    auto n = [](int v) { return Utf8ToUtf16(std::to_string(v)); };
+    if (files.empty()) return ru ? u"Принятых файлов нет." : u"No beamed files were waiting.";
+    ImportReport all;
+    int refused = 0;
+    std::u16string lines, refusals;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const ImportReport& r = files[i].report;
+        refused += !r.error.empty();
+        all.contacts += r.contacts;
+        all.tasks += r.tasks;
+        all.appointments += r.appointments;
+        all.updated += r.updated;
+        all.skipped += r.skipped;
+        all.textsNotKept += r.textsNotKept;
+        for (const std::string& name : r.skippedNames)
+            if (std::find(all.skippedNames.begin(), all.skippedNames.end(), name) == all.skippedNames.end())
+                all.skippedNames.push_back(name);
+        if (i >= most) continue;
+        std::u16string line = files[i].name + u": ";
+        if (!r.error.empty()) {
+            line += (ru ? u"не принят: " : u"refused: ") + Utf8ToUtf16(r.error);
+        } else {
+            const int added = r.contacts + r.tasks + r.appointments;
+            if (added || !r.updated) line += ru ? u"добавлено " + n(added) : n(added) + u" added";
+            if (r.updated)
+                line += (added ? u", " : u"") + (ru ? u"обновлено " + n(r.updated) : n(r.updated) + u" updated");
+        }
+        // What was refused goes last: the longest lines, and what to act on.
+        (r.error.empty() ? lines : refusals) += line + u"\n";
+    }
+    lines += refusals;
+    if (files.size() > most)
+        lines += (ru ? u"…и ещё файлов: " : u"…and more files: ") + n(int(files.size() - most)) + u"\n";
+    std::u16string text = DescribeImport(all);
+    if (refused) text += (ru ? u" Не принято файлов: " : u" Files refused: ") + n(refused) + u".";
+    return text + u"\n" + lines;
 }
 
 bool InterfaceIsRussian() {

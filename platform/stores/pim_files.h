@@ -8,6 +8,7 @@
 // instead: a file read twice, or a contact beamed back, is still one item. Files are
 // the device's (kernel paths), read whole up to kMaxImportBytes.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,13 @@ FileKind KindOfName(std::u16string_view name);
 // a calendar, told by the kind). S_OK with *report's counts, or a failure
 // with report->error and nothing added.
 HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, ImportReport* report);
+// The same, telling `progress` the items taken so far now and then.
+using Progress = std::function<void(size_t taken)>;
+HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, ImportReport* report,
+                   const Progress& progress);
+// About how many items a text of the kind holds (its cards or its tasks and
+// events, counted by their END lines), without reading them.
+size_t CountItems(FileKind kind, std::string_view text);
 HRESULT ImportFile(IPOutlookApp* app, std::u16string_view path, ImportReport* report);
 
 // The contacts (all, or those of `only` in that order) as one vCard text.
@@ -66,6 +74,14 @@ std::optional<int> RunFileCommand(std::u16string_view commandLine, FileKind kind
 // "3 contacts, 2 tasks added; 4 properties left out (PHOTO, X-FOO)", in the
 // device's interface language (English or Russian).
 std::u16string DescribeImport(const ImportReport& report);
+// What a receive did, file by file ("Ann.vcf: 1 contact added"), and in all,
+// in the device's interface language; files past `most` are counted only.
+struct FileReport {
+    std::u16string name;
+    ImportReport report;
+};
+std::u16string DescribeFiles(const std::vector<FileReport>& files, size_t most = 8);
+
 // True when the device's interface language is Russian.
 bool InterfaceIsRussian();
 

@@ -128,22 +128,23 @@ TEST_F(EditorTest, ATaskClosedUneditedIsNotWritten) {
                   S_OK);
         ASSERT_EQ(app->Logon(nullptr), S_OK);
         pimfiles::ImportReport report;
-        EXPECT_EQ(pimfiles::ImportText(
-                      app, pimfiles::FileKind::Calendar,
-                      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:r\r\nSUMMARY:Weekly\r\n"
-                      "DTSTART:20250106T090000\r\nDUE:20250106T100000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO\r\n"
-                      "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VTODO\r\n"
-                      "BEGIN:VTODO\r\nUID:n\r\nSUMMARY:Noted\r\nDESCRIPTION:one\\ntwo\r\nPRIORITY:1\r\n"
-                      "CATEGORIES:Work\r\nCLASS:PRIVATE\r\nSTATUS:COMPLETED\r\nEND:VTODO\r\n"
-                      "END:VCALENDAR\r\n",
-                      &report),
-                  S_OK)
+        EXPECT_EQ(
+            pimfiles::ImportText(app, pimfiles::FileKind::Calendar,
+                                 "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:r\r\nSUMMARY:Weekly\r\n"
+                                 "DTSTART:20250106T090000\r\nDUE:20250106T100000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO\r\n"
+                                 "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VTODO\r\n"
+                                 "BEGIN:VTODO\r\nUID:n\r\nSUMMARY:Noted\r\nDESCRIPTION:one\\ntwo\r\nPRIORITY:1\r\n"
+                                 "CATEGORIES:Work\r\nCLASS:PRIVATE\r\nSTATUS:COMPLETED\r\nEND:VTODO\r\n"
+                                 "END:VCALENDAR\r\n",
+                                 &report),
+            S_OK)
             << report.error;
         app->Logoff();
         app->Release();
     }
-    Start("task Subject=Plain\ntask Subject=Dated Start=2024-01-03 Due=2024-01-04 Reminder=2024-01-02T08:00 "
-          "ReminderSet=1 Body=\"a b\"\n");
+    Start(
+        "task Subject=Plain\ntask Subject=Dated Start=2024-01-03 Due=2024-01-04 Reminder=2024-01-02T08:00 "
+        "ReminderSet=1 Body=\"a b\"\n");
     auto images = [] {
         CEGUID store{};
         CEOID oid = 0;
