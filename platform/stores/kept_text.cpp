@@ -33,8 +33,7 @@ std::string StampText(time_t stamp) {
     std::tm tm{};
     gmtime_r(&stamp, &tm);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    if (std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm) == 0) return "19700101T000000Z";
     return buf;
 }
 

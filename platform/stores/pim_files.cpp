@@ -402,11 +402,12 @@ std::optional<int> RunFileCommand(std::u16string_view line, FileKind kind) {
             std::string text;
             int count = 0;
             const bool vcs = EndsWithNoCase(path, u".vcs");
+            const std::vector<CEOID> everyAppointment;
             HRESULT hr =
                 kind == FileKind::Contacts
                     ? ExportContacts(app, nullptr, vcard::Version::V30, &text, &count)
                     : ExportTasks(app, nullptr, vcs ? icalendar::Format::VCalendar : icalendar::Format::ICalendar,
-                                  &text, &count);
+                                  &text, &count, &everyAppointment);
             if (SUCCEEDED(hr) && WriteDeviceFile(path, text) == ERROR_SUCCESS) {
                 code = 0;
                 say(Utf8ToUtf16(std::to_string(count)) + u" written to " + path);

@@ -65,8 +65,8 @@ DWORD WriteDeviceFile(std::u16string_view path, std::string_view bytes);
 
 // The command-line forms of the programs, for scripts: "--import PATH" adds
 // the file's items, "--export PATH" writes every item of the program's kind
-// (`kind`: contacts as vCard 3.0; tasks as iCalendar, or vCalendar 1.0 for a
-// .vcs). PATH is a path of the device. Nothing when the command line is not
+// (`kind`: contacts as vCard 3.0; tasks and appointments as iCalendar, or
+// vCalendar 1.0 for a .vcs). PATH is a path of the device. Nothing when the command line is not
 // one of them; else the exit code (0 done, 1 refused or failed) after a line
 // on standard output saying what was done.
 std::optional<int> RunFileCommand(std::u16string_view commandLine, FileKind kind);
