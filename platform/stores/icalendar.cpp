@@ -552,7 +552,8 @@ icalcomponent* EventComponent(const pim::AppointmentValues& e) {
 
 // True when libical's complaint names a property an item holds: such an
 // item would be stored half, so the file is refused.
-bool AboutHeldProperty(const std::string& what) {
+// The held property libical's complaint names, or null.
+const char* AboutHeldProperty(const std::string& what) {
     static constexpr const char* kHeld[] = {"SUMMARY",   "DESCRIPTION",      "DTSTART", "DUE",        "DURATION",
                                             "PRIORITY",  "STATUS",           "CLASS",   "CATEGORIES", "RRULE",
                                             "COMPLETED", "PERCENT-COMPLETE", "TRIGGER"};
@@ -561,10 +562,10 @@ bool AboutHeldProperty(const std::string& what) {
             const size_t end = at + strlen(name);
             const bool wordStart = at == 0 || what[at - 1] == ' ';
             const bool wordEnd = end == what.size() || what[end] == ' ' || what[end] == ':';
-            if (wordStart && wordEnd) return true;
+            if (wordStart && wordEnd) return name;
         }
     }
-    return false;
+    return nullptr;
 }
 
 // A UID for an item that has none: its place in this file and the stamp.
@@ -578,6 +579,7 @@ std::string MadeUid(size_t index, time_t stamp) {
 // other than a time zone.
 struct ItemSpan {
     size_t begin = 0, end = 0;
+    int line = 0;      // of its BEGIN
     std::string kind;  // VTODO, VEVENT...
     std::string uid;
     bool instance = false;  // has a RECURRENCE-ID
@@ -631,7 +633,8 @@ bool ReadOutline(std::string_view text, Outline* out, vformat::ReadError* error)
                 continue;
             }
             if (open.empty() && value == "VCALENDAR") out->calendars.push_back({.begin = lines.begin()});
-            if (InCalendar(open) && value != "VTIMEZONE") item = {.begin = lines.begin(), .kind = value};
+            if (InCalendar(open) && value != "VTIMEZONE")
+                item = {.begin = lines.begin(), .line = l.lineNumber, .kind = value};
             open.push_back(value);
         } else if (end) {
             if (open.empty() || open.back() != value) {
@@ -662,7 +665,7 @@ bool ReadOutline(std::string_view text, Outline* out, vformat::ReadError* error)
 // An item of a calendar, or a component left out. False (and `fail` called)
 // when the item cannot be read: the file is refused.
 template <class Fail>
-bool TakeComponent(icalcomponent* c, ItemReader* reader, Fail& fail) {
+bool TakeComponent(icalcomponent* c, int line, ItemReader* reader, Fail& fail) {
     const icalcomponent_kind kind = icalcomponent_isa(c);
     if (kind != ICAL_VTODO_COMPONENT && kind != ICAL_VEVENT_COMPONENT) {
         if (kind != ICAL_VTIMEZONE_COMPONENT) reader->Skip(icalcomponent_kind_to_string(kind));
@@ -679,12 +682,13 @@ bool TakeComponent(icalcomponent* c, ItemReader* reader, Fail& fail) {
             icalproperty_free(p);
             continue;
         }
-        if (AboutHeldProperty(what)) return fail(1, "an item that cannot be read: " + what);
+        if (const char* name = AboutHeldProperty(what))
+            return fail(line, std::string("an item whose ") + name + " cannot be read");
         // Any other stays in the item, and the item's walk counts it as left out.
     }
     if (kind == ICAL_VTODO_COMPONENT) reader->ReadTask(c);
     else reader->ReadEvent(c);
-    return reader->broken().empty() || fail(1, reader->broken());
+    return reader->broken().empty() || fail(line, reader->broken());
 }
 
 // Each item's text in a vCalendar 1.0 text, whose reader takes every task and
@@ -726,8 +730,10 @@ bool Read(std::string_view text, Calendar* out, vformat::ReadError* error, bool 
     };
     if (outline.firstIsBegin && (outline.firstValue == "VEVENT" || outline.firstValue == "VTODO")) {
         // An item without its calendar around it, as some write one item a file.
-        return Read("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + std::string(text) + "\r\nEND:VCALENDAR\r\n", out, error,
-                    texts);
+        const bool ok =
+            Read("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + std::string(text) + "\r\nEND:VCALENDAR\r\n", out, error, texts);
+        if (!ok && error->line > 2) error->line -= 2;  // the file's own lines
+        return ok;
     }
     if (!outline.firstIsBegin || outline.firstValue != "VCALENDAR") return fail(outline.firstLine, "not a calendar");
     if (!outline.nesting.what.empty()) return fail(outline.nesting.line, outline.nesting.what);
@@ -784,7 +790,7 @@ bool Read(std::string_view text, Calendar* out, vformat::ReadError* error, bool 
             icalcomponent* c = item.get();
             icalcomponent_add_component(vcal.get(), c);
             const size_t tasksBefore = cal.tasks.size(), eventsBefore = cal.appointments.size();
-            const bool ok = TakeComponent(c, &reader, fail);
+            const bool ok = TakeComponent(c, one.line, &reader, fail);
             icalcomponent_remove_component(vcal.get(), c);
             if (!ok) return false;
             if (cal.tasks.size() > tasksBefore) textOf[i] = {&cal.taskTexts, tasksBefore};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 
@@ -179,6 +180,49 @@ HRESULT EnsureUid(I* item) {
 
 bool EndsWithNoCase(std::u16string_view s, std::u16string_view tail) {
     return s.size() >= tail.size() && EqualNoCase(s.substr(s.size() - tail.size()), tail);
+}
+
+// Why a file was refused, in the interface's language: the readers say it
+// in English ("line 3: a line without a colon"), the device may not.
+std::u16string Localized(const std::string& error, bool ru) {
+    if (!ru) return Utf8ToUtf16(error);
+    static constexpr struct {
+        const char *english, *russian;
+    } kSaid[] = {
+        {"line ", "строка "},
+        {"a line without a colon", "строка без двоеточия"},
+        {"a property name of other characters than letters, digits and \"-\"",
+         "в имени свойства есть знаки, кроме букв, цифр и «-»"},
+        {"a parameter name of other characters than letters, digits and \"-\"",
+         "в имени параметра есть знаки, кроме букв, цифр и «-»"},
+        {"a quoted-printable escape that is not two hex digits",
+         "код quoted-printable не из двух шестнадцатеричных цифр"},
+        {"a text that is not in its charset ", "текст не в своей кодировке "},
+        {"a text that is not UTF-8", "текст не в UTF-8"},
+        {"a text holding a NUL character", "в тексте есть символ NUL"},
+        {"a line outside a card", "строка вне карточки"},
+        {"an unknown vCard version", "неизвестная версия vCard"},
+        {"a card that is never ended", "карточка без конца"},
+        {"no card", "нет ни одной карточки"},
+        {"components nested too deep", "слишком глубокая вложенность"},
+        {"a component ended that is not open", "закрыт не открытый компонент"},
+        {"a line outside the calendar", "строка вне календаря"},
+        {"a component that is never ended", "компонент без конца"},
+        {"not a calendar", "это не календарь"},
+        {"an item whose ", "запись, в которой не читается "},
+        {" cannot be read", ""},
+        {"a DTSTART that is not a date", "DTSTART — не дата"},
+        {"a DUE that is not a date", "DUE — не дата"},
+        {"the file is too large", "файл слишком велик"},
+        {"the file cannot be read", "файл не читается"},
+        {"the store did not take the items", "хранилище не приняло записи"},
+        {"not a .vcf, .ics or .vcs file", "это не файл .vcf, .ics или .vcs"},
+    };
+    std::string out = error;
+    for (const auto& said : kSaid)
+        for (size_t at = out.find(said.english); at != std::string::npos; at = out.find(said.english, at))
+            out.replace(at, strlen(said.english), said.russian), at += strlen(said.russian);
+    return Utf8ToUtf16(out);
 }
 
 }  // namespace
@@ -446,7 +490,7 @@ std::u16string DescribeFiles(const std::vector<FileReport>& files, size_t most) 
         if (i >= most) continue;
         std::u16string line = files[i].name + u": ";
         if (!r.error.empty()) {
-            line += (ru ? u"не принят: " : u"refused: ") + Utf8ToUtf16(r.error);
+            line += (ru ? u"не принят: " : u"refused: ") + Localized(r.error, ru);
         } else {
             const int added = r.contacts + r.tasks + r.appointments;
             if (added || !r.updated) line += ru ? u"добавлено " + n(added) : n(added) + u" added";
@@ -475,7 +519,7 @@ std::u16string DescribeImport(const ImportReport& r) {
     const bool ru = InterfaceIsRussian();
     if (!r.error.empty())
         return (ru ? u"Файл не принят, ничего не добавлено: " : u"The file was refused and nothing was added: ") +
-               Utf8ToUtf16(r.error);
+               Localized(r.error, ru);
     auto n = [](int v) { return Utf8ToUtf16(std::to_string(v)); };
     std::u16string text = ru ? u"Добавлено:" : u"Added:";
     const struct {
