@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/base/codepage.h"
 #include "platform/base/text.h"
 #include "platform/kernel/timeconv.h"
 #include "platform/stores/vcalendar.h"
@@ -737,6 +738,14 @@ bool Read(std::string_view text, Calendar* out, vformat::ReadError* error, bool 
     }
     if (!outline.firstIsBegin || outline.firstValue != "VCALENDAR") return fail(outline.firstLine, "not a calendar");
     if (!outline.nesting.what.empty()) return fail(outline.nesting.line, outline.nesting.what);
+    if (!outline.version1 && !vformat::IsUtf8(text)) {
+        // iCalendar is UTF-8: one that is not was written in a device's code
+        // page, and is read in this device's, whole.
+        const std::string recoded = Utf16ToUtf8(DecodeCodePage(GetACP(), text));
+        if (!vformat::IsUtf8(recoded) || !Read(recoded, out, error, texts)) return false;
+        out->recoded = true;
+        return true;
+    }
     if (outline.version1) {
         std::vector<vformat::ContentLine> lines;
         vformat::ReadLines(text, &lines, error);  // checked above

@@ -35,6 +35,8 @@ struct Calendar {
     // instances of a recurring item (RECURRENCE-ID, the same UID), which are
     // part of their item, not items of their own. Empty where not told.
     std::vector<std::string> taskTexts, appointmentTexts;
+    // A calendar not in UTF-8 was read in the device's code page.
+    bool recoded = false;
 };
 
 // Every task and appointment of the text, iCalendar or vCalendar 1.0 (told

@@ -270,6 +270,7 @@ HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, Impo
         }
         report->skipped = cards.skipped;
         report->skippedNames = cards.skippedNames;
+        report->recoded = cards.recoded > 0;
     } else if (kind == FileKind::Calendar) {
         if (!icalendar::Read(text, &cal, &error, true)) {
             report->error = error.Text();
@@ -277,6 +278,7 @@ HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, Impo
         }
         report->skipped = cal.skipped;
         report->skippedNames = cal.skippedNames;
+        report->recoded = cal.recoded;
     } else {
         report->error = "not a .vcf, .ics or .vcs file";
         return E_INVALIDARG;
@@ -484,6 +486,7 @@ std::u16string DescribeFiles(const std::vector<FileReport>& files, size_t most) 
         all.updated += r.updated;
         all.skipped += r.skipped;
         all.textsNotKept += r.textsNotKept;
+        all.recoded = all.recoded || r.recoded;
         for (const std::string& name : r.skippedNames)
             if (std::find(all.skippedNames.begin(), all.skippedNames.end(), name) == all.skippedNames.end())
                 all.skippedNames.push_back(name);
@@ -545,6 +548,9 @@ std::u16string DescribeImport(const ImportReport& r) {
         if (r.skippedNames.size() > 6) names += u", …";
         text += (ru ? u"\nНе сохранено свойств: " : u"\nProperties left out: ") + n(r.skipped) + u" (" + names + u").";
     }
+    if (r.recoded)
+        text += ru ? u"\nТекст не в UTF-8 прочитан в кодировке устройства: проверьте его."
+                   : u"\nText not in UTF-8 was read in the device's code page: check it.";
     if (r.textsNotKept)
         text += (ru ? u"\nСлишком велики, чтобы хранить их текст (что не сохранено, не уйдёт дальше): "
                     : u"\nToo large to keep their text (what was left out will not go out again): ") +

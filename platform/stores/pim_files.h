@@ -28,6 +28,7 @@ struct ImportReport {
     int skipped = 0;                                // properties left out
     std::vector<std::string> skippedNames;
     int textsNotKept = 0;  // items whose text was too large to keep with them
+    bool recoded = false;  // texts not in UTF-8 were read in the device's code page
     std::string error;     // why the file was refused (nothing was added)
 };
 

@@ -413,6 +413,7 @@ bool Read(std::string_view text, ReadResult* out, vformat::ReadError* error, std
         ContentLine& l = card[count];
         if (!lines.Next(&l, error)) break;
         if (!wrong.what.empty()) continue;
+        result.recoded += l.recoded;
         if (spans) where.push_back({lines.begin(), lines.end(), l.name, 0});
         if (cardLine == 0) {
             if (l.name != "BEGIN" || !IsWord(l.value, "VCARD")) wrong = {l.lineNumber, "a line outside a card"};

@@ -29,6 +29,7 @@ struct ReadResult {
     std::vector<pim::ContactValues> contacts;
     int skipped = 0;                        // properties left out, over all cards
     std::vector<std::string> skippedNames;  // their names, each once, in order of first sight
+    int recoded = 0;                        // texts not in UTF-8, read in the device's code page
 };
 
 // Where a card lies in the text, and what each of its lines gave: the

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/base/codepage.h"
 #include "platform/base/text.h"
 #include "platform/kernel/testing_child.h"
 #include "platform/stores/icalendar.h"
@@ -265,12 +266,27 @@ TEST(ICalendarWrite, StoredDatesPastWhatICalendarHoldsGoOutAsNone) {
     }
 }
 
+// A calendar not in UTF-8 was written in a device's code page: read in this
+// device's, and said.
+TEST(ICalendarRead, TextNotInUtf8IsReadInTheDevicesCodePageAndSaid) {
+    const UINT was = GetACP();
+    SetACPForProcess(1251);
+    icalendar::Calendar c;
+    vformat::ReadError e;
+    const bool ok = icalendar::Read(
+        "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nSUMMARY:\xC8\xE2\xE0\xED\nEND:VTODO\nEND:VCALENDAR\n", &c, &e);
+    SetACPForProcess(was);
+    ASSERT_TRUE(ok) << e.Text();
+    ASSERT_EQ(c.tasks.size(), 1u);
+    EXPECT_EQ(c.tasks[0].subject, u"Иван");
+    EXPECT_TRUE(c.recoded);
+}
+
 TEST(ICalendarRead, RefusesWhatIsNotACalendar) {
     const std::string_view bad[] = {
         "",
         "BEGIN:VCARD\nVERSION:3.0\nEND:VCARD",
         "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nSUMMARY:x\nEND:VCALENDAR",  // VTODO never ended
-        "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nSUMMARY:\xC3\x28\nEND:VTODO\nEND:VCALENDAR",
         "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nDTSTART:notadate\nEND:VTODO\nEND:VCALENDAR",
         "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nnot a line\nEND:VTODO\nEND:VCALENDAR",
         "BEGIN:VCALENDAR\nVERSION:2.0\nEND:VCALENDAR\nSUMMARY:after",

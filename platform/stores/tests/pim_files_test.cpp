@@ -123,7 +123,7 @@ TEST_F(PimFiles, ADamagedFileAddsNothing) {
         const char* text;
     } bad[] = {
         {pimfiles::FileKind::Contacts,
-         "BEGIN:VCARD\nVERSION:3.0\nN:a\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nN:\xFF\nEND:VCARD\n"},
+         "BEGIN:VCARD\nVERSION:3.0\nN:a\nEND:VCARD\nBEGIN:VCARD\nVERSION:2.1\nN;QUOTED-PRINTABLE:=G1\nEND:VCARD\n"},
         {pimfiles::FileKind::Contacts, "BEGIN:VCARD\nVERSION:3.0\nN:a\nEND:VCARD\nBEGIN:VCARD\n"},
         {pimfiles::FileKind::Calendar, "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nSUMMARY:a\nEND:VTODO\n"},
         {pimfiles::FileKind::Unknown, "anything"},
