@@ -808,8 +808,13 @@ bool Read(std::string_view text, Calendar* out, vformat::ReadError* error, bool 
         if (!texts) continue;
         cal.taskTexts.resize(cal.tasks.size());
         cal.appointmentTexts.resize(cal.appointments.size());
+        cal.taskInstances.resize(cal.tasks.size());
+        cal.appointmentInstances.resize(cal.appointments.size());
         for (size_t i = 0; i < span.items.size(); ++i) {
             if (!textOf[i].first) continue;
+            if (span.items[i].instance)
+                (textOf[i].first == &cal.taskTexts ? cal.taskInstances : cal.appointmentInstances)[textOf[i].second] =
+                    true;
             std::string& t = (*textOf[i].first)[textOf[i].second];
             t = frame.substr(0, headSize);
             auto add = [&](const ItemSpan& s) { t.append(text.substr(s.begin, s.end - s.begin)); };

@@ -35,6 +35,9 @@ struct Calendar {
     // instances of a recurring item (RECURRENCE-ID, the same UID), which are
     // part of their item, not items of their own. Empty where not told.
     std::vector<std::string> taskTexts, appointmentTexts;
+    // With texts, the items that are instances (RECURRENCE-ID) whose series
+    // is not in the text: a series elsewhere, which they must not replace.
+    std::vector<bool> taskInstances, appointmentInstances;
     // A calendar not in UTF-8 was read in the device's code page.
     bool recoded = false;
 };

@@ -106,9 +106,13 @@ public:
 
     // `text` is the item's own text in the file; *dropped says it was too
     // large to keep with the item.
-    HRESULT Take(const V& values, std::string_view text, bool* updated, bool* dropped) {
+    // An instance of a recurring item (`instance`) whose item the store
+    // holds joins that item's text and changes none of its fields
+    // (*joined); one whose item is not there is an item of its own.
+    HRESULT Take(const V& values, std::string_view text, bool instance, bool* updated, bool* dropped, bool* joined) {
         *updated = false;
         *dropped = false;
+        *joined = false;
         if (values.uid.empty()) return AddItem<I>(app_, type_, iid_, values, text, put_, dropped);
         HRESULT hr = Index();
         if (FAILED(hr)) return hr;
@@ -125,6 +129,14 @@ public:
                 hr = d->QueryInterface(iid_, reinterpret_cast<void**>(&item.p));
                 d->Release();
                 if (FAILED(hr)) return hr;
+                if (instance) {
+                    std::string series;
+                    if (FAILED(hr = item.p->GetKeptText(&series))) return hr;
+                    *joined = true;
+                    if (series.empty() || text.empty()) return S_OK;  // nothing to join it to: left out, counted
+                    if (FAILED(hr = item.p->PutKeptText(kept::JoinCalendars({series, std::string(text)})))) return hr;
+                    return item.p->Save();
+                }
                 *updated = true;
                 return Fill(item.p, values, text, put_, dropped);
             }
@@ -287,11 +299,19 @@ HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, Impo
     stores::ObjectStoreBatch batch;
     HRESULT hr = S_OK;
     size_t taken = 0;
-    auto takeAll = [&](auto& taker, const auto& items, auto textOf, int* added) {
+    auto takeAll = [&](auto& taker, const auto& items, auto textOf, const std::vector<bool>& instances, int* added) {
         for (size_t i = 0; SUCCEEDED(hr) && i < items.size(); ++i) {
-            bool updated = false, dropped = false;
-            if (FAILED(hr = taker.Take(items[i], textOf(i), &updated, &dropped))) break;
-            ++*(updated ? &report->updated : added);
+            bool updated = false, dropped = false, joined = false;
+            const bool instance = i < instances.size() && instances[i];
+            if (FAILED(hr = taker.Take(items[i], textOf(i), instance, &updated, &dropped, &joined))) break;
+            if (instance && (joined || updated)) {
+                ++report->skipped;  // kept in its series' text, counted as left out
+                if (std::find(report->skippedNames.begin(), report->skippedNames.end(), "RECURRENCE-ID") ==
+                    report->skippedNames.end())
+                    report->skippedNames.push_back("RECURRENCE-ID");
+            } else {
+                ++*(updated ? &report->updated : added);
+            }
             if (dropped) ++report->textsNotKept;
             if (progress && ++taken % 256 == 0) progress(taken);
         }
@@ -307,9 +327,10 @@ HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, Impo
     Taker<ITask, pim::TaskValues> tasks(app, olTaskItem, olFolderTasks, IID_ITask, &pim::PutTask);
     Taker<IAppointment, pim::AppointmentValues> appointments(app, olAppointmentItem, olFolderCalendar, IID_IAppointment,
                                                              &pim::PutAppointment);
-    takeAll(contacts, cards.contacts, cardText, &report->contacts);
-    takeAll(tasks, cal.tasks, textIn(cal.taskTexts), &report->tasks);
-    takeAll(appointments, cal.appointments, textIn(cal.appointmentTexts), &report->appointments);
+    takeAll(contacts, cards.contacts, cardText, std::vector<bool>(), &report->contacts);
+    takeAll(tasks, cal.tasks, textIn(cal.taskTexts), cal.taskInstances, &report->tasks);
+    takeAll(appointments, cal.appointments, textIn(cal.appointmentTexts), cal.appointmentInstances,
+            &report->appointments);
     if (SUCCEEDED(hr) && !batch.Commit()) hr = E_FAIL;
     if (progress && SUCCEEDED(hr)) progress(taken);
     if (FAILED(hr)) {
