@@ -4,6 +4,8 @@
 // and the text kept with the item through a save, a copy and a backup.
 #include "platform/stores/kept_text.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -287,6 +289,40 @@ TEST(KeptCalendar, JoinedCalendarsHoldEveryItemAndEachZoneOnce) {
          at = joined.find("BEGIN:VTIMEZONE", at + 1))
         ++zones;
     EXPECT_EQ(zones, 1u);
+}
+
+// Independent readers take what goes out: python3-icalendar the merged task
+// and python3-vobject the merged card, with what the device changed and what
+// it kept.
+TEST(KeptPeer, OtherReadersTakeWhatGoesOut) {
+    if (!std::filesystem::exists("/usr/lib/python3/dist-packages/icalendar") ||
+        !std::filesystem::exists("/usr/lib/python3/dist-packages/vobject"))
+        GTEST_SKIP() << "python3-icalendar or python3-vobject missing";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kept_peer_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    pim::TaskValues task = ReadCalendar(kTaskCalendar).tasks.at(0);
+    task.subject = u"Write the final report";
+    std::ofstream(dir / "task.ics", std::ios::binary)
+        << kept::Task(kTaskCalendar, task, icalendar::Format::ICalendar, kStamp);
+    std::ofstream(dir / "card.vcf", std::ios::binary)
+        << kept::Contact(kCard, Edited(kCard, [](pim::ContactValues* v) { (*v)[pim::kJobTitle] = u"Chief"; }),
+                         vcard::Version::V30, kStamp);
+    const device::ChildResult r =
+        device::RunChild({"/usr/bin/python3", "-c",
+                          "import sys, icalendar, vobject\n"
+                          "cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())\n"
+                          "for t in cal.walk('VTODO'):\n"
+                          "    print(t['summary'], '|', t['location'], '|', t['status'], '|', len(t.walk('VALARM')))\n"
+                          "card = vobject.readOne(open(sys.argv[2], encoding='utf-8').read())\n"
+                          "print(card.title.value, '|', card.nickname.value, '|', len(card.contents['email']), '|',\n"
+                          "      'photo' in card.contents, '|', card.fn.value)\n",
+                          (dir / "task.ics").string(), (dir / "card.vcf").string()});
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "Write the final report | Room 4 | IN-PROCESS | 2\n"
+              "Chief | Annie | 4 | True | Dr. Anna Lee-Smith\n");
 }
 
 TEST(KeptStamp, TheItemsOwnStampIsRead) {
