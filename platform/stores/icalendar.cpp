@@ -707,9 +707,10 @@ void TextsInOrder(std::string_view text, const Outline& outline, Calendar* cal) 
         frame.append(text.substr(at, span.endLine - at));
         tail = std::string(text.substr(span.endLine, span.end - span.endLine));
         for (const ItemSpan& item : span.items) {
-            const std::string one = frame + std::string(text.substr(item.begin, item.end - item.begin)) + tail;
-            if (item.kind == "VTODO") tasks.push_back(one);
-            if (item.kind == "VEVENT") events.push_back(one);
+            std::string one = frame;
+            one.append(text.substr(item.begin, item.end - item.begin)).append(tail);
+            if (item.kind == "VTODO") tasks.push_back(std::move(one));
+            else if (item.kind == "VEVENT") events.push_back(std::move(one));
         }
     }
     if (tasks.size() == cal->tasks.size()) cal->taskTexts = std::move(tasks);

@@ -211,7 +211,7 @@ std::optional<Body> ItemBody(std::string_view text, bool event, bool* v1) {
             } else if (inItem && open.size() == 1) {
                 cand.end = reader.begin();
                 inItem = false;
-                if (!instance) master = std::move(cand);
+                if (!instance) master = cand;
             }
             continue;
         }
@@ -242,7 +242,7 @@ std::string CalendarItem(std::string_view keptText, const V& now, icalendar::For
     icalendar::Calendar old;
     vformat::ReadError error;
     if (!was || !icalendar::Read(keptText, &old, &error)) return written(format);
-    const std::string fresh = written(v1 ? icalendar::Format::VCalendar : icalendar::Format::ICalendar);
+    std::string fresh = written(v1 ? icalendar::Format::VCalendar : icalendar::Format::ICalendar);
     const std::optional<Body> now2 = ItemBody(fresh, event, &freshV1);
     icalendar::Calendar back;
     if (!now2 || !icalendar::Read(fresh, &back, &error)) return fresh;
@@ -322,7 +322,7 @@ std::string Contact(std::string_view keptText, const pim::ContactValues& now, vc
     vformat::ReadError error;
     if (!vcard::Read(keptText, &old, &error, &oldSpans) || oldSpans.empty()) return vcard::Write(now, version);
     const bool v21 = oldSpans.front().v21;
-    const std::string fresh = vcard::Write(now, v21 ? vcard::Version::V21 : vcard::Version::V30);
+    std::string fresh = vcard::Write(now, v21 ? vcard::Version::V21 : vcard::Version::V30);
     if (!vcard::Read(fresh, &back, &error, &freshSpans) || freshSpans.empty()) return fresh;
     const uint64_t changed = pim::Differences(old.contacts.front(), back.contacts.front());
     if (!changed) return std::string(keptText);
