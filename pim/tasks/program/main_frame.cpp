@@ -250,7 +250,12 @@ BOOL CMainFrame::CloseTopView(BOOL suppressNew) {
             SetCommandBar(kListMode);
             m_editingExisting = false;
             LayoutList();
-            if (m_store && m_store->FindTask(m_openOid)) {
+            // A task closed as it was opened is not written: its change
+            // time, and what a sync sends, stay as they were.
+            const bool edited = m_storeContext.recurrenceEdited || m_storeContext.removeRecurrence ||
+                                !SameCachedFields(m_openRecord, CurrentTask()) ||
+                                m_openRecord.Body != CurrentTask().Body;
+            if (edited && m_store && m_store->FindTask(m_openOid)) {
                 if (ValidRow(m_openIndex)) CopyTaskRecord(&m_visible[size_t(m_openIndex)]->record, CurrentTask());
                 m_store->SaveTask(m_openOid);
                 m_store->ReloadAll();
