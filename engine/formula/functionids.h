@@ -12,7 +12,7 @@
 constexpr int32_t kFirstInternalCommand = 128;
 constexpr int32_t kFirstTaskFunction = 157;
 // The first id added after the native files' first readers: they know every
-// id below it, none from it on (fileio/native.h says how such calls travel).
+// id below it, none from it on (fileio/native/native.h says how such calls travel).
 constexpr int32_t kFirstAddedFunction = 199;
 constexpr int32_t kMaxCallArguments = 30;
 

@@ -198,6 +198,17 @@ bool ValidateProgram(const uint8_t* code, uint32_t length, const ProgramLimits& 
     return true;
 }
 
+bool CallsUnknownFunction(const uint8_t* code, uint32_t length) {
+    bool unknown = false;
+    if (code) {
+        ForEachToken(code, length, [&](uint32_t pos, uint8_t op) {
+            if (op == kOpCall && !FunctionEntryAt(le::ReadU16(code + pos + 1))) unknown = true;
+            return !unknown;
+        });
+    }
+    return unknown;
+}
+
 bool ValidateCodeBlob(const uint8_t* blob, size_t available, const ProgramLimits& limits) {
     if (!blob || available < kCodeBlobHeader) return false;
     uint32_t length = CodeBlobLength(blob);

@@ -56,6 +56,10 @@ bool ValidateProgram(const uint8_t* code, uint32_t length, const ProgramLimits& 
 // field must fit them.
 bool ValidateCodeBlob(const uint8_t* blob, size_t available, const ProgramLimits& limits);
 
+// Whether the code (of `length` bytes, checked or not) calls an id no row
+// of the function table has: a newer program's function.
+bool CallsUnknownFunction(const uint8_t* code, uint32_t length);
+
 // For the native reader: op 11 ids are mapped through stringMap (when given)
 // and gain a reference; op 36 indexes are mapped through nameMap (when given,
 // low 16 bits); a call of Rand, Now or Today sets *volatileOut to 1 (it is

@@ -33,8 +33,8 @@
 //          added after the first readers of this format (ids from
 //          kFirstAddedFunction on) is one they cannot run: they skip this
 //          record and show the values. A program that calls a function this
-//          reader does not know leaves its cells their values, with the
-//          newer-file warning.
+//          reader does not know leaves its cells their values (a name
+//          calling one is not available), with the newer-file warning.
 //   32770* workbook: one per name of one sheet: u32 the name's place among
 //          the records 21, u16 its sheet (0xFFFF: a deleted sheet's name,
 //          seen by no formula); a reader without it reads every name as

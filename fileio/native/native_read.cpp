@@ -184,7 +184,7 @@ private:
     // The current sheet's cells whose formulas record 32771 gives, by row
     // and column of the data: the program's place among the records 13.
     std::unordered_map<uint32_t, uint32_t> addedFunctionCells_;
-    bool valuesKept_ = false;  // such a formula called a function unknown here
+    bool unknownFunctions_ = false;  // a program called a function unknown here
     uint32_t volatileSeen_ = 0;
     bool filterSeen_ = false;
     CellRange filterRange_;
@@ -388,7 +388,9 @@ bool NativeReader::OnName(ByteReader& in) {
         limits.kind = ProgramKind::Name;
         limits.nameCount = namesDeclared_;
         limits.stringCount = int32_t(strings_.size());
-        program = ValidateProgram(code, length, limits) ? NewCodeBlob(code, length) : NewErrorProgramBlob();
+        const bool valid = ValidateProgram(code, length, limits);
+        unknownFunctions_ = unknownFunctions_ || (!valid && CallsUnknownFunction(code, length));
+        program = valid ? NewCodeBlob(code, length) : NewErrorProgramBlob();
         if (!program) return false;
     }
     NameArray& names = *doc_.names;
@@ -441,6 +443,7 @@ bool NativeReader::OnProgram(ByteReader& in) {
         limits.nameCount = int32_t(names_.size());
         limits.stringCount = int32_t(strings_.size());
         if (!ValidateProgram(code, length, limits)) {
+            unknownFunctions_ = unknownFunctions_ || CallsUnknownFunction(code, length);
             id = SharedErrorProgram();
             if (id < 0) return false;
         } else {
@@ -787,10 +790,9 @@ bool NativeReader::OnRow(ByteReader& in) {
             const auto added = addedFunctionCells_.find(uint32_t(row) << 16 | uint32_t(c));
             if (added != addedFunctionCells_.end()) {
                 program = added->second;
-                // A program that failed the check calls a function this
-                // reader does not know: the cell keeps its value.
+                // A program that failed the check (one calling a function
+                // this reader does not know) leaves the cell its value.
                 isFormula = !IsSharedErrorProgram(programs_[program]);
-                valuesKept_ = valuesKept_ || !isFormula;
             }
         }
 
@@ -1016,7 +1018,7 @@ void NativeReader::Finish() {
     for (int32_t id : programs_)
         if (id >= 0 && !IsSharedErrorProgram(id) && PoolRefCount(CurrentSession().formulaPool, id) == 0)
             PoolRelease(CurrentSession().formulaPool, id);
-    if (valuesKept_ && !AppErrorPending()) WarnNewerData();
+    if (unknownFunctions_ && !AppErrorPending()) WarnNewerData();
     if (Pasting() || AppErrorPending()) return;
     if (doc_.sheets.size > 0 && (formatVersion_ < kFormatVersion || !doc_.activeSheet))
         WorkbookSetActiveSheet(doc_, doc_.sheets[0]);

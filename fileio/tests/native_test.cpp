@@ -292,6 +292,28 @@ TEST_F(AddedFunctionCellsTest, AFunctionUnknownHereLeavesTheValueAndWarns) {
     EXPECT_EQ(cell->value.Number(), 25);
 }
 
+// A name calling a function this reader does not know becomes not
+// available, with the same warning.
+TEST_F(AddedFunctionCellsTest, ANameCallingAFunctionUnknownHereWarns) {
+    const size_t count = FindRecord(records, kRecNameCount);
+    ASSERT_LT(count, records.size());
+    ASSERT_EQ(records[count].data, U32Bytes(0));
+    records[count].data = U32Bytes(1);
+    std::string name = U32Bytes(8) + std::string("N\0e\0w\0\0\0", 8);
+    std::string code;
+    code += char(kOpCall);
+    code += U16Bytes(uint16_t(kFunctionCount));
+    code += char(0);
+    code += char(kOpEnd);
+    records.insert(records.begin() + std::ptrdiff_t(count) + 1,
+                   FileRecord{kRecName, name + U32Bytes(uint32_t(code.size())) + code});
+    WriteBytes(u"\\name.lu", JoinRecords(records));
+    OpenNotes notes;
+    ASSERT_TRUE(WorkbookOpen(u"\\name.lu", &notes));
+    EXPECT_TRUE(notes.newerWriter);
+    ASSERT_EQ(CurrentSession().document->names->size, 1);
+}
+
 TEST_F(AddedFunctionCellsTest, EntriesOutsideTheDataAreRefused) {
     const std::string cases[] = {
         U16Bytes(2) + U16Bytes(0) + U32Bytes(7),                // no such program

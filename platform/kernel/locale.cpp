@@ -388,6 +388,25 @@ bool AdoptHostLanguages(const HostLanguages& languages) {
            system;
 }
 
+std::optional<LANGID> ChosenLanguage() {
+    const DWORD chosen = registry::ReadDword(HKEY_CURRENT_USER, u"MUI", kLanguageChoiceValue).value_or(0);
+    if (!chosen) return std::nullopt;
+    return LANGID(chosen);
+}
+
+void SetChosenLanguage(std::optional<LANGID> language) {
+    registry::WriteDword(HKEY_CURRENT_USER, u"MUI", kLanguageChoiceValue, language ? DWORD(*language) : 0);
+}
+
+bool FollowHostLanguages(const HostLanguages& languages) {
+    if (ChosenLanguage()) return false;
+    const DWORD before = registry::ReadDword(HKEY_CURRENT_USER, u"MUI", u"CurLang").value_or(0);
+    if (before == languages.interface && UserDefault() == languages.locale && SystemDefault() == languages.locale)
+        return false;
+    AdoptHostLanguages(languages);
+    return before != languages.interface;
+}
+
 void AdoptSystemCodePage() {
     const std::optional<std::u16string> page = Info(SystemDefault(), LOCALE_IDEFAULTANSICODEPAGE);
     UINT cp = 0;
