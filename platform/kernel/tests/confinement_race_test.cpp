@@ -123,13 +123,22 @@ void Read(const std::u16string& folder, Tally* tally) {
     }
 }
 
-enum class Where { kHostFolder, kCard };
+// A mapped host folder, the card, or a host folder holding the device
+// folder (the user's home, mapped as the file dialogs offer it or as a
+// typed host path maps it), whose link leads into the device's own files.
+enum class Where { kHostFolder, kCard, kHomeHoldingTheDevice };
 
 void Race(Where where, int saves, int reads) {
     device::ScopedTempDevice dev;
-    const fs::path shared = MakeHostFolder("shared"), outside = MakeHostFolder("outside");
+    const fs::path shared = MakeHostFolder("shared");
+    fs::path outside = MakeHostFolder("outside");
     ASSERT_FALSE(shared.empty());
     ASSERT_FALSE(outside.empty());
+    if (where == Where::kHomeHoldingTheDevice) {
+        device::SetRoot(shared / "device");
+        fs::remove_all(outside);
+        outside = shared / "device" / "My Documents";
+    }
     fs::create_directories(shared / "sub");
     std::ofstream(shared / "sub" / "note.txt") << "inside";
     std::ofstream(outside / "note.txt") << "outside";
@@ -137,6 +146,11 @@ void Race(Where where, int saves, int reads) {
     fs::create_symlink(outside, shared / "swap");
     std::string error;
     std::u16string top;
+    const std::set<std::string> expected = [&] {
+        std::set<std::string> names = Entries(outside);
+        names.insert({"note.txt", "only-outside.txt"});
+        return names;
+    }();
     if (where == Where::kCard) {
         ASSERT_TRUE(device::MapCard(shared, &error)) << error;
         top = u"\\Storage Card";
@@ -151,7 +165,6 @@ void Race(Where where, int saves, int reads) {
         for (int i = 0; i < saves; ++i) Save(folder, i, &tally);
         for (int i = 0; i < reads; ++i) Read(folder, &tally);
     }
-    const std::set<std::string> expected{"note.txt", "only-outside.txt"};
     EXPECT_EQ(Entries(outside), expected) << "written outside the mapped folder";
     EXPECT_EQ(ReadHost(outside / "note.txt"), "outside");
     EXPECT_EQ(tally.readOutside, 0) << "of " << tally.read << " reads";
@@ -162,6 +175,8 @@ void Race(Where where, int saves, int reads) {
     EXPECT_GT(tally.read, 0);
     std::printf("%d of %d saves and %d of %d reads went through\n", tally.saved, saves, tally.read, reads);
     if (where == Where::kCard) device::MapCard({}, &error);
+    if (where != Where::kCard) device::MapFolder(top.substr(1), {}, &error);
+    if (where == Where::kHomeHoldingTheDevice) device::SetRoot(dev.dir());
     fs::remove_all(shared);
     fs::remove_all(outside);
 }
@@ -178,6 +193,10 @@ TEST_P(ConfinementRace, NothingOutsideAMappedFolderIsWrittenOrRead) {
 
 TEST_P(ConfinementRace, NothingOutsideTheCardIsWrittenOrRead) {
     Race(Where::kCard, Rounds("CONFINEMENT_RACE_SAVES", 1000), Rounds("CONFINEMENT_RACE_READS", 600));
+}
+
+TEST_P(ConfinementRace, NothingOfTheDeviceFolderIsWrittenOrReadThroughAHomeHoldingIt) {
+    Race(Where::kHomeHoldingTheDevice, Rounds("CONFINEMENT_RACE_SAVES", 1000), Rounds("CONFINEMENT_RACE_READS", 600));
 }
 
 INSTANTIATE_TEST_SUITE_P(Openat2AndOpenat, ConfinementRace, ::testing::Values(false, true),
