@@ -310,7 +310,7 @@ class Walk {
 public:
     Walk(const std::filesystem::path& base, bool mapped) : mapped_(mapped), base_(base), host_(base) {}
 
-    bool Run(std::vector<std::u16string_view> parts, bool followLink, PlacedPath* out);
+    bool Run(const std::vector<std::u16string_view>& parts, bool followLink, PlacedPath* out);
 
 private:
     bool Step(Piece piece, bool final, bool followLink);
@@ -478,7 +478,7 @@ bool Walk::Step(Piece piece, bool final, bool followLink) {
     return true;
 }
 
-bool Walk::Run(std::vector<std::u16string_view> parts, bool followLink, PlacedPath* out) {
+bool Walk::Run(const std::vector<std::u16string_view>& parts, bool followLink, PlacedPath* out) {
     const int base = ::open(host_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     levels_.push_back({{}, HostFd(base)});
     for (std::u16string_view part : parts) todo_.push_back({Utf16ToUtf8(part), std::u16string(part), false, 0});
@@ -533,8 +533,8 @@ bool PlacePath(std::u16string_view handheld, PlacedPath* out, bool followLink) {
     if (isMapped) parts.erase(parts.begin());
     PlacedPath placed;
     placed.resolved.isRoot = !isMapped && parts.empty();
-    Walk walk(isMapped ? std::move(mapped) : Root(), isMapped);
-    if (!walk.Run(std::move(parts), followLink, &placed)) return false;
+    Walk walk(isMapped ? mapped : Root(), isMapped);
+    if (!walk.Run(parts, followLink, &placed)) return false;
     *out = std::move(placed);
     return true;
 }
