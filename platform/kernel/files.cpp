@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -682,9 +683,14 @@ int CreateCopyTemporary(int dir, const std::string& name, std::string* temporary
     for (int attempt = 0; attempt < 100; ++attempt) {
         uint64_t bits = 0;
         if (::getentropy(&bits, sizeof bits) != 0) bits = uint64_t(::getpid()) * 2654435761u + uint64_t(attempt);
-        std::string suffix;
-        for (int k = 0; k < 6; ++k, bits /= 62) suffix += kLetters[bits % 62];
-        *temporary = ".~" + name + "." + suffix;
+        // Named after the target as far as the host's 255 bytes allow: a
+        // target whose name is near them still gets a temporary.
+        constexpr size_t kAround = 9;  // ".~", "." and six letters
+        size_t keep = std::min(name.size(), size_t(255) - kAround);
+        if (keep < name.size())
+            while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+        temporary->assign(".~").append(name, 0, keep).append(".");
+        for (int k = 0; k < 6; ++k, bits /= 62) temporary->push_back(kLetters[bits % 62]);
         const int fd = device::OpenBeneath(dir, temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (fd >= 0 || errno != EEXIST) return fd;
     }

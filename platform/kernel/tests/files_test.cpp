@@ -317,6 +317,26 @@ TEST(Files, CopyMoveAndDelete) {
     EXPECT_EQ(List(u"\\*.*"), (std::vector<std::u16string>{u"Flash Disk", u"My Documents", u"Program Files"}));
 }
 
+// A copy onto a name near the host's 255 bytes, new or over a file, of
+// letters of each UTF-8 length: its temporary takes as much of the name as
+// fits, and nothing of it is left.
+TEST(Files, ACopyOntoANameAtTheLengthLimitIsMade) {
+    device::ScopedTempDevice dev;
+    Put(u"\\a.txt", "alpha");
+    for (const std::u16string letter : {u"a", u"\u0416", u"\u4E2D", u"\U0001F600"}) {
+        const size_t bytes = Utf16ToUtf8(letter).size();
+        std::u16string name;
+        while ((name.size() / letter.size() + 1) * bytes + 4 <= 255) name += letter;
+        name += u".txt";
+        const std::u16string path = u"\\My Documents\\" + name;
+        EXPECT_TRUE(CopyFileW(u"\\a.txt", path.c_str(), TRUE)) << bytes << ": " << GetLastError();
+        EXPECT_TRUE(CopyFileW(u"\\a.txt", path.c_str(), FALSE)) << bytes << ": " << GetLastError();
+        EXPECT_EQ(Get(path.c_str()), "alpha");
+        EXPECT_EQ(List(u"\\My Documents\\*"), std::vector<std::u16string>{name});
+        EXPECT_TRUE(DeleteFileW(path.c_str()));
+    }
+}
+
 TEST(Files, FindListsMatchingEntries) {
     device::ScopedTempDevice dev;
     ASSERT_TRUE(CreateDirectoryW(u"\\Program Files\\Numora", nullptr));
