@@ -40,9 +40,8 @@ uint32_t Rgb(const gdi::Image& image, int x, int y);
 class Desktop : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool :
-             {"/usr/bin/openbox", "/usr/bin/xdotool", "/usr/bin/xclip", "/usr/bin/import", "/usr/bin/xmessage",
-              "/usr/bin/xprop"})
+        for (const char* tool : {"/usr/bin/openbox", "/usr/bin/xdotool", "/usr/bin/xclip", "/usr/bin/import",
+                                 "/usr/bin/xmessage", "/usr/bin/xprop"})
             if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup --test)";
         int number = 0;
         xvfb_ = display::testing::StartXvfb(&number, "1600x1200");
