@@ -34,11 +34,11 @@ public:
     bool Build(const RecalcChain& chain) {
         try {
             std::vector<uint64_t> entries;  // key << 1 | unplaced
-            for (const FormulaRec* r = chain.anchor.next; r; r = r->next) {
-                const CellPos& o = r->origin;
+            for (const FormulaRec* r = chain.anchor.Next(); r; r = r->Next()) {
+                const CellPos o = r->origin;
                 if (o.sheet < 0 || o.sheet > 255 || o.col < 0 || o.col > kLastColumn || o.row < 0 || o.row > kLastRow)
                     continue;
-                entries.push_back(uint64_t(Key(o.sheet, o.col, o.row)) << 1 | ((r->flags & kFormulaPlaced) ? 0 : 1));
+                entries.push_back(uint64_t(Key(o.sheet, o.col, o.row)) << 1 | ((r->nextLink & kFormulaPlaced) ? 0 : 1));
             }
             std::sort(entries.begin(), entries.end());
             keys_.clear();
@@ -65,7 +65,7 @@ public:
 
     // The record's cell leaves the index: the pass has placed it.
     void Placed(const FormulaRec& r) {
-        const CellPos& o = r.origin;
+        const CellPos o = r.origin;
         if (keys_.empty() || o.sheet < 0 || o.sheet > 255 || o.col < 0 || o.col > kLastColumn || o.row < 0 ||
             o.row > kLastRow)
             return;
@@ -157,7 +157,7 @@ struct OrderPass {
     void Consider(const CellValue& value, FormulaRec* rec) {
         if (value.Type() != kValueFormula) return;
         FormulaRec* p = value.Formula();
-        if (!p || p == rec || (p->flags & kFormulaPlaced) || !RecalcIsLinked(chain, p)) return;
+        if (!p || p == rec || (p->nextLink & kFormulaPlaced) || !RecalcIsLinked(chain, p)) return;
         RecalcMoveAfter(chain, p, chain.previous);
     }
 
@@ -201,7 +201,7 @@ struct OrderPass {
     }
 
     void Placed(FormulaRec* rec) {
-        rec->flags |= kFormulaPlaced;
+        rec->nextLink |= kFormulaPlaced;
         if (indexState == 1) index.Placed(*rec);
     }
 
@@ -298,32 +298,34 @@ struct OrderPass {
 // the last one the tail: what the ordering pass leaves. Walks the chain.
 [[maybe_unused]] bool OrderedChainSound(const RecalcChain& chain) {
     const FormulaRec* before = &chain.anchor;
-    for (const FormulaRec* r = chain.anchor.next; r; before = r, r = r->next)
-        if (r->prev != before || !(r->flags & kFormulaPlaced)) return false;
+    for (const FormulaRec* r = chain.anchor.Next(); r; before = r, r = r->Next())
+        if ((r->prevLink & FormulaRec::kIndexBits) != recalc_detail::LinkTo(chain, before) ||
+            !(r->nextLink & kFormulaPlaced))
+            return false;
     return chain.tail == before;
 }
 
 }  // namespace
 
 void RecalcOrder(RecalcChain& chain) {
-    for (FormulaRec* r = chain.anchor.next; r; r = r->next) r->flags = kFormulaPending | (r->flags & kFormulaStale);
+    for (FormulaRec* r = chain.anchor.Next(); r; r = r->Next()) r->nextLink &= ~(kFormulaVisited | kFormulaPlaced);
     OrderPass pass{chain};
     chain.previous = &chain.anchor;
-    chain.current = chain.anchor.next;
+    chain.current = chain.anchor.Next();
     while (chain.current) {
         FormulaRec* current = chain.current;
-        if (current->flags & kFormulaVisited) {
+        if (current->nextLink & kFormulaVisited) {
             pass.Placed(current);
             chain.previous = current;
         } else {
-            current->flags |= kFormulaVisited;
+            current->nextLink |= kFormulaVisited;
             pass.VisitPrecedents(current);
-            if (chain.previous->next == current) {
+            if (chain.previous->Next() == current) {
                 pass.Placed(current);
                 chain.previous = current;
             }
         }
-        chain.current = chain.previous->next;
+        chain.current = chain.previous->Next();
     }
     chain.tail = chain.previous;
     chain.current = chain.previous = nullptr;
@@ -344,13 +346,13 @@ bool RecalcAll(RecalcChain& chain) {
     const AppError saved = TheAppError();
     TheAppError().code = 0;
     // The host is asked before every kRecalcPollInterval-th formula.
-    FormulaRec* r = chain.anchor.next;
+    FormulaRec* r = chain.anchor.Next();
     for (int batch = kRecalcPollInterval - 1; r; batch = kRecalcPollInterval) {
         r = EvaluateFormulas(r, batch);
         if (r && Host().RecalcBreakRequested()) break;
     }
     const bool complete = r == nullptr;
-    for (; r; r = r->next) r->flags |= kFormulaStale;
+    for (; r; r = r->Next()) SetFormulaStale(*r, true);
     TheAppError() = saved;
     eval.ip = ip;
     eval.current = current;

@@ -14,7 +14,7 @@ using RecalcTest = EvalTest;
 
 std::vector<FormulaRec*> ChainOrder() {
     std::vector<FormulaRec*> order;
-    for (FormulaRec* r = CurrentSession().chain.anchor.next; r; r = r->next) order.push_back(r);
+    for (FormulaRec* r = CurrentSession().chain.anchor.Next(); r; r = r->Next()) order.push_back(r);
     return order;
 }
 
@@ -366,7 +366,7 @@ TEST_F(RecalcTest, ABrokenRecalculationLeavesTheRestMarkedForTheNext) {
     ASSERT_EQ(order.size(), size_t(kRows));
     for (size_t i = 0; i < order.size(); ++i) {
         const bool evaluated = i + 1 < size_t(kRecalcPollInterval);
-        EXPECT_EQ((order[i]->flags & kFormulaStale) != 0, !evaluated) << i;
+        EXPECT_EQ(FormulaIsStale(*order[i]), !evaluated) << i;
         EXPECT_EQ(order[i]->result.Type(), evaluated ? kValueNumber : kValueEmpty) << i;
     }
     // A formula added meanwhile makes the next recalculation order again.
@@ -374,10 +374,10 @@ TEST_F(RecalcTest, ABrokenRecalculationLeavesTheRestMarkedForTheNext) {
     extra.Cell(0, kRows - 1).Num(1).Op(kOpAdd);
     FormulaRec* b = PutProgram(1, 0, extra);
     RecalcOrder(CurrentSession().chain);
-    EXPECT_NE(column.back()->flags & kFormulaStale, 0);
+    EXPECT_TRUE(FormulaIsStale(*column.back()));
     host.recalcBreakAtPoll = -1;
     EXPECT_TRUE(RecalcAll(CurrentSession().chain));
-    for (FormulaRec* r : ChainOrder()) EXPECT_EQ(r->flags & kFormulaStale, 0);
+    for (FormulaRec* r : ChainOrder()) EXPECT_FALSE(FormulaIsStale(*r));
     EXPECT_EQ(column.back()->result.Number(), kRows - 1);
     EXPECT_EQ(b->result.Number(), kRows);
     EXPECT_FALSE(WorkbookHeld());
