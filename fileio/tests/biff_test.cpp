@@ -1,4 +1,4 @@
-#include "fileio/biff.h"
+#include "fileio/xls/biff.h"
 
 #include <gtest/gtest.h>
 

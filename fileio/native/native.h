@@ -9,7 +9,7 @@
 //
 //   1      header: u16 format version 3, u16 writer version 3, u16 lowest
 //          reader version 3, u16 4096
-//   28     workbook with a password: the password record (fileio/password.h);
+//   28     workbook with a password: the password record (fileio/streams/password.h);
 //          every byte after it is enciphered and authenticated
 //   19     u32 code page
 //   10     selection: u32 cut flag, u16 columns, u16 rows

@@ -1,7 +1,7 @@
 // The Excel reader. One pass over the records of the workbook stream: the
 // globals (sheets, fonts, formats, styles, names, shared strings), then each
 // worksheet's substream in the order the sheets were announced.
-#include "fileio/xlsread.h"
+#include "fileio/xls/xlsread.h"
 
 #include <algorithm>
 #include <cassert>
@@ -23,8 +23,8 @@
 #include "engine/model/style.h"
 #include "engine/formula/validate.h"
 #include "engine/model/workbook.h"
-#include "fileio/biff.h"
-#include "fileio/tasksheet.h"
+#include "fileio/xls/biff.h"
+#include "fileio/xls/tasksheet.h"
 #include "platform/base/codepage.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"

@@ -3,7 +3,7 @@
 // Parts are read in the order the workbook needs them: the package's
 // relationships, the workbook (sheets, names, date system), its
 // relationships, the styles, the shared strings, then each worksheet.
-#include "fileio/xlsxread.h"
+#include "fileio/xlsx/xlsxread.h"
 
 #include <expat.h>
 #include <zip.h>
@@ -33,11 +33,11 @@
 #include "engine/model/style.h"
 #include "engine/model/workbook.h"
 #include "engine/text/datetime.h"
-#include "fileio/biff.h"
-#include "fileio/stream.h"
-#include "fileio/tasksheet.h"
-#include "fileio/xlsxformula.h"
-#include "fileio/xmlscan.h"
+#include "fileio/xls/biff.h"
+#include "fileio/streams/stream.h"
+#include "fileio/xls/tasksheet.h"
+#include "fileio/xlsx/xlsxformula.h"
+#include "fileio/xlsx/xmlscan.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"

@@ -1,4 +1,4 @@
-#include "fileio/paste.h"
+#include "fileio/native/paste.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "engine/model/rangeiter.h"
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
-#include "fileio/native.h"
+#include "fileio/native/native.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "fileio/textio.h"
+#include "fileio/text/textio.h"
 
 #include <algorithm>
 #include <string>
@@ -13,9 +13,9 @@
 #include "engine/edit/context.h"
 #include "engine/text/valuetext.h"
 #include "engine/model/workbook.h"
-#include "fileio/native.h"
-#include "fileio/paste.h"
-#include "fileio/stream.h"
+#include "fileio/native/native.h"
+#include "fileio/native/paste.h"
+#include "fileio/streams/stream.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/memory.h"
 

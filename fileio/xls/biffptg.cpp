@@ -17,8 +17,8 @@
 #include "engine/model/pool.h"
 #include "engine/model/reference.h"
 #include "engine/formula/validate.h"
-#include "fileio/biff.h"
-#include "fileio/biffptg_codes.h"
+#include "fileio/xls/biff.h"
+#include "fileio/xls/biffptg_codes.h"
 #include "platform/base/endian.h"
 #include "engine/model/session.h"
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fileio/biff.h"
+#include "fileio/xls/biff.h"
 
 struct WorkbookDoc;
 

@@ -1,11 +1,11 @@
-#include "fileio/savetemp.h"
+#include "fileio/streams/savetemp.h"
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "engine/model/apperror.h"
-#include "fileio/stream.h"
+#include "fileio/streams/stream.h"
 #include "platform/base/error.h"
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"

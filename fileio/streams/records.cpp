@@ -1,6 +1,6 @@
-#include "fileio/records.h"
+#include "fileio/streams/records.h"
 
-#include "fileio/stream.h"
+#include "fileio/streams/stream.h"
 
 void RecordBuilder::NulText(const WCHAR* text) {
     for (size_t i = 0; text && text[i]; ++i) U16(text[i]);

@@ -1,4 +1,4 @@
-#include "fileio/stream.h"
+#include "fileio/streams/stream.h"
 
 #include <sodium.h>
 
@@ -8,7 +8,7 @@
 
 #include "engine/model/apperror.h"
 #include "engine/model/heap.h"
-#include "fileio/password.h"
+#include "fileio/streams/password.h"
 #include "platform/base/codepage.h"
 #include "platform/base/endian.h"
 #include "platform/base/error.h"

@@ -1,5 +1,5 @@
 // The Pocket Excel writer and reader.
-#include "fileio/pxl.h"
+#include "fileio/pxl/pxl.h"
 
 #include <algorithm>
 #include <string>
@@ -18,13 +18,13 @@
 #include "engine/edit/tasks.h"
 #include "engine/formula/validate.h"
 #include "engine/model/workbook.h"
-#include "fileio/biff.h"
-#include "fileio/biffwrite.h"
-#include "fileio/native.h"
-#include "fileio/records.h"
-#include "fileio/stream.h"
-#include "fileio/tasksheet.h"
-#include "fileio/savetemp.h"
+#include "fileio/xls/biff.h"
+#include "fileio/xls/biffwrite.h"
+#include "fileio/native/native.h"
+#include "fileio/streams/records.h"
+#include "fileio/streams/stream.h"
+#include "fileio/xls/tasksheet.h"
+#include "fileio/streams/savetemp.h"
 #include "platform/base/endian.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"

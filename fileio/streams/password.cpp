@@ -1,4 +1,4 @@
-#include "fileio/password.h"
+#include "fileio/streams/password.h"
 
 #include <sys/prctl.h>
 

@@ -2,8 +2,8 @@
 // reading and writing so that programs which only read and write files (the
 // harnesses) do not take in the windowing layer the clipboard lives in.
 #include "engine/model/apperror.h"
-#include "fileio/stream.h"
-#include "fileio/textio.h"
+#include "fileio/streams/stream.h"
+#include "fileio/text/textio.h"
 #include "platform/user/clipboard.h"
 
 void RenderTextClipboard(const WorkbookDoc& doc, const SheetRange& copied) {

@@ -18,11 +18,11 @@
 #include "engine/formula/recalc.h"
 #include "engine/model/reference.h"
 #include "engine/model/workbook.h"
-#include "fileio/native.h"
-#include "fileio/native_format.h"
-#include "fileio/password.h"
-#include "fileio/records.h"
-#include "fileio/stream.h"
+#include "fileio/native/native.h"
+#include "fileio/native/native_format.h"
+#include "fileio/streams/password.h"
+#include "fileio/streams/records.h"
+#include "fileio/streams/stream.h"
 #include "engine/model/session.h"
 
 using namespace native;

@@ -1,7 +1,7 @@
 // The .xlsx writer. Each part is built as UTF-8 text in memory and handed to
 // libzip, which deflates them into an archive in memory; the archive's bytes
 // then go to the file through SaveFileReplacing.
-#include "fileio/xlsxwrite.h"
+#include "fileio/xlsx/xlsxwrite.h"
 
 #include <zip.h>
 
@@ -23,12 +23,12 @@
 #include "engine/model/sheet.h"
 #include "engine/model/style.h"
 #include "engine/model/workbook.h"
-#include "fileio/biff.h"
-#include "fileio/biffwrite.h"
-#include "fileio/savetemp.h"
-#include "fileio/stream.h"
-#include "fileio/tasksheet.h"
-#include "fileio/xlsxformula.h"
+#include "fileio/xls/biff.h"
+#include "fileio/xls/biffwrite.h"
+#include "fileio/streams/savetemp.h"
+#include "fileio/streams/stream.h"
+#include "fileio/xls/tasksheet.h"
+#include "fileio/xlsx/xlsxformula.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 

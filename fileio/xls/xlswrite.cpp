@@ -1,7 +1,7 @@
 // The Excel writer. Records are built one at a time in a RecordBuilder and
 // written with one stream write each; the OleStreamWriter below gathers them
 // into 64 KB blocks for the compound file's stream.
-#include "fileio/xlswrite.h"
+#include "fileio/xls/xlswrite.h"
 
 #include <algorithm>
 #include <string>
@@ -15,13 +15,13 @@
 #include "engine/model/style.h"
 #include "engine/edit/tasks.h"
 #include "engine/model/workbook.h"
-#include "fileio/biff.h"
-#include "fileio/biffwrite.h"
-#include "fileio/native.h"
-#include "fileio/records.h"
-#include "fileio/stream.h"
-#include "fileio/tasksheet.h"
-#include "fileio/savetemp.h"
+#include "fileio/xls/biff.h"
+#include "fileio/xls/biffwrite.h"
+#include "fileio/native/native.h"
+#include "fileio/streams/records.h"
+#include "fileio/streams/stream.h"
+#include "fileio/xls/tasksheet.h"
+#include "fileio/streams/savetemp.h"
 #include "platform/storage/storage.h"
 
 namespace {

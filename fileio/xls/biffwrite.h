@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fileio/stream.h"
+#include "fileio/streams/stream.h"
 #include "platform/base/types.h"
 
 struct CellRecord;

@@ -1,6 +1,6 @@
 // The Excel writer: the workbook as an Excel 5.0/95 workbook, one BIFF5
 // stream "Book" in a compound file. The workbook's own tasks travel in the
-// task sheet "#LumoData#" (fileio/tasksheet.h), the last sheet of the stream.
+// task sheet "#LumoData#" (fileio/xls/tasksheet.h), the last sheet of the stream.
 //
 // Globals, in order: BOF, WRITEACCESS, CODEPAGE, EXTERNCOUNT and one
 // EXTERNSHEET per sheet, NAME per defined name, WINDOWPROTECT, PROTECT,

@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fileio/xlsread.h"
+#include "fileio/xls/xlsread.h"
 #include "platform/base/types.h"
 
 struct WorkbookDoc;

@@ -1,4 +1,4 @@
-#include "fileio/biff.h"
+#include "fileio/xls/biff.h"
 
 #include <algorithm>
 #include <array>
@@ -633,7 +633,7 @@ struct SupportedFunction {
 // BIFF built-in function number -> own function, argument counts and which
 // arguments are references.
 constexpr SupportedFunction kSupported[] = {
-#include "fileio/biff_functions.inc"
+#include "fileio/xls/biff_functions.inc"
 };
 
 struct FunctionMapTable {

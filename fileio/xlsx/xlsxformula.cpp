@@ -3,7 +3,7 @@
 // levels that writes the tokens in postfix order as it goes, as Excel's own
 // token streams are laid out (If with its if and goto attributes, so that it
 // becomes our jump form); the writer reads tokens onto a stack of texts.
-#include "fileio/xlsxformula.h"
+#include "fileio/xlsx/xlsxformula.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,7 +14,7 @@
 #include "engine/formula/functable.h"
 #include "engine/formula/functionids.h"
 #include "engine/model/workbook.h"
-#include "fileio/biffptg_codes.h"
+#include "fileio/xls/biffptg_codes.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 

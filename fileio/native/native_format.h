@@ -1,5 +1,5 @@
 // Record types and fixed values of the native format, shared by its writer
-// and reader (the layout is described in fileio/native.h).
+// and reader (the layout is described in fileio/native/native.h).
 #pragma once
 #include <cstdint>
 

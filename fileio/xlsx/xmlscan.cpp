@@ -1,4 +1,4 @@
-#include "fileio/xmlscan.h"
+#include "fileio/xlsx/xmlscan.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "fileio/biffwrite.h"
+#include "fileio/xls/biffwrite.h"
 
 #include <cstring>
 
@@ -6,7 +6,7 @@
 #include "engine/formula/recalc.h"
 #include "engine/model/sheet.h"
 #include "engine/model/workbook.h"
-#include "fileio/biff.h"
+#include "fileio/xls/biff.h"
 #include "engine/model/session.h"
 
 namespace {

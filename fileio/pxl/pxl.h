@@ -2,7 +2,7 @@
 // byte and whose length the type fixes (a record with variable data carries
 // its own counts). Texts are UTF-16; formulas use BIFF5 tokens with strings
 // in the BIFF8 form. The workbook's own tasks travel in the task sheet
-// "#LumoData#" (fileio/tasksheet.h), the last sheet of the file.
+// "#LumoData#" (fileio/xls/tasksheet.h), the last sheet of the file.
 //
 // Record types and data (little-endian; "text n" is n UTF-16 units):
 //   9 BOF         u16 version 0x010E, u16 substream (5 globals, 0x10 worksheet)
