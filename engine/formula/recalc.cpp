@@ -143,6 +143,104 @@ private:
     std::vector<Run> runs_;
 };
 
+// The reference tokens of the program looked at last. Formulas filled from
+// one another share their program and mostly follow each other in the
+// chain, so its tokens are walked once for the run of them.
+class ReferenceTokens {
+public:
+    // Calls f(op, operand) for each cell and range token of the program;
+    // nothing for a program the pool does not hold.
+    template <class F>
+    void ForEach(int32_t program, F f) {
+        if (program != program_ || !code_) {
+            const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, program));
+            if (!blob) return;
+            program_ = program;
+            code_ = CodeBlobCode(blob);
+            count_ = 0;
+            ForEachToken(code_, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
+                if (!IsReference(op)) return true;
+                if (count_ == kKept) {
+                    ++count_;
+                    return false;
+                }
+                at_[count_++] = pos;
+                return true;
+            });
+            if (count_ > kKept) {
+                // Too many to keep: this program's tokens are walked each time.
+                const uint8_t* code = code_;
+                program_ = -1;
+                code_ = nullptr;
+                ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
+                    if (IsReference(op)) f(op, code + pos + 1);
+                    return true;
+                });
+                return;
+            }
+        }
+        for (uint32_t i = 0; i < count_; ++i) f(code_[at_[i]], code_ + at_[i] + 1);
+    }
+
+private:
+    static bool IsReference(uint8_t op) {
+        return op == kOpCell || op == kOpRange || op == kOpCell3D || op == kOpRange3D;
+    }
+    static constexpr uint32_t kKept = 16;
+    int32_t program_ = -1;
+    const uint8_t* code_ = nullptr;
+    uint32_t count_ = 0;  // kKept + 1: too many to keep
+    uint32_t at_[kKept];
+};
+
+// Calls visit(sheet, range) for each rectangle a reference token of the
+// formula at `origin` stands for: a cell as a range of one, a whole column
+// down to the last row, a reference across sheets once for each sheet.
+template <class F>
+void ForEachReferencedRange(const CellPos& origin, uint8_t op, const uint8_t* operand, F visit) {
+    const uint32_t base = CellPosBase(origin);
+    const int ownSheet = origin.sheet;
+    switch (op) {
+        case kOpCell: {
+            PackedCell c{le::ReadU16(operand), le::ReadU16(operand + 2)};
+            MakeRefAbsolute(c, base);
+            visit(ownSheet, CellRange{int16_t(c.row), int16_t(c.col), int16_t(c.row), int16_t(c.col)});
+            break;
+        }
+        case kOpRange: {
+            CellRange r = ReadRangeOperand(operand);
+            MakeRangeAbsolute(r, base);
+            if (uint16_t(r.row2) == 0xFFFF) r.row2 = kLastRow;
+            visit(ownSheet, r);
+            break;
+        }
+        case kOpCell3D:
+            // clang-format off
+        case kOpRange3D: {
+            SheetRange r;
+            r.firstSheet = operand[2];
+            r.lastSheet = operand[3];
+            r.range = ReadRangeOperand(operand + 4);
+            int first = r.firstSheet, last = r.lastSheet;
+            if (!SheetRangeHasSheets(r)) first = last = ownSheet;
+            if (last < first) std::swap(first, last);
+            if (op == kOpCell3D) {
+                PackedCell c = RangeFirstCell(r.range);
+                MakeRefAbsolute(c, base);
+                r.range = CellRange{int16_t(c.row), int16_t(c.col), int16_t(c.row), int16_t(c.col)};
+            } else {
+                MakeRangeAbsolute(r.range, base);
+                if (uint16_t(r.range.row2) == 0xFFFF) r.range.row2 = kLastRow;
+            }
+            for (int s = first; s <= last; ++s) visit(s, r.range);
+            break;
+        }
+        default:
+            break;
+            // clang-format on
+    }
+}
+
 struct OrderPass {
     RecalcChain& chain;
     FormulaIndex index;
@@ -205,92 +303,16 @@ struct OrderPass {
         if (indexState == 1) index.Placed(*rec);
     }
 
-    // The reference tokens of the program visited last. Formulas filled from
-    // one another share their program and mostly follow each other in the
-    // chain, so its tokens are walked once for the run of them.
-    static constexpr int kCachedReferences = 16;
-    int32_t cachedProgram = -1;
-    const uint8_t* cachedCode = nullptr;
-    uint32_t cachedCount = 0;  // kCachedReferences + 1: too many to keep
-    uint32_t cachedAt[kCachedReferences];
+    ReferenceTokens references;
 
     // Moves every formula that `rec` refers to and that is not placed yet in
     // front, so the pass looks at it next.
     void VisitPrecedents(FormulaRec* rec) {
-        const int32_t program = int32_t(rec->program);
-        if (program != cachedProgram || !cachedCode) {
-            const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, program));
-            if (!blob) return;
-            cachedProgram = program;
-            cachedCode = CodeBlobCode(blob);
-            cachedCount = 0;
-            ForEachToken(cachedCode, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
-                if (op != kOpCell && op != kOpRange && op != kOpCell3D && op != kOpRange3D) return true;
-                if (cachedCount == kCachedReferences) {
-                    ++cachedCount;
-                    return false;
-                }
-                cachedAt[cachedCount++] = pos;
-                return true;
-            });
-            if (cachedCount > kCachedReferences) {
-                // Too many to keep: walk this program's tokens each time.
-                const uint8_t* code = cachedCode;
-                cachedProgram = -1;
-                cachedCode = nullptr;
-                ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
-                    VisitReference(rec, op, code + pos + 1);
-                    return true;
-                });
-                return;
-            }
-        }
-        for (uint32_t i = 0; i < cachedCount; ++i)
-            VisitReference(rec, cachedCode[cachedAt[i]], cachedCode + cachedAt[i] + 1);
-    }
-
-    void VisitReference(FormulaRec* rec, uint8_t op, const uint8_t* operand) {
-        const uint32_t base = CellPosBase(rec->origin);
-        const int ownSheet = rec->origin.sheet;
-        switch (op) {
-            case kOpCell: {
-                PackedCell c{le::ReadU16(operand), le::ReadU16(operand + 2)};
-                MakeRefAbsolute(c, base);
-                VisitCell(rec, ownSheet, c.col, c.row);
-                break;
-            }
-            case kOpRange: {
-                CellRange r = ReadRangeOperand(operand);
-                MakeRangeAbsolute(r, base);
-                if (uint16_t(r.row2) == 0xFFFF) r.row2 = kLastRow;
-                VisitRange(rec, ownSheet, r);
-                break;
-            }
-            case kOpCell3D:
-                // clang-format off
-        case kOpRange3D: {
-            SheetRange r;
-            r.firstSheet = operand[2];
-            r.lastSheet = operand[3];
-            r.range = ReadRangeOperand(operand + 4);
-            int first = r.firstSheet, last = r.lastSheet;
-            if (!SheetRangeHasSheets(r)) first = last = ownSheet;
-            if (last < first) std::swap(first, last);
-            if (op == kOpCell3D) {
-                PackedCell c = RangeFirstCell(r.range);
-                MakeRefAbsolute(c, base);
-                r.range = CellRange{int16_t(c.row), int16_t(c.col), int16_t(c.row), int16_t(c.col)};
-            } else {
-                MakeRangeAbsolute(r.range, base);
-                if (uint16_t(r.range.row2) == 0xFFFF) r.range.row2 = kLastRow;
-            }
-            for (int s = first; s <= last; ++s) VisitRange(rec, s, r.range);
-            break;
-        }
-        default:
-            break;
-                // clang-format on
-        }
+        const CellPos origin = rec->origin;
+        references.ForEach(int32_t(rec->program), [&](uint8_t op, const uint8_t* operand) {
+            ForEachReferencedRange(origin, op, operand,
+                                   [&](int sheet, const CellRange& range) { VisitRange(rec, sheet, range); });
+        });
     }
 };
 
@@ -303,6 +325,60 @@ struct OrderPass {
             !(r->nextLink & kFormulaPlaced))
             return false;
     return chain.tail == before;
+}
+
+// The place in reading order (FormulaOrigin::ReadingPlace) of the last cell
+// that a reference token of the formula at `origin` refers to: a range's
+// lowest row's rightmost column, on its last sheet. A row beyond the grid
+// (an absolute row a file gave) reads as the last row.
+inline uint32_t LastReferencedPlace(const FormulaOrigin& origin, uint8_t op, const uint8_t* operand) {
+    const CellPos own = origin;
+    const uint32_t base = CellPosBase(own);
+    if (op == kOpCell) {
+        PackedCell c{le::ReadU16(operand), le::ReadU16(operand + 2)};
+        MakeRefAbsolute(c, base);
+        return FormulaOrigin::ReadingPlace(origin.sheet, std::min<uint32_t>(c.row, kLastRow), c.col);
+    }
+    int sheet = own.sheet;
+    if (op == kOpCell3D || op == kOpRange3D) {
+        SheetRange r;
+        r.firstSheet = operand[2];
+        r.lastSheet = operand[3];
+        if (SheetRangeHasSheets(r)) sheet = std::max(r.firstSheet, r.lastSheet);
+        operand += 4;
+    }
+    CellRange range = ReadRangeOperand(operand);
+    if (op == kOpCell3D) range.row2 = range.row1, range.col2 = range.col1;
+    MakeRangeAbsolute(range, base);
+    if (op != kOpCell3D && uint16_t(range.row2) == 0xFFFF) range.row2 = kLastRow;
+    const uint32_t row = std::max(uint16_t(range.row1), uint16_t(range.row2));
+    return FormulaOrigin::ReadingPlace(uint32_t(sheet), std::min<uint32_t>(row, kLastRow),
+                                       std::max(uint16_t(range.col1), uint16_t(range.col2)));
+}
+
+// Whether the ordering pass would leave the chain as it is, because its
+// order needs no pass: the records' cells in reading order (sheet, row,
+// column) along the chain, and every cell each formula refers to before its
+// own. Then every formula a formula refers to comes before it. Formulas
+// entered or read row by row, each referring to cells above it or to its
+// left, are in such an order; checking costs a walk over the chain that
+// looks at no cell, where the pass looks at every cell each formula refers
+// to.
+bool ChainKeepsItsOrder(const RecalcChain& chain) {
+    ReferenceTokens references;
+    const FormulaRec* first = chain.anchor.Next();
+    uint32_t previous = first ? first->origin.Place() : 0;
+    for (const FormulaRec* r = first; r; r = r->Next()) {
+        const uint32_t own = r->origin.Place();
+        if (r != first && own <= previous) return false;
+        previous = own;
+        bool before = true;
+        references.ForEach(int32_t(r->program), [&](uint8_t op, const uint8_t* operand) {
+            if (LastReferencedPlace(r->origin, op, operand) >= own) before = false;
+        });
+        if (!before) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -333,6 +409,22 @@ void RecalcOrder(RecalcChain& chain) {
     assert(OrderedChainSound(chain));
 }
 
+namespace {
+
+// Debug builds check the claim of ChainKeepsItsOrder: the pass, run anyway,
+// moves no record.
+[[maybe_unused]] bool PassLeavesTheOrder(RecalcChain& chain) {
+    std::vector<const FormulaRec*> before;
+    for (const FormulaRec* r = chain.anchor.Next(); r; r = r->Next()) before.push_back(r);
+    RecalcOrder(chain);
+    size_t i = 0;
+    for (const FormulaRec* r = chain.anchor.Next(); r; r = r->Next(), ++i)
+        if (i >= before.size() || before[i] != r) return false;
+    return i == before.size();
+}
+
+}  // namespace
+
 bool RecalcAll(RecalcChain& chain) {
     // Asking the host lets messages through: nothing may replace the
     // workbook and free the chain under the loop.
@@ -342,7 +434,14 @@ bool RecalcAll(RecalcChain& chain) {
     const CellPos current = eval.current;
     const uint32_t pending = eval.pendingError;
     const int32_t nameDepth = eval.nameDepth;
-    if (chain.orderDirty) RecalcOrder(chain);
+    if (chain.orderDirty) {
+        if (ChainKeepsItsOrder(chain)) {
+            assert(PassLeavesTheOrder(chain));
+            chain.orderDirty = 0;
+        } else {
+            RecalcOrder(chain);
+        }
+    }
     const AppError saved = TheAppError();
     TheAppError().code = 0;
     // The host is asked before every kRecalcPollInterval-th formula.

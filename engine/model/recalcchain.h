@@ -15,20 +15,22 @@
 #pragma once
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/model/cellvalue.h"
 #include "engine/model/heap.h"
 
 // A formula's own cell in 32 bits: row, column and sheet as a CellPos has
 // them, which it reads as and is written from. Every origin is a cell of the
-// grid on one of at most 256 sheets.
+// grid on one of at most 256 sheets. Read as a whole (ReadingPlace), the
+// bits order origins as the sheets are read: sheet, then row, then column.
 struct FormulaOrigin {
-    uint32_t row : 14;
     uint32_t col : 8;
+    uint32_t row : 14;
     uint32_t sheet : 8;
 
-    constexpr FormulaOrigin() : row(0), col(0), sheet(0) {}
-    FormulaOrigin(const CellPos& p) : row(0), col(0), sheet(0) { *this = p; }  // NOLINT(google-explicit-constructor)
+    constexpr FormulaOrigin() : col(0), row(0), sheet(0) {}
+    FormulaOrigin(const CellPos& p) : col(0), row(0), sheet(0) { *this = p; }  // NOLINT(google-explicit-constructor)
     FormulaOrigin& operator=(const CellPos& p) {
         assert(p.row >= 0 && p.row <= kLastRow && p.col >= 0 && p.col <= kLastColumn && p.sheet >= 0 &&
                p.sheet <= 255 && "an origin is a cell of the grid");
@@ -38,6 +40,16 @@ struct FormulaOrigin {
         return *this;
     }
     operator CellPos() const { return CellPos{int16_t(row), int16_t(col), int16_t(sheet)}; }  // NOLINT
+    // The cell's place among all cells in reading order, the same number
+    // ReadingPlace gives it.
+    uint32_t Place() const {
+        uint32_t bits;
+        std::memcpy(&bits, this, sizeof bits);
+        return bits & 0x3FFFFFFF;
+    }
+    static constexpr uint32_t ReadingPlace(uint32_t sheet, uint32_t row, uint32_t column) {
+        return (sheet & 0xFF) << 22 | (row & 0x3FFF) << 8 | (column & 0xFF);
+    }
 };
 static_assert(sizeof(FormulaOrigin) == 4);
 
