@@ -228,10 +228,12 @@ inline char* WriteShortest(char* p, double v) {
 // Writes the shortest text that reads back as v at p, at most 32 bytes;
 // returns the end.
 inline char* WriteNumber(char* p, double v) {
+    // From 2^45 up neither quick path answers.
+    if (!(std::fabs(v) < 0x1p45)) return WriteShortest(p, v);
     // Most results are whole numbers: printed as integers they read the same
     // as the shortest form, which is the fixed one unless trailing zeros make
     // the exponent form shorter (1e+06); those take the general path.
-    if (std::fabs(v) < 1e15 && double(static_cast<long long>(v)) == v) {
+    if (double(static_cast<long long>(v)) == v) {
         const long long n = static_cast<long long>(v);
         if (n % 10 != 0 || (n > -10000 && n < 10000)) {
             if (n < 0 || (n == 0 && std::signbit(v))) *p++ = '-';
