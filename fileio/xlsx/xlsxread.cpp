@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,6 +37,7 @@
 #include "fileio/xls/biff.h"
 #include "fileio/streams/stream.h"
 #include "fileio/xls/tasksheet.h"
+#include "fileio/xlsx/deflate.h"
 #include "fileio/xlsx/xlsxformula.h"
 #include "fileio/xlsx/xmlscan.h"
 #include "platform/base/endian.h"
@@ -102,6 +104,7 @@ public:
             if (!parts_.emplace(PartKey(name), i).second) return Refuse(kErrNotXlsxFile);
         }
         budget_ = std::clamp<uint64_t>(uint64_t(size) * kXlsxRatioMax, kXlsxUnpackedMin, kXlsxUnpackedMax);
+        archiveSize_ = size;
         return true;
     }
 
@@ -120,6 +123,12 @@ public:
         if (zip_stat_index(zip_, zip_uint64_t(it->second), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
             return Refuse(kErrNotXlsxFile);
         if (stat.size > budget_) return Refuse(kErrXlsxTooLarge);
+        constexpr zip_uint64_t kWholeStat =
+            ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+        if ((stat.valid & kWholeStat) == kWholeStat && stat.comp_method == ZIP_CM_DEFLATE &&
+            stat.encryption_method == ZIP_EM_NONE && stat.size <= kWholePartMax && stat.comp_size <= archiveSize_ &&
+            deflate::Available())
+            return ReadWhole(it->second, stat, sink);
         zip_file_t* file = zip_fopen_index(zip_, zip_uint64_t(it->second), 0);
         if (!file) return Refuse(kErrNotXlsxFile);
         std::vector<char> block(kBlock);
@@ -153,14 +162,53 @@ public:
     }
 
 private:
+    // Parts up to this size are unpacked whole (libdeflate needs the whole
+    // stream and room for all it unpacks to), larger ones block by block.
+    static constexpr uint64_t kWholePartMax = uint64_t(256) << 20;
+
     static bool Refuse(int32_t code) {
         SetAppError(code);
         return false;
     }
 
+    // Read's common case: the part's packed bytes read raw and inflated at
+    // once, checked against the sizes and CRC the package declares (which
+    // the stat has and the budget admitted), then handed to the sink.
+    bool ReadWhole(zip_int64_t index, const zip_stat_t& stat, const std::function<bool(const char*, size_t)>& sink) {
+        zip_file_t* file = zip_fopen_index(zip_, zip_uint64_t(index), ZIP_FL_COMPRESSED);
+        if (!file) return Refuse(kErrNotXlsxFile);
+        // The packed size is the archive's to check: libzip reads no more
+        // than the entry holds, and a short entry is damaged.
+        std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[std::max<zip_uint64_t>(stat.comp_size, 1)]);
+        zip_int64_t got = 0;
+        if (packed) {
+            while (zip_uint64_t(got) < stat.comp_size) {
+                const zip_int64_t n = zip_fread(file, packed.get() + got, stat.comp_size - zip_uint64_t(got));
+                if (n <= 0) break;
+                got += n;
+            }
+        }
+        zip_fclose(file);
+        if (!packed) return Refuse(kErrOutOfMemory);
+        if (zip_uint64_t(got) != stat.comp_size) return Refuse(kErrNotXlsxFile);
+        std::unique_ptr<char[]> text(new (std::nothrow) char[std::max<zip_uint64_t>(stat.size, 1)]);
+        if (!text) return Refuse(kErrOutOfMemory);
+        if (!deflate::Inflate(packed.get(), stat.comp_size, reinterpret_cast<uint8_t*>(text.get()), stat.size) ||
+            deflate::Crc32(0, text.get(), stat.size) != stat.crc)
+            return Refuse(kErrNotXlsxFile);
+        packed.reset();
+        budget_ -= stat.size;
+        // In blocks, as the stream would come: the sinks keep what they have
+        // not scanned yet, no more.
+        for (zip_uint64_t at = 0; at < stat.size; at += kBlock)
+            if (!sink(text.get() + at, size_t(std::min<zip_uint64_t>(kBlock, stat.size - at)))) return false;
+        return true;
+    }
+
     zip_t* zip_ = nullptr;
     std::unordered_map<std::string, zip_int64_t> parts_;
     uint64_t budget_ = 0;
+    size_t archiveSize_ = 0;
 };
 
 // ---- XML ------------------------------------------------------------------------
