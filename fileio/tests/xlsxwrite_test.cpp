@@ -45,6 +45,34 @@ TEST_F(XlsxWriteTest, RoundTripKeepsValuesFormulasStylesLayoutTasksAndProtection
 
 // Texts the format cannot hold as they are (controls, a carriage return, a
 // run that looks like its own escape) come back as they were.
+// The archive: each part deflated behind a local header, then the central
+// directory and its end record, as zip readers expect them; libzip reads
+// every part back with its CRC checked.
+TEST_F(XlsxWriteTest, TheArchiveHoldsEachPartDeflatedWithItsCrc) {
+    WorkbookDoc* doc = NewBook(1);
+    CellValue v;
+    v.SetNumber(42);
+    SheetStoreValue(*doc->sheets[0], 0, 0, v);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(SaveXlsxBytes(*doc, bytes));
+    // The first local header: signature, version 2.0 needed, no flags,
+    // deflated; then the time and date, CRC and sizes; then the name's length.
+    ASSERT_GT(bytes.size(), 30u);
+    const std::vector<uint8_t> head(bytes.begin(), bytes.begin() + 10);
+    EXPECT_EQ(head, (std::vector<uint8_t>{'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0}));
+    EXPECT_EQ(bytes[26], sizeof "[Content_Types].xml" - 1);
+    EXPECT_EQ(std::string(bytes.begin() + 30, bytes.begin() + 49), "[Content_Types].xml");
+    // The end record: no disk but the first, seven entries.
+    const size_t end = bytes.size() - 22;
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + long(end), bytes.begin() + long(end) + 12),
+              (std::vector<uint8_t>{'P', 'K', 5, 6, 0, 0, 0, 0, 7, 0, 7, 0}));
+    const std::string package(bytes.begin(), bytes.end());
+    for (const char* part : {"[Content_Types].xml", "_rels/.rels", "xl/worksheets/sheet1.xml", "xl/workbook.xml",
+                             "xl/_rels/workbook.xml.rels", "xl/styles.xml", "xl/sharedStrings.xml"})
+        EXPECT_FALSE(UnzipPart(package, part).empty()) << part;
+    EXPECT_NE(UnzipPart(package, "xl/worksheets/sheet1.xml").find("<v>42</v>"), std::string::npos);
+}
+
 TEST_F(XlsxWriteTest, TextsWithCharactersXmlCannotHoldComeBack) {
     WorkbookDoc* doc = NewBook(1);
     const std::u16string texts[] = {u"a\rb\nc\td", u"x_x0041_y", u"<&>\"'", u"\x01\x1F", u"  padded  ", u"Ünïcødé ☃"};

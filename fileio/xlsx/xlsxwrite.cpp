@@ -1,9 +1,7 @@
-// The .xlsx writer. Each part is built as UTF-8 text in memory and handed to
-// libzip, which deflates them into an archive in memory; the archive's bytes
-// then go to the file through SaveFileReplacing.
+// The .xlsx writer. Each part is built as UTF-8 text in memory and deflated
+// into an archive in memory (zipwrite.h); the archive's bytes then go to the
+// file through SaveFileReplacing.
 #include "fileio/xlsx/xlsxwrite.h"
-
-#include <zip.h>
 
 #include <algorithm>
 #include <charconv>
@@ -29,6 +27,7 @@
 #include "fileio/streams/stream.h"
 #include "fileio/xls/tasksheet.h"
 #include "fileio/xlsx/xlsxformula.h"
+#include "fileio/xlsx/zipwrite.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 
@@ -487,7 +486,6 @@ bool Writer::Run(std::vector<uint8_t>& out) {
     for (int32_t i = 0; doc_.names && i < doc_.names->size; ++i)
         if ((*doc_.names)[i].name && !texts.insert(ToLower((*doc_.names)[i].name)).second)
             firstCaller_.assign(size_t(doc_.names->size), -1);
-    std::vector<std::pair<std::string, std::string>> parts;
     std::string types =
         std::string(kXmlHead) +
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -501,11 +499,9 @@ bool Writer::Run(std::vector<uint8_t>& out) {
         "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
     std::string rels = std::string(kXmlHead) + "<Relationships xmlns=\"" + kPackageRelNs + "\">";
     const int32_t count = doc_.sheets.size + (tasks ? 1 : 0);
+    auto sheetPart = [](int32_t i) { return "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml"; };
     for (int32_t i = 0; i < count; ++i) {
-        const std::string name = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
-        parts.push_back(
-            {name, i < doc_.sheets.size ? Sheet(*doc_.sheets[i], doc_.sheets[i] == doc_.activeSheet) : TaskSheet()});
-        types += "<Override PartName=\"/" + name +
+        types += "<Override PartName=\"/" + sheetPart(i) +
                  "\" ContentType=\"application/"
                  "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
         rels += "<Relationship Id=\"rId" + std::to_string(i + 1) + "\" Type=\"" + kRelNs +
@@ -514,52 +510,19 @@ bool Writer::Run(std::vector<uint8_t>& out) {
     rels += "<Relationship Id=\"rIdStyles\" Type=\"" + std::string(kRelNs) + "/styles\" Target=\"styles.xml\"/>";
     rels += "<Relationship Id=\"rIdStrings\" Type=\"" + std::string(kRelNs) +
             "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
-    parts.push_back({"xl/workbook.xml", Workbook(tasks)});
-    parts.push_back({"xl/_rels/workbook.xml.rels", rels});
-    parts.push_back({"xl/styles.xml", Styles()});
-    parts.push_back({"xl/sharedStrings.xml", SharedStrings()});
-    parts.push_back({"[Content_Types].xml", types + "</Types>"});
-    parts.push_back({"_rels/.rels", std::string(kXmlHead) + "<Relationships xmlns=\"" + kPackageRelNs +
-                                        "\"><Relationship Id=\"rId1\" Type=\"" + kRelNs +
-                                        "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"});
-    // Content types first, as readers that stream the package expect.
-    std::rotate(parts.begin(), parts.end() - 2, parts.end());
-
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* zip = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
-    bool ok = zip != nullptr;
-    if (!zip && buffer) zip_source_free(buffer);
-    if (ok) {
-        zip_source_keep(buffer);
-        for (const auto& [name, data] : parts) {
-            zip_source_t* s = zip_source_buffer(zip, data.data(), data.size(), 0);
-            if (!s || zip_file_add(zip, name.c_str(), s, ZIP_FL_ENC_UTF_8) < 0) {
-                if (s) zip_source_free(s);
-                ok = false;
-                break;
-            }
-        }
-        if (ok && zip_close(zip) == 0) {
-            zip_stat_t st;
-            zip_stat_init(&st);
-            ok = zip_source_open(buffer) == 0;
-            if (ok) {
-                ok = zip_source_stat(buffer, &st) == 0;
-                if (ok) {
-                    out.resize(st.size);
-                    ok = zip_source_read(buffer, out.data(), st.size) == zip_int64_t(st.size);
-                }
-                zip_source_close(buffer);
-            }
-        } else {
-            zip_discard(zip);
-            ok = false;
-        }
-        zip_source_free(buffer);
-    }
-    zip_error_fini(&error);
+    // Content types first, as readers that stream the package expect. Each
+    // part is packed as soon as it is made: a sheet's text, a few times the
+    // size of its cells, is not kept beside the next one's.
+    ZipWriter zip;
+    bool ok = zip.Add("[Content_Types].xml", types + "</Types>") &&
+              zip.Add("_rels/.rels", std::string(kXmlHead) + "<Relationships xmlns=\"" + kPackageRelNs +
+                                         "\"><Relationship Id=\"rId1\" Type=\"" + kRelNs +
+                                         "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+    for (int32_t i = 0; ok && i < count; ++i)
+        ok = zip.Add(sheetPart(i),
+                     i < doc_.sheets.size ? Sheet(*doc_.sheets[i], doc_.sheets[i] == doc_.activeSheet) : TaskSheet());
+    ok = ok && zip.Add("xl/workbook.xml", Workbook(tasks)) && zip.Add("xl/_rels/workbook.xml.rels", rels) &&
+         zip.Add("xl/styles.xml", Styles()) && zip.Add("xl/sharedStrings.xml", SharedStrings()) && zip.Finish(out);
     if (!ok) SetAppError(kErrOutOfMemory);
     return ok;
 }
