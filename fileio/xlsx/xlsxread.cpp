@@ -6,6 +6,7 @@
 #include "fileio/xlsx/xlsxread.h"
 
 #include <expat.h>
+#include <sys/mman.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -77,6 +78,45 @@ std::string PartKey(std::string_view name) {
     while (!key.empty() && key[0] == '/') key.erase(0, 1);
     return key;
 }
+
+// Memory for a part unpacked whole: a mapping of its own, on huge pages from
+// 2 MB on, so that a sheet's megabytes of text cost a few page faults
+// rather than one every 4 KB; freed whole.
+class PartMemory {
+public:
+    explicit PartMemory(size_t size) {
+        constexpr size_t kHuge = size_t(2) << 20;
+        if (size < kHuge) {
+            small_.reset(new (std::nothrow) char[std::max<size_t>(size, 1)]);
+            data_ = small_.get();
+            return;
+        }
+        // A huge page only lies on a 2 MB boundary: the mapping is as much
+        // longer, and starts from the first boundary in it.
+        mapped_ = (size + kHuge - 1) / kHuge * kHuge + kHuge;
+        void* p = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            mapped_ = 0;
+            return;
+        }
+        map_ = static_cast<char*>(p);
+        data_ = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(map_) + kHuge - 1) & ~uintptr_t(kHuge - 1));
+        madvise(data_, mapped_ - size_t(data_ - map_), MADV_HUGEPAGE);
+    }
+    ~PartMemory() {
+        if (map_) munmap(map_, mapped_);
+    }
+    PartMemory(const PartMemory&) = delete;
+    PartMemory& operator=(const PartMemory&) = delete;
+    // Null when there was no memory.
+    char* data() const { return data_; }
+
+private:
+    std::unique_ptr<char[]> small_;
+    char* map_ = nullptr;
+    size_t mapped_ = 0;
+    char* data_ = nullptr;
+};
 
 class Package {
 public:
@@ -179,29 +219,31 @@ private:
         if (!file) return Refuse(kErrNotXlsxFile);
         // The packed size is the archive's to check: libzip reads no more
         // than the entry holds, and a short entry is damaged.
-        std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[std::max<zip_uint64_t>(stat.comp_size, 1)]);
+        auto packed = std::make_unique<PartMemory>(size_t(stat.comp_size));
         zip_int64_t got = 0;
-        if (packed) {
+        if (packed->data()) {
             while (zip_uint64_t(got) < stat.comp_size) {
-                const zip_int64_t n = zip_fread(file, packed.get() + got, stat.comp_size - zip_uint64_t(got));
+                const zip_int64_t n = zip_fread(file, packed->data() + got, stat.comp_size - zip_uint64_t(got));
                 if (n <= 0) break;
                 got += n;
             }
         }
         zip_fclose(file);
-        if (!packed) return Refuse(kErrOutOfMemory);
+        if (!packed->data()) return Refuse(kErrOutOfMemory);
         if (zip_uint64_t(got) != stat.comp_size) return Refuse(kErrNotXlsxFile);
-        std::unique_ptr<char[]> text(new (std::nothrow) char[std::max<zip_uint64_t>(stat.size, 1)]);
+        const PartMemory memory(size_t(stat.size));
+        char* const text = memory.data();
         if (!text) return Refuse(kErrOutOfMemory);
-        if (!deflate::Inflate(packed.get(), stat.comp_size, reinterpret_cast<uint8_t*>(text.get()), stat.size) ||
-            deflate::Crc32(0, text.get(), stat.size) != stat.crc)
+        if (!deflate::Inflate(reinterpret_cast<const uint8_t*>(packed->data()), stat.comp_size,
+                              reinterpret_cast<uint8_t*>(text), stat.size) ||
+            deflate::Crc32(0, text, stat.size) != stat.crc)
             return Refuse(kErrNotXlsxFile);
         packed.reset();
         budget_ -= stat.size;
         // In blocks, as the stream would come: the sinks keep what they have
         // not scanned yet, no more.
         for (zip_uint64_t at = 0; at < stat.size; at += kBlock)
-            if (!sink(text.get() + at, size_t(std::min<zip_uint64_t>(kBlock, stat.size - at)))) return false;
+            if (!sink(text + at, size_t(std::min<zip_uint64_t>(kBlock, stat.size - at)))) return false;
         return true;
     }
 
