@@ -203,8 +203,9 @@ public:
 
 private:
     // Parts up to this size are unpacked whole (libdeflate needs the whole
-    // stream and room for all it unpacks to), larger ones block by block.
-    static constexpr uint64_t kWholePartMax = uint64_t(256) << 20;
+    // stream and room for all it unpacks to), larger ones block by block:
+    // the text of a sheet of millions of cells is not held beside them.
+    static constexpr uint64_t kWholePartMax = uint64_t(64) << 20;
 
     static bool Refuse(int32_t code) {
         SetAppError(code);
