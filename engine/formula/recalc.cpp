@@ -215,7 +215,6 @@ void ForEachReferencedRange(const CellPos& origin, uint8_t op, const uint8_t* op
             break;
         }
         case kOpCell3D:
-            // clang-format off
         case kOpRange3D: {
             SheetRange r;
             r.firstSheet = operand[2];
@@ -235,9 +234,7 @@ void ForEachReferencedRange(const CellPos& origin, uint8_t op, const uint8_t* op
             for (int s = first; s <= last; ++s) visit(s, r.range);
             break;
         }
-        default:
-            break;
-            // clang-format on
+        default: break;
     }
 }
 

@@ -1238,7 +1238,9 @@ private:
 
 class Reader {
 public:
-    Reader(WorkbookDoc& doc, Package& package, XlsReadNotes& notes) : doc_(doc), package_(package), notes_(notes) {}
+    Reader(WorkbookDoc& doc, Package& package, XlsReadNotes& notes) : doc_(doc), package_(package), notes_(notes) {
+        sheetRefs_.ownFunctions = true;  // the tokens are made from texts
+    }
     ~Reader() {
         FormatMapClear(formats_);
         for (int32_t id : sstIds_) PoolRelease(CurrentSession().stringPool, id);
