@@ -10,9 +10,9 @@ namespace {
 constexpr uint32_t kLocalHeader = 0x04034b50;
 constexpr uint32_t kCentralHeader = 0x02014b50;
 constexpr uint32_t kEndOfDirectory = 0x06054b50;
-constexpr uint16_t kNeeded = 20;                     // 2.0: deflate
-constexpr uint16_t kMadeBy = 3 << 8 | 63;            // Unix, 6.3
-constexpr uint32_t kUnixMode = 0100666u << 16;       // a plain file, rw-rw-rw-
+constexpr uint16_t kNeeded = 20;                // 2.0: deflate
+constexpr uint16_t kMadeBy = 3 << 8 | 63;       // Unix, 6.3
+constexpr uint32_t kUnixMode = 0100666u << 16;  // a plain file, rw-rw-rw-
 constexpr uint16_t kDeflated = 8;
 constexpr uint16_t kUtf8Names = 1 << 11;
 constexpr uint16_t kFastDeflate = 1 << 2;  // the method's flags: packed at the fastest level

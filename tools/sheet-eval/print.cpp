@@ -67,7 +67,7 @@ namespace {
 struct ColumnNames {
     char letters[2 * kColumnCount];
     constexpr ColumnNames() : letters() {
-        for (int column = 0; column < kColumnCount; ++column) {
+        for (size_t column = 0; column < size_t(kColumnCount); ++column) {
             letters[2 * column] = column >= 26 ? char('A' + column / 26 - 1) : char('A' + column);
             letters[2 * column + 1] = column >= 26 ? char('A' + column % 26) : '\0';
         }
@@ -77,7 +77,7 @@ constexpr ColumnNames kColumnNames;
 
 // Writes a column's letters at p, at most 2 bytes; returns the end.
 char* WriteColumn(char* p, int column) {
-    std::memcpy(p, kColumnNames.letters + 2 * column, 2);
+    std::memcpy(p, kColumnNames.letters + 2 * size_t(column), 2);
     return p + (column >= 26 ? 2 : 1);
 }
 
