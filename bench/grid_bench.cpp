@@ -129,9 +129,7 @@ void BM_GridSave(benchmark::State& state, int kind, const char16_t* file) {
     }
     CloseWorkbookState();
 }
-BENCHMARK_CAPTURE(BM_GridSave, lu, kFileNative, u"\\saved_in_process.lu")
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GridSave, lu, kFileNative, u"\\saved_in_process.lu")->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GridSave, xlsx, kFileXlsx, u"\\saved_in_process.xlsx")
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
