@@ -37,7 +37,7 @@ bool Ascii(std::string_view s) {
 
 }  // namespace
 
-bool ZipWriter::Add(std::string_view name, std::string_view data) {
+bool ZipWriter::Add(std::string_view name, std::string data) {
     if (!stamped_) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -59,6 +59,7 @@ bool ZipWriter::Add(std::string_view name, std::string_view data) {
     e.size = uint32_t(data.size());
     e.offset = uint32_t(bytes_.size());
     e.flags = uint16_t((Ascii(name) ? 0 : kUtf8Names) | (fast ? kFastDeflate : 0));
+    std::string().swap(data);
     if (packed.size >= kLimit - bytes_.size() - 30 - name.size()) return false;
     e.packed = uint32_t(packed.size);
     Put32(bytes_, kLocalHeader);

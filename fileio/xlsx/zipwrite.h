@@ -18,8 +18,10 @@ public:
     static constexpr size_t kFastFrom = size_t(16) << 20;
 
     // Appends an entry; false (the archive then unusable) without memory,
-    // without the library or past kLimit.
-    bool Add(std::string_view name, std::string_view data);
+    // without the library or past kLimit. The text is let go once it is
+    // packed, before the packed bytes join the archive: a large sheet's
+    // text is not held beside both.
+    bool Add(std::string_view name, std::string data);
     // The archive: the entries, then the central directory.
     bool Finish(std::vector<uint8_t>& out);
 
