@@ -272,6 +272,13 @@ XmlName SplitName(std::string_view name) {
 
 std::string_view Local(std::string_view name) { return SplitName(name).local; }
 
+// Whether a name is the literal: compared in place, as the elements of a
+// sheet's cells are millions of times.
+template <size_t N>
+bool Is(std::string_view name, const char (&literal)[N]) {
+    return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
+}
+
 // Namespace declarations are no attributes of the element.
 bool IsNamespaceDeclaration(const char* name) {
     return std::strncmp(name, "xmlns", 5) == 0 && (name[5] == 0 || name[5] == ':');
@@ -368,7 +375,7 @@ struct HandlerGate {
     explicit HandlerGate(XmlHandler& h) : handler(h) { handler.textOn_ = true; }
     void Start(std::string_view name, const char** attrs) {
         const std::string_view local = Local(name);
-        if (skipped > 0 || local == "extLst" || local == "Choice") ++skipped;
+        if (skipped > 0 || Is(local, "extLst") || Is(local, "Choice")) ++skipped;
         else handler.Start(local, attrs);
     }
     void End(std::string_view name) {
@@ -1291,10 +1298,10 @@ void SheetHandler::Start(std::string_view name, const char** attrs) {
 
 void SheetHandler::StartElement(std::string_view name, const char** attrs) {
     if (inCell_) {
-        if (name == "v") {
+        if (Is(name, "v")) {
             in_ = In::Value;
             value_.Clear();
-        } else if (name == "f") {
+        } else if (Is(name, "f")) {
             in_ = In::Formula;
             hasFormula_ = true;
             formula_.Clear();
@@ -1306,7 +1313,7 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
             keep(fType_, "t");
             keep(fRef_, "ref");
             keep(fSi_, "si");
-        } else if (name == "is") {
+        } else if (Is(name, "is")) {
             in_ = In::Inline;
             hasInline_ = true;
             inline_.Clear();
@@ -1315,7 +1322,7 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
         }
         return;
     }
-    if (name == "row") {
+    if (Is(name, "row")) {
         const int64_t r = Int(Attr(attrs, "r"), row_ + 2);
         row_ = r - 1;
         col_ = -1;
@@ -1330,7 +1337,7 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
         if (ht) rec->height = uint16_t(std::clamp(std::lround(DoubleOr(ht, 15) * 20), 0L, 8192L));
         rec->flags = uint16_t((hidden ? kRowHidden : 0) | (custom && ht ? kRowCustomHeight : 0));
         rec->style = int16_t(styled ? r_.Style(Int(Attr(attrs, "s"), 0)) : 0);
-    } else if (name == "c") {
+    } else if (Is(name, "c")) {
         inCell_ = true;
         in_ = In::None;
         hasFormula_ = hasInline_ = false;
@@ -1342,9 +1349,9 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
         for (const char** a = attrs; a && a[0]; a += 2) {
             if (IsNamespaceDeclaration(a[0])) continue;
             const std::string_view local = Local(a[0]);
-            if (local == "r" && !ref) ref = a[1];
-            else if (local == "s" && !s) s = a[1];
-            else if (local == "t" && !t) t = a[1];
+            if (Is(local, "r") && !ref) ref = a[1];
+            else if (Is(local, "s") && !s) s = a[1];
+            else if (Is(local, "t") && !t) t = a[1];
         }
         int64_t row = 0, col = 0;
         if (ref && ParseCellName(ref, row, col)) {
@@ -1359,14 +1366,14 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
         type_ = t ? t : "n";
     } else if (!sheet_) {
         return;
-    } else if (name == "dimension") {
+    } else if (Is(name, "dimension")) {
         int64_t row = 0, col = 0;
         const char* ref = Attr(attrs, "ref");
         std::string last = ref ? ref : "";
         if (last.find(':') != std::string::npos) last = last.substr(last.find(':') + 1);
         if (ParseCellName(last.c_str(), row, col))
             ArrayReserve(sheet_->rows, int32_t(std::min<int64_t>(row + 1, kRowCount)));
-    } else if (name == "col") {
+    } else if (Is(name, "col")) {
         const int64_t first = Int(Attr(attrs, "min"), 0) - 1, last = Int(Attr(attrs, "max"), 0) - 1;
         if (first < 0 || first > kLastColumn || last < first) return;
         ColumnInfo info;
@@ -1376,10 +1383,10 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
         info.style = int16_t(r_.Style(Int(Attr(attrs, "style"), 0)));
         info.flags = Flag(Attr(attrs, "hidden"), false) ? kColumnHidden : 0;
         SetColumnsInfo(sheet_->columns, uint16_t(first), uint16_t(std::min<int64_t>(last, kLastColumn)), info);
-    } else if (name == "sheetFormatPr") {
+    } else if (Is(name, "sheetFormatPr")) {
         if (const char* width = Attr(attrs, "defaultColWidth"))
             SetDefaultColumnWidth(sheet_->columns, int(std::lround(DoubleOr(width, 8.43) * 256)));
-    } else if (name == "sheetView") {
+    } else if (Is(name, "sheetView")) {
         ++viewDepth_;
         if (!firstView_) return;
         sheet_->showGridlines = Flag(Attr(attrs, "showGridLines"), true);
@@ -1393,9 +1400,9 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
             sheet_->topRow = int32_t(row);
             sheet_->leftColumn = int32_t(std::min<int64_t>(col, kLastColumn));
         }
-    } else if (name == "pane" && viewDepth_ > 0 && firstView_) {
+    } else if (Is(name, "pane") && viewDepth_ > 0 && firstView_) {
         Pane(attrs);
-    } else if (name == "selection" && viewDepth_ > 0 && firstView_) {
+    } else if (Is(name, "selection") && viewDepth_ > 0 && firstView_) {
         int64_t row = 0, col = 0;
         const char* active = Attr(attrs, "activeCell");
         if (!active || !ParseCellName(active, row, col) || row >= kLastRow) return;
@@ -1412,11 +1419,11 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
             sel.moving = PackedCell{uint16_t(r2), uint16_t(std::min<int64_t>(c2, kLastColumn))};
         }
         NormalizeSelection(sel);
-    } else if (name == "sheetProtection") {
+    } else if (Is(name, "sheetProtection")) {
         sheet_->protectedFlag = Flag(Attr(attrs, "sheet"), false) ? 1 : 0;
-    } else if (name == "mergeCell") {
+    } else if (Is(name, "mergeCell")) {
         ++r_.notes_.mergedRanges;
-    } else if (name == "hyperlink") {
+    } else if (Is(name, "hyperlink")) {
         ++r_.notes_.hyperlinks;
     }
 }
@@ -1454,17 +1461,17 @@ void SheetHandler::End(std::string_view name) {
 
 void SheetHandler::EndElement(std::string_view name) {
     if (inCell_) {
-        if (name == "c") {
+        if (Is(name, "c")) {
             inCell_ = false;
             CellEnd();
-        } else if (name == "v" || name == "f" || (name == "is" && in_ == In::Inline)) {
+        } else if (Is(name, "v") || Is(name, "f") || (Is(name, "is") && in_ == In::Inline)) {
             in_ = In::None;
         } else if (in_ == In::Inline) {
             inline_.End(name);
         }
         return;
     }
-    if (name == "sheetView" && viewDepth_ > 0) {
+    if (Is(name, "sheetView") && viewDepth_ > 0) {
         --viewDepth_;
         firstView_ = false;
     }
@@ -1483,7 +1490,7 @@ void SheetHandler::Text(const char* s, int n) {
 // false for none.
 bool SheetHandler::CachedValue(CellValue& out) {
     const std::string_view t = type_;
-    if (t == "inlineStr" || (t == "str" && !hasInline_) || (hasInline_ && !hasFormula_)) {
+    if (Is(t, "inlineStr") || (Is(t, "str") && !hasInline_) || (hasInline_ && !hasFormula_)) {
         const TextBuffer& b = hasInline_ ? inline_.text : value_;
         std::u16string text = XlsxText(b.bytes);
         r_.NoteText(b.whole > b.limit ? size_t(kCellTextLimit) + 1 : text.size());
@@ -1494,23 +1501,23 @@ bool SheetHandler::CachedValue(CellValue& out) {
     }
     if (value_.whole == 0) return false;
     const std::string& v = value_.bytes;
-    if (t == "s") {
+    if (Is(t, "s")) {
         const int64_t index = Int(v.c_str(), -1);
         if (index < 0 || size_t(index) >= r_.sstIds_.size()) return false;
         r_.NoteText(r_.sstLengths_[size_t(index)]);
         out.SetTextId(PoolAddRef(CurrentSession().stringPool, r_.sstIds_[size_t(index)]));
         return true;
     }
-    if (t == "b") {
+    if (Is(t, "b")) {
         out.SetBool(v != "0" && v != "false" && v != "FALSE");
         return true;
     }
-    if (t == "e") {
+    if (Is(t, "e")) {
         const int32_t code = XlsxErrorCode(XlsxText(v));
         out.SetError(code >= 0 ? uint32_t(code) : kValueErrNA);
         return true;
     }
-    if (t == "d") {
+    if (Is(t, "d")) {
         double serial = 0;
         if (!IsoDateSerial(v, serial)) return false;
         out.SetDate(serial);
