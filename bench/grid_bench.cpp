@@ -121,7 +121,7 @@ void BM_GridSave(benchmark::State& state, int kind, const char16_t* file) {
     if (AppErrorPending()) state.SkipWithError("grid.lu did not open");
     for (auto _ : state) {
         ClearAppError();
-        WorkbookSave(*CurrentSession().document, file, kind);
+        WorkbookSave(*StartSession().document, file, kind);  // the process never switches sessions
         if (AppErrorPending()) {
             state.SkipWithError("the save failed");
             break;
