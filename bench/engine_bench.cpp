@@ -148,7 +148,7 @@ void BM_ClearFormulaCells(benchmark::State& state) {
         state.ResumeTiming();
         for (int r = 0; r < kRowCount; ++r)
             for (int c = 1; c <= 10; ++c) SheetStoreCell(*sheet, c, r, CellRecord{});
-        benchmark::DoNotOptimize(CurrentSession().chain.anchor.next);
+        benchmark::DoNotOptimize(CurrentSession().chain.anchor.nextLink);
     }
     state.SetItemsProcessed(state.iterations() * kRowCount * 10);
     CloseWorkbookState();

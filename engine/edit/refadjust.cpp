@@ -187,9 +187,11 @@ void AdjustFormula(Shift& s) {
     }
 }
 
-void ShiftOrigin(CellPos& origin, int dc, int dr) {
-    origin.col = int16_t(origin.col + dc);
-    origin.row = int16_t(origin.row + dr);
+void ShiftOrigin(FormulaOrigin& origin, int dc, int dr) {
+    CellPos moved = origin;
+    moved.col = int16_t(moved.col + dc);
+    moved.row = int16_t(moved.row + dr);
+    origin = moved;
 }
 
 void ReleaseRow(Worksheet& sheet, int row) {
@@ -225,7 +227,7 @@ void AdjustRefsForShift(const CellPos& destination, const CellRange& source, int
         s.lost = *lost;
     }
 
-    for (FormulaRec* r = CurrentSession().chain.anchor.next; r; r = r->next) {
+    for (FormulaRec* r = CurrentSession().chain.anchor.Next(); r; r = r->Next()) {
         if (moveMode && CellInTrigger(s.destination, r->origin)) ShiftOrigin(r->origin, -s.dc, -s.dr);
         s.rec = r;
         s.moves = r->origin.sheet == s.activeSheet && RangeContains(source, r->origin.col, r->origin.row);

@@ -529,8 +529,8 @@ FormulaRec* EvaluateFormulas(FormulaRec* record, int count) {
     // its program.
     const FormulaRec* lastPlain = nullptr;
     const uint8_t* lastEnd = nullptr;
-    for (; record && count > 0; record = record->next, --count) {
-        record->flags &= uint8_t(~kFormulaStale);
+    for (; record && count > 0; record = record->Next(), --count) {
+        SetFormulaStale(*record, false);
         double number;
         const CellValue* cell = nullptr;
         bool done = false;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -52,27 +53,30 @@ int32_t DigitValue(Char c) {
 // A cell at p, as the lexer reads one: optional "$", letters, optional "$",
 // digits not starting with 0, column at most 256, row at most 16384. On
 // success the five key bytes of the cell (a mark, then the packed words the
-// compiler emits) are written at key, and the end of the cell is returned;
-// null when there is no cell at p (p < end).
+// compiler emits) are written at key, which moves past them, and the end of
+// the cell is returned; null when there is no cell at p (p < end).
 //
-// Three letters are always beyond column 256 and six digits without a
-// leading 0 beyond row 16384: the loops read one more than fits, to refuse
-// it, and the bounds are checked once after them.
+// A third letter is always beyond column 256 and a sixth digit without a
+// leading 0 beyond row 16384: each is looked at only to refuse it. Every
+// formula entered passes here, so the two letters are read one by one and
+// the key goes out in one piece.
 template <class Char>
 inline const Char* ReadShapeCell(const Char* p, const Char* end, const CellPos& origin, char*& key) {
     const bool columnAbsolute = *p == '$';
     p += columnAbsolute;
-    int32_t column = 0;
-    const Char* const letters = p;
-    for (const Char* stop = end - p > 3 ? p + 3 : end; p < stop; ++p) {
-        const int32_t letter = LetterNumber(*p);
-        if (!letter) break;
-        column = column * 26 + letter;
+    if (p == end) return nullptr;
+    int32_t column = LetterNumber(*p);
+    if (!column) return nullptr;
+    if (++p < end) {
+        if (const int32_t second = LetterNumber(*p)) {
+            column = column * 26 + second;
+            if (++p < end && LetterNumber(*p)) return nullptr;
+        }
     }
-    if (p == letters || column > 256) return nullptr;
+    if (column > 256) return nullptr;
     const bool rowAbsolute = p < end && *p == '$';
     p += rowAbsolute;
-    if (p >= end || *p == '0') return nullptr;
+    if (p == end || *p == '0') return nullptr;
     int32_t row = 0;
     const Char* const digits = p;
     for (const Char* stop = end - p > 6 ? p + 6 : end; p < stop; ++p) {
@@ -87,11 +91,11 @@ inline const Char* ReadShapeCell(const Char* p, const Char* end, const CellPos& 
     uint16_t colWord = columnAbsolute ? uint16_t(column) : uint16_t(((column - origin.col) & 0xFF) | kColumnRelative);
     const uint16_t rowWord = rowAbsolute ? uint16_t(row) : uint16_t((row - origin.row) & 0x3FFF);
     if (!rowAbsolute) colWord |= kRowRelative;
-    *key++ = '\x01';  // never in the text: the shaped characters are printable
-    *key++ = char(colWord & 0xFF);
-    *key++ = char(colWord >> 8);
-    *key++ = char(rowWord & 0xFF);
-    *key++ = char(rowWord >> 8);
+    // A mark never in the text (the shaped characters are printable), then
+    // the two words low byte first.
+    const char cell[5] = {'\x01', char(colWord & 0xFF), char(colWord >> 8), char(rowWord & 0xFF), char(rowWord >> 8)};
+    std::memcpy(key, cell, sizeof cell);
+    key += sizeof cell;
     return p;
 }
 

@@ -34,11 +34,11 @@ public:
     bool Build(const RecalcChain& chain) {
         try {
             std::vector<uint64_t> entries;  // key << 1 | unplaced
-            for (const FormulaRec* r = chain.anchor.next; r; r = r->next) {
-                const CellPos& o = r->origin;
+            for (const FormulaRec* r = chain.anchor.Next(); r; r = r->Next()) {
+                const CellPos o = r->origin;
                 if (o.sheet < 0 || o.sheet > 255 || o.col < 0 || o.col > kLastColumn || o.row < 0 || o.row > kLastRow)
                     continue;
-                entries.push_back(uint64_t(Key(o.sheet, o.col, o.row)) << 1 | ((r->flags & kFormulaPlaced) ? 0 : 1));
+                entries.push_back(uint64_t(Key(o.sheet, o.col, o.row)) << 1 | ((r->nextLink & kFormulaPlaced) ? 0 : 1));
             }
             std::sort(entries.begin(), entries.end());
             keys_.clear();
@@ -65,7 +65,7 @@ public:
 
     // The record's cell leaves the index: the pass has placed it.
     void Placed(const FormulaRec& r) {
-        const CellPos& o = r.origin;
+        const CellPos o = r.origin;
         if (keys_.empty() || o.sheet < 0 || o.sheet > 255 || o.col < 0 || o.col > kLastColumn || o.row < 0 ||
             o.row > kLastRow)
             return;
@@ -143,6 +143,101 @@ private:
     std::vector<Run> runs_;
 };
 
+// The reference tokens of the program looked at last. Formulas filled from
+// one another share their program and mostly follow each other in the
+// chain, so its tokens are walked once for the run of them.
+class ReferenceTokens {
+public:
+    // Calls f(op, operand) for each cell and range token of the program;
+    // nothing for a program the pool does not hold.
+    template <class F>
+    void ForEach(int32_t program, F f) {
+        if (program != program_ || !code_) {
+            const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, program));
+            if (!blob) return;
+            program_ = program;
+            code_ = CodeBlobCode(blob);
+            count_ = 0;
+            ForEachToken(code_, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
+                if (!IsReference(op)) return true;
+                if (count_ == kKept) {
+                    ++count_;
+                    return false;
+                }
+                at_[count_++] = pos;
+                return true;
+            });
+            if (count_ > kKept) {
+                // Too many to keep: this program's tokens are walked each time.
+                const uint8_t* code = code_;
+                program_ = -1;
+                code_ = nullptr;
+                ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
+                    if (IsReference(op)) f(op, code + pos + 1);
+                    return true;
+                });
+                return;
+            }
+        }
+        for (uint32_t i = 0; i < count_; ++i) f(code_[at_[i]], code_ + at_[i] + 1);
+    }
+
+private:
+    static bool IsReference(uint8_t op) {
+        return op == kOpCell || op == kOpRange || op == kOpCell3D || op == kOpRange3D;
+    }
+    static constexpr uint32_t kKept = 16;
+    int32_t program_ = -1;
+    const uint8_t* code_ = nullptr;
+    uint32_t count_ = 0;  // kKept + 1: too many to keep
+    uint32_t at_[kKept];
+};
+
+// Calls visit(sheet, range) for each rectangle a reference token of the
+// formula at `origin` stands for: a cell as a range of one, a whole column
+// down to the last row, a reference across sheets once for each sheet.
+template <class F>
+void ForEachReferencedRange(const CellPos& origin, uint8_t op, const uint8_t* operand, F visit) {
+    const uint32_t base = CellPosBase(origin);
+    const int ownSheet = origin.sheet;
+    switch (op) {
+        case kOpCell: {
+            PackedCell c{le::ReadU16(operand), le::ReadU16(operand + 2)};
+            MakeRefAbsolute(c, base);
+            visit(ownSheet, CellRange{int16_t(c.row), int16_t(c.col), int16_t(c.row), int16_t(c.col)});
+            break;
+        }
+        case kOpRange: {
+            CellRange r = ReadRangeOperand(operand);
+            MakeRangeAbsolute(r, base);
+            if (uint16_t(r.row2) == 0xFFFF) r.row2 = kLastRow;
+            visit(ownSheet, r);
+            break;
+        }
+        case kOpCell3D:
+        case kOpRange3D: {
+            SheetRange r;
+            r.firstSheet = operand[2];
+            r.lastSheet = operand[3];
+            r.range = ReadRangeOperand(operand + 4);
+            int first = r.firstSheet, last = r.lastSheet;
+            if (!SheetRangeHasSheets(r)) first = last = ownSheet;
+            if (last < first) std::swap(first, last);
+            if (op == kOpCell3D) {
+                PackedCell c = RangeFirstCell(r.range);
+                MakeRefAbsolute(c, base);
+                r.range = CellRange{int16_t(c.row), int16_t(c.col), int16_t(c.row), int16_t(c.col)};
+            } else {
+                MakeRangeAbsolute(r.range, base);
+                if (uint16_t(r.range.row2) == 0xFFFF) r.range.row2 = kLastRow;
+            }
+            for (int s = first; s <= last; ++s) visit(s, r.range);
+            break;
+        }
+        default: break;
+    }
+}
+
 struct OrderPass {
     RecalcChain& chain;
     FormulaIndex index;
@@ -157,7 +252,7 @@ struct OrderPass {
     void Consider(const CellValue& value, FormulaRec* rec) {
         if (value.Type() != kValueFormula) return;
         FormulaRec* p = value.Formula();
-        if (!p || p == rec || (p->flags & kFormulaPlaced) || !RecalcIsLinked(chain, p)) return;
+        if (!p || p == rec || (p->nextLink & kFormulaPlaced) || !RecalcIsLinked(chain, p)) return;
         RecalcMoveAfter(chain, p, chain.previous);
     }
 
@@ -201,93 +296,20 @@ struct OrderPass {
     }
 
     void Placed(FormulaRec* rec) {
-        rec->flags |= kFormulaPlaced;
+        rec->nextLink |= kFormulaPlaced;
         if (indexState == 1) index.Placed(*rec);
     }
 
-    // The reference tokens of the program visited last. Formulas filled from
-    // one another share their program and mostly follow each other in the
-    // chain, so its tokens are walked once for the run of them.
-    static constexpr int kCachedReferences = 16;
-    int32_t cachedProgram = -1;
-    const uint8_t* cachedCode = nullptr;
-    uint32_t cachedCount = 0;  // kCachedReferences + 1: too many to keep
-    uint32_t cachedAt[kCachedReferences];
+    ReferenceTokens references;
 
     // Moves every formula that `rec` refers to and that is not placed yet in
     // front, so the pass looks at it next.
     void VisitPrecedents(FormulaRec* rec) {
-        const int32_t program = int32_t(rec->program);
-        if (program != cachedProgram || !cachedCode) {
-            const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, program));
-            if (!blob) return;
-            cachedProgram = program;
-            cachedCode = CodeBlobCode(blob);
-            cachedCount = 0;
-            ForEachToken(cachedCode, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
-                if (op != kOpCell && op != kOpRange && op != kOpCell3D && op != kOpRange3D) return true;
-                if (cachedCount == kCachedReferences) {
-                    ++cachedCount;
-                    return false;
-                }
-                cachedAt[cachedCount++] = pos;
-                return true;
-            });
-            if (cachedCount > kCachedReferences) {
-                // Too many to keep: walk this program's tokens each time.
-                const uint8_t* code = cachedCode;
-                cachedProgram = -1;
-                cachedCode = nullptr;
-                ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
-                    VisitReference(rec, op, code + pos + 1);
-                    return true;
-                });
-                return;
-            }
-        }
-        for (uint32_t i = 0; i < cachedCount; ++i)
-            VisitReference(rec, cachedCode[cachedAt[i]], cachedCode + cachedAt[i] + 1);
-    }
-
-    void VisitReference(FormulaRec* rec, uint8_t op, const uint8_t* operand) {
-        const uint32_t base = CellPosBase(rec->origin);
-        const int ownSheet = rec->origin.sheet;
-        switch (op) {
-            case kOpCell: {
-                PackedCell c{le::ReadU16(operand), le::ReadU16(operand + 2)};
-                MakeRefAbsolute(c, base);
-                VisitCell(rec, ownSheet, c.col, c.row);
-                break;
-            }
-            case kOpRange: {
-                CellRange r = ReadRangeOperand(operand);
-                MakeRangeAbsolute(r, base);
-                if (uint16_t(r.row2) == 0xFFFF) r.row2 = kLastRow;
-                VisitRange(rec, ownSheet, r);
-                break;
-            }
-            case kOpCell3D:
-            case kOpRange3D: {
-                SheetRange r;
-                r.firstSheet = operand[2];
-                r.lastSheet = operand[3];
-                r.range = ReadRangeOperand(operand + 4);
-                int first = r.firstSheet, last = r.lastSheet;
-                if (!SheetRangeHasSheets(r)) first = last = ownSheet;
-                if (last < first) std::swap(first, last);
-                if (op == kOpCell3D) {
-                    PackedCell c = RangeFirstCell(r.range);
-                    MakeRefAbsolute(c, base);
-                    r.range = CellRange{int16_t(c.row), int16_t(c.col), int16_t(c.row), int16_t(c.col)};
-                } else {
-                    MakeRangeAbsolute(r.range, base);
-                    if (uint16_t(r.range.row2) == 0xFFFF) r.range.row2 = kLastRow;
-                }
-                for (int s = first; s <= last; ++s) VisitRange(rec, s, r.range);
-                break;
-            }
-            default: break;
-        }
+        const CellPos origin = rec->origin;
+        references.ForEach(int32_t(rec->program), [&](uint8_t op, const uint8_t* operand) {
+            ForEachReferencedRange(origin, op, operand,
+                                   [&](int sheet, const CellRange& range) { VisitRange(rec, sheet, range); });
+        });
     }
 };
 
@@ -295,38 +317,110 @@ struct OrderPass {
 // the last one the tail: what the ordering pass leaves. Walks the chain.
 [[maybe_unused]] bool OrderedChainSound(const RecalcChain& chain) {
     const FormulaRec* before = &chain.anchor;
-    for (const FormulaRec* r = chain.anchor.next; r; before = r, r = r->next)
-        if (r->prev != before || !(r->flags & kFormulaPlaced)) return false;
+    for (const FormulaRec* r = chain.anchor.Next(); r; before = r, r = r->Next())
+        if ((r->prevLink & FormulaRec::kIndexBits) != recalc_detail::LinkTo(chain, before) ||
+            !(r->nextLink & kFormulaPlaced))
+            return false;
     return chain.tail == before;
+}
+
+// The place in reading order (FormulaOrigin::ReadingPlace) of the last cell
+// that a reference token of the formula at `origin` refers to: a range's
+// lowest row's rightmost column, on its last sheet. A row beyond the grid
+// (an absolute row a file gave) reads as the last row.
+inline uint32_t LastReferencedPlace(const FormulaOrigin& origin, uint8_t op, const uint8_t* operand) {
+    const CellPos own = origin;
+    const uint32_t base = CellPosBase(own);
+    if (op == kOpCell) {
+        PackedCell c{le::ReadU16(operand), le::ReadU16(operand + 2)};
+        MakeRefAbsolute(c, base);
+        return FormulaOrigin::ReadingPlace(origin.sheet, std::min<uint32_t>(c.row, kLastRow), c.col);
+    }
+    int sheet = own.sheet;
+    if (op == kOpCell3D || op == kOpRange3D) {
+        SheetRange r;
+        r.firstSheet = operand[2];
+        r.lastSheet = operand[3];
+        if (SheetRangeHasSheets(r)) sheet = std::max(r.firstSheet, r.lastSheet);
+        operand += 4;
+    }
+    CellRange range = ReadRangeOperand(operand);
+    if (op == kOpCell3D) range.row2 = range.row1, range.col2 = range.col1;
+    MakeRangeAbsolute(range, base);
+    if (op != kOpCell3D && uint16_t(range.row2) == 0xFFFF) range.row2 = kLastRow;
+    const uint32_t row = std::max(uint16_t(range.row1), uint16_t(range.row2));
+    return FormulaOrigin::ReadingPlace(uint32_t(sheet), std::min<uint32_t>(row, kLastRow),
+                                       std::max(uint16_t(range.col1), uint16_t(range.col2)));
+}
+
+// Whether the ordering pass would leave the chain as it is, because its
+// order needs no pass: the records' cells in reading order (sheet, row,
+// column) along the chain, and every cell each formula refers to before its
+// own. Then every formula a formula refers to comes before it. Formulas
+// entered or read row by row, each referring to cells above it or to its
+// left, are in such an order; checking costs a walk over the chain that
+// looks at no cell, where the pass looks at every cell each formula refers
+// to.
+bool ChainKeepsItsOrder(const RecalcChain& chain) {
+    ReferenceTokens references;
+    const FormulaRec* first = chain.anchor.Next();
+    uint32_t previous = first ? first->origin.Place() : 0;
+    for (const FormulaRec* r = first; r; r = r->Next()) {
+        const uint32_t own = r->origin.Place();
+        if (r != first && own <= previous) return false;
+        previous = own;
+        bool before = true;
+        references.ForEach(int32_t(r->program), [&](uint8_t op, const uint8_t* operand) {
+            if (LastReferencedPlace(r->origin, op, operand) >= own) before = false;
+        });
+        if (!before) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 void RecalcOrder(RecalcChain& chain) {
-    for (FormulaRec* r = chain.anchor.next; r; r = r->next) r->flags = kFormulaPending | (r->flags & kFormulaStale);
+    for (FormulaRec* r = chain.anchor.Next(); r; r = r->Next()) r->nextLink &= ~(kFormulaVisited | kFormulaPlaced);
     OrderPass pass{chain};
     chain.previous = &chain.anchor;
-    chain.current = chain.anchor.next;
+    chain.current = chain.anchor.Next();
     while (chain.current) {
         FormulaRec* current = chain.current;
-        if (current->flags & kFormulaVisited) {
+        if (current->nextLink & kFormulaVisited) {
             pass.Placed(current);
             chain.previous = current;
         } else {
-            current->flags |= kFormulaVisited;
+            current->nextLink |= kFormulaVisited;
             pass.VisitPrecedents(current);
-            if (chain.previous->next == current) {
+            if (chain.previous->Next() == current) {
                 pass.Placed(current);
                 chain.previous = current;
             }
         }
-        chain.current = chain.previous->next;
+        chain.current = chain.previous->Next();
     }
     chain.tail = chain.previous;
     chain.current = chain.previous = nullptr;
     chain.orderDirty = 0;
     assert(OrderedChainSound(chain));
 }
+
+namespace {
+
+// Debug builds check the claim of ChainKeepsItsOrder: the pass, run anyway,
+// moves no record.
+[[maybe_unused]] bool PassLeavesTheOrder(RecalcChain& chain) {
+    std::vector<const FormulaRec*> before;
+    for (const FormulaRec* r = chain.anchor.Next(); r; r = r->Next()) before.push_back(r);
+    RecalcOrder(chain);
+    size_t i = 0;
+    for (const FormulaRec* r = chain.anchor.Next(); r; r = r->Next(), ++i)
+        if (i >= before.size() || before[i] != r) return false;
+    return i == before.size();
+}
+
+}  // namespace
 
 bool RecalcAll(RecalcChain& chain) {
     // Asking the host lets messages through: nothing may replace the
@@ -337,17 +431,24 @@ bool RecalcAll(RecalcChain& chain) {
     const CellPos current = eval.current;
     const uint32_t pending = eval.pendingError;
     const int32_t nameDepth = eval.nameDepth;
-    if (chain.orderDirty) RecalcOrder(chain);
+    if (chain.orderDirty) {
+        if (ChainKeepsItsOrder(chain)) {
+            assert(PassLeavesTheOrder(chain));
+            chain.orderDirty = 0;
+        } else {
+            RecalcOrder(chain);
+        }
+    }
     const AppError saved = TheAppError();
     TheAppError().code = 0;
     // The host is asked before every kRecalcPollInterval-th formula.
-    FormulaRec* r = chain.anchor.next;
+    FormulaRec* r = chain.anchor.Next();
     for (int batch = kRecalcPollInterval - 1; r; batch = kRecalcPollInterval) {
         r = EvaluateFormulas(r, batch);
         if (r && Host().RecalcBreakRequested()) break;
     }
     const bool complete = r == nullptr;
-    for (; r; r = r->next) r->flags |= kFormulaStale;
+    for (; r; r = r->Next()) SetFormulaStale(*r, true);
     TheAppError() = saved;
     eval.ip = ip;
     eval.current = current;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <optional>
 
+#include <sys/mman.h>
+
 #include "platform/base/text.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -92,7 +94,32 @@ struct RecordArena::Chunk {
 RecordArena::RecordArena(size_t recordBytes)
     : recordBytes_((std::max(recordBytes, sizeof(void*)) + 7) & ~size_t(7)), nextChunkBytes_(kFirstChunkBytes) {}
 
-RecordArena::~RecordArena() { ReleaseChunks(); }
+RecordArena::RecordArena(size_t recordBytes, uint32_t records)
+    : recordBytes_((std::max(recordBytes, sizeof(void*)) + 3) & ~size_t(3)),
+      nextChunkBytes_(kFirstChunkBytes),
+      indexed_(true) {
+    // Address space, not memory: nothing is committed until records are
+    // made. A system that refuses the whole range (an address-space limit)
+    // gets a smaller one.
+    constexpr uint32_t kFewestRecords = uint32_t(1) << 22;
+    for (uint64_t count = uint64_t(records) + 1; region_ == nullptr; count /= 2) {
+        const size_t bytes = size_t(count) * recordBytes_;
+        void* p = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p != MAP_FAILED) {
+            region_ = static_cast<char*>(p);
+            regionBytes_ = bytes;
+        } else if (count <= kFewestRecords) {
+            break;
+        }
+    }
+    // Record 0 is never handed out: index 0 means none.
+    unused_ = unusedEnd_ = region_ ? region_ + recordBytes_ : nullptr;
+}
+
+RecordArena::~RecordArena() {
+    ReleaseChunks();
+    if (region_) munmap(region_, regionBytes_);
+}
 
 void* RecordArena::Allocate() {
     if (void* record = freed_) {
@@ -101,7 +128,7 @@ void* RecordArena::Allocate() {
         ++live_;
         return record;
     }
-    if (size_t(unusedEnd_ - unused_) < recordBytes_ && !AddChunk()) return nullptr;
+    if (size_t(unusedEnd_ - unused_) < recordBytes_ && !(indexed_ ? Commit() : AddChunk())) return nullptr;
     assert(size_t(unusedEnd_ - unused_) % recordBytes_ == 0 && "the unused space is whole records");
     return TakeUnused();
 }
@@ -132,13 +159,47 @@ bool RecordArena::AddChunk() {
     return true;
 }
 
+// Gives the next part of an indexed arena's range memory: 64 KB first, then
+// as much again as it has, up to 64 MB at a time. The unused records run on
+// where they ended.
+bool RecordArena::Commit() {
+    constexpr size_t kFirstCommit = size_t(64) << 10;
+    constexpr size_t kLargestCommit = size_t(64) << 20;
+    // Past this the records lie on huge pages: a few page faults for a
+    // grid of formulas instead of tens of thousands, while a program with a
+    // few formulas keeps small pages.
+    constexpr size_t kHugePagesFrom = size_t(2) << 20;
+    const size_t grow =
+        std::min({std::max(committedBytes_, kFirstCommit), kLargestCommit, regionBytes_ - committedBytes_});
+    if (!region_ || grow < recordBytes_) return false;
+    char* const from = region_ + committedBytes_;
+    if (mprotect(from, grow, PROT_READ | PROT_WRITE) != 0) return false;
+    if (committedBytes_ + grow > kHugePagesFrom) {
+        char* const huge = region_ + std::max(committedBytes_, kHugePagesFrom);
+        madvise(huge, size_t(from + grow - huge), MADV_HUGEPAGE);
+    }
+    committedBytes_ += grow;
+    unusedEnd_ = region_ + committedBytes_ / recordBytes_ * recordBytes_;
+    Poison(unused_, size_t(unusedEnd_ - unused_));
+    return true;
+}
+
 void RecordArena::ReleaseChunks() {
     while (Chunk* chunk = chunks_) {
         chunks_ = chunk->next;
         Unpoison(chunk, chunk->bytes);
         std::free(chunk);
     }
-    unused_ = unusedEnd_ = nullptr;
+    if (region_) {
+        // The range stays reserved and committed; its pages go back.
+        char* const first = region_ + recordBytes_;
+        if (unused_ > region_) madvise(region_, size_t(unused_ - region_), MADV_DONTNEED);
+        unused_ = first;
+        unusedEnd_ = std::max(first, region_ + committedBytes_ / recordBytes_ * recordBytes_);
+        Poison(unused_, size_t(unusedEnd_ - unused_));
+    } else {
+        unused_ = unusedEnd_ = nullptr;
+    }
     freed_ = nullptr;
     live_ = 0;
     nextChunkBytes_ = kFirstChunkBytes;

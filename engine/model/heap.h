@@ -60,10 +60,22 @@ WCHAR* StrDupSized(const WCHAR* text, size_t length);
 // aligned to 8 bytes, or to 16 when their size is a multiple of 16. Under
 // AddressSanitizer free records and unused chunk space are poisoned, so reads
 // of a freed record are caught as they are with malloc.
+//
+// An indexed arena (made with a count of records) carves its records from
+// one range of addresses reserved up front and given memory as it fills:
+// each record then has a dense 32-bit index, record i lying at
+// Base() + i * RecordBytes() (index 0 is never a record), so that records
+// can refer to one another in four bytes instead of eight. Its records are
+// rounded to 4 bytes only, and the memory behind them is committed in
+// growing steps, on huge pages past the first few megabytes.
 class RecordArena {
 public:
     // recordBytes is rounded up to a multiple of 8.
     explicit RecordArena(size_t recordBytes);
+    // An indexed arena for up to `records` records of recordBytes (rounded up
+    // to a multiple of 4); where the system cannot reserve so many, as many
+    // as it can (a few million at least, or none: then nothing is allocated).
+    RecordArena(size_t recordBytes, uint32_t records);
     ~RecordArena();
     RecordArena(const RecordArena&) = delete;
     RecordArena& operator=(const RecordArena&) = delete;
@@ -84,10 +96,13 @@ public:
     void Free(void* record);
     size_t RecordBytes() const { return recordBytes_; }
     size_t Live() const { return live_; }
+    // An indexed arena's first address (record 0's place); null otherwise.
+    char* Base() const { return region_; }
 
 private:
     struct Chunk;
     bool AddChunk();
+    bool Commit();
     void ReleaseChunks();
 
     size_t recordBytes_;
@@ -97,6 +112,11 @@ private:
     char* unusedEnd_ = nullptr;
     void* freed_ = nullptr;  // freed records, each holding the next one's address
     size_t nextChunkBytes_;
+    // An indexed arena's reserved range and the part of it given memory.
+    bool indexed_ = false;
+    char* region_ = nullptr;
+    size_t regionBytes_ = 0;
+    size_t committedBytes_ = 0;
 };
 
 // The ordinary allocator of the engine (malloc behind the fault hook).
@@ -146,7 +166,7 @@ template <class T, class... Args>
 [[gnu::always_inline]] inline T* EngineNew(Args&&... args) {
     void* p;
     if constexpr (ArenaRecord<T>) {
-        static_assert(sizeof(T) % 8 == 0 && alignof(T) <= 8);
+        static_assert(alignof(T) <= 8);  // an indexed arena aligns to 4: its types say so
         p = EngineAllocRecord(T::Arena());
     } else {
         p = EngineAlloc(sizeof(T));

@@ -1,8 +1,8 @@
 #include "engine/model/recalcchain.h"
 
 void RecalcChainInit(RecalcChain& chain) {
-    chain.anchor.next = nullptr;
-    chain.anchor.prev = nullptr;
+    chain.anchor.nextLink = 0;
+    chain.anchor.prevLink = 0;
     chain.head = &chain.anchor;
     chain.tail = &chain.anchor;
     chain.previous = chain.current = nullptr;
@@ -10,23 +10,22 @@ void RecalcChainInit(RecalcChain& chain) {
 }
 
 void RecalcChainSwap(RecalcChain& a, RecalcChain& b) {
-    // The anchors stay where they are; only the links to them move.
-    FormulaRec* firstA = a.anchor.next;
+    // The anchors stay where they are; the first records' links lead to
+    // "the anchor", whichever chain's it is, and need no change.
+    const uint32_t firstA = a.anchor.nextLink & FormulaRec::kIndexBits;
     FormulaRec* lastA = firstA ? a.tail : nullptr;
-    FormulaRec* firstB = b.anchor.next;
+    const uint32_t firstB = b.anchor.nextLink & FormulaRec::kIndexBits;
     FormulaRec* lastB = firstB ? b.tail : nullptr;
     const uint32_t dirtyA = a.orderDirty;
     RecalcChainInit(a);
     if (firstB) {
-        a.anchor.next = firstB;
-        firstB->prev = &a.anchor;
+        a.anchor.nextLink = firstB;
         a.tail = lastB;
     }
     a.orderDirty = b.orderDirty;
     RecalcChainInit(b);
     if (firstA) {
-        b.anchor.next = firstA;
-        firstA->prev = &b.anchor;
+        b.anchor.nextLink = firstA;
         b.tail = lastA;
     }
     b.orderDirty = dirtyA;
@@ -35,7 +34,12 @@ void RecalcChainSwap(RecalcChain& a, RecalcChain& b) {
 void RecalcAppend(RecalcChain& chain, FormulaRec* rec) {
     if (!rec || rec == &chain.anchor) return;
     if (RecalcIsLinked(chain, rec)) recalc_detail::Unlink(chain, rec);
-    recalc_detail::LinkAfter(chain, rec, chain.tail);
+    // LinkAfter the tail, which has no successor.
+    FormulaRec* tail = chain.tail;
+    assert(!rec->Next() && !tail->Next() && "the tail ends the chain");
+    recalc_detail::SetLink(rec->prevLink, recalc_detail::LinkTo(chain, tail));
+    recalc_detail::SetLink(tail->nextLink, FormulaRec::IndexOf(rec));
+    chain.tail = rec;
     chain.orderDirty = 1;
 }
 
@@ -48,6 +52,6 @@ void RecalcRemove(RecalcChain& chain, FormulaRec* rec) {
 
 int32_t RecalcChainLength(const RecalcChain& chain) {
     int32_t n = 0;
-    for (const FormulaRec* r = chain.anchor.next; r; r = r->next) ++n;
+    for (const FormulaRec* r = chain.anchor.Next(); r; r = r->Next()) ++n;
     return n;
 }

@@ -231,7 +231,7 @@ void WorkbookDeleteSheet(WorkbookDoc& doc, int n) {
     PtrArrayRemoveAt(doc.sheets, n, 1);
     for (int32_t i = n; i < doc.sheets.size; ++i) doc.sheets[i]->index = i;
     RecalcChain& chain = CurrentSession().chain;
-    for (FormulaRec* r = chain.anchor.next; r; r = r->next)
+    for (FormulaRec* r = chain.anchor.Next(); r; r = r->Next())
         if (r->origin.sheet >= n) --r->origin.sheet;
     AdjustProgramsForSheetDelete(CurrentSession().document, n);
     Host().SheetTabBarRemoveTab(n);

@@ -126,7 +126,8 @@ TEST_F(MemoryTest, FormulaRecordsComeFromTheirArenaThroughTheFaultHook) {
     EXPECT_EQ(AllocationCount(), 3);
     EXPECT_EQ(reinterpret_cast<char*>(b) - reinterpret_cast<char*>(a), int(sizeof(FormulaRec)));
     EXPECT_EQ(FormulaRec::Arena().Live(), 2u);
-    EXPECT_EQ(a->next, nullptr);
+    EXPECT_EQ(a->Next(), nullptr);
+    EXPECT_FALSE(a->Linked());
     EXPECT_TRUE(a->result.IsEmpty());
     EngineDelete(a);
     EngineDelete(b);

@@ -223,22 +223,26 @@ TEST_F(RangeIterTest, TiledCopyGivesFormulasTheirOwnRecords) {
 
 TEST_F(RangeIterTest, RecalcRemoveToleratesRecordsOutsideTheChain) {
     RecalcChain& chain = CurrentSession().chain;
-    FormulaRec loose;
-    RecalcRemove(chain, &loose);
+    // Records come from their arena: the chain's links are their indexes there.
+    FormulaRec* loose = EngineNew<FormulaRec>();
+    RecalcRemove(chain, loose);
     EXPECT_EQ(RecalcChainLength(chain), 0);
-    FormulaRec a, b, c;
-    RecalcAppend(chain, &a);
-    RecalcAppend(chain, &b);
-    RecalcAppend(chain, &c);
-    RecalcRemove(chain, &c);
-    EXPECT_EQ(chain.tail, &b);
-    RecalcRemove(chain, &c);
-    RecalcRemove(chain, &a);
-    EXPECT_EQ(chain.anchor.next, &b);
-    EXPECT_EQ(b.prev, &chain.anchor);
-    RecalcAppend(chain, &a);
-    EXPECT_EQ(chain.tail, &a);
+    FormulaRec* a = EngineNew<FormulaRec>();
+    FormulaRec* b = EngineNew<FormulaRec>();
+    FormulaRec* c = EngineNew<FormulaRec>();
+    RecalcAppend(chain, a);
+    RecalcAppend(chain, b);
+    RecalcAppend(chain, c);
+    RecalcRemove(chain, c);
+    EXPECT_EQ(chain.tail, b);
+    RecalcRemove(chain, c);
+    RecalcRemove(chain, a);
+    EXPECT_EQ(chain.anchor.Next(), b);
+    EXPECT_EQ(b->prevLink & FormulaRec::kIndexBits, FormulaRec::kAnchorIndex);
+    RecalcAppend(chain, a);
+    EXPECT_EQ(chain.tail, a);
     EXPECT_EQ(RecalcChainLength(chain), 2);
     EXPECT_EQ(chain.orderDirty, 1u);
     RecalcChainInit(chain);
+    for (FormulaRec* r : {loose, a, b, c}) EngineDelete(r);
 }

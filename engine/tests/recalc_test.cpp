@@ -14,7 +14,7 @@ using RecalcTest = EvalTest;
 
 std::vector<FormulaRec*> ChainOrder() {
     std::vector<FormulaRec*> order;
-    for (FormulaRec* r = CurrentSession().chain.anchor.next; r; r = r->next) order.push_back(r);
+    for (FormulaRec* r = CurrentSession().chain.anchor.Next(); r; r = r->Next()) order.push_back(r);
     return order;
 }
 
@@ -37,6 +37,55 @@ TEST_F(RecalcTest, PrecedentEnteredLaterIsOrderedFirst) {
     EXPECT_EQ(CurrentSession().chain.orderDirty, 0u);
     EXPECT_EQ(CurrentSession().chain.tail, b);
     EXPECT_EQ(ChainOrder(), (std::vector<FormulaRec*>{a, b}));
+}
+
+// Formulas stored row by row, each referring to cells before its own, keep
+// the order they were stored in (the ordering pass has nothing to move); a
+// reference to its own cell or one after it, or a store out of reading
+// order, has the chain ordered. Either way each formula follows the formulas
+// it refers to.
+TEST_F(RecalcTest, FormulasInReadingOrderKeepTheirOrderOthersAreOrdered) {
+    struct Entry {
+        int column, row;        // the formula's cell
+        int refColumn, refRow;  // the cell it adds 1 to (-1: a number, 1)
+        bool range;             // a Sum over the rectangle from A1 to the cell instead
+    };
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;   // stored in this order
+        std::vector<double> results;  // of the entries
+        std::vector<int> order;       // the chain after, as entry indexes
+    };
+    const Case cases[] = {
+        {"row by row, above and left",
+         {{0, 0, -1, 0, false}, {1, 0, 0, 0, false}, {0, 1, 1, 0, false}},
+         {1, 2, 3},
+         {0, 1, 2}},
+        {"a reference to the right", {{0, 0, 1, 0, false}, {1, 0, -1, 0, false}}, {2, 1}, {1, 0}},
+        {"a reference below", {{0, 0, 0, 1, false}, {0, 1, -1, 0, false}}, {2, 1}, {1, 0}},
+        {"stored out of reading order", {{1, 0, 0, 0, false}, {0, 0, -1, 0, false}}, {2, 1}, {1, 0}},
+        {"a range above", {{0, 0, -1, 0, false}, {1, 0, -1, 0, false}, {2, 1, 1, 0, true}}, {1, 1, 3}, {0, 1, 2}},
+        {"a range that reaches below", {{0, 1, 1, 2, true}, {1, 2, -1, 0, false}}, {2, 1}, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(RecalcChainLength(CurrentSession().chain), 0);
+        std::vector<FormulaRec*> records;
+        for (const Entry& e : c.entries) {
+            Program p;
+            if (e.refColumn < 0) p.Num(1);
+            else if (e.range) p.Range(0, 0, e.refColumn, e.refRow).Call(kFnSum, 1).Num(1).Op(kOpAdd);
+            else p.Cell(e.refColumn, e.refRow).Num(1).Op(kOpAdd);
+            records.push_back(PutProgram(e.column, e.row, p));
+        }
+        RecalcAll(CurrentSession().chain);
+        EXPECT_EQ(CurrentSession().chain.orderDirty, 0u);
+        for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i]->result.Number(), c.results[i]) << i;
+        std::vector<FormulaRec*> expected;
+        for (int i : c.order) expected.push_back(records[size_t(i)]);
+        EXPECT_EQ(ChainOrder(), expected);
+        for (const Entry& e : c.entries) SheetStoreCell(*sheet, e.column, e.row, CellRecord{});
+    }
 }
 
 TEST_F(RecalcTest, CycleFinishesAndGrows) {
@@ -366,7 +415,7 @@ TEST_F(RecalcTest, ABrokenRecalculationLeavesTheRestMarkedForTheNext) {
     ASSERT_EQ(order.size(), size_t(kRows));
     for (size_t i = 0; i < order.size(); ++i) {
         const bool evaluated = i + 1 < size_t(kRecalcPollInterval);
-        EXPECT_EQ((order[i]->flags & kFormulaStale) != 0, !evaluated) << i;
+        EXPECT_EQ(FormulaIsStale(*order[i]), !evaluated) << i;
         EXPECT_EQ(order[i]->result.Type(), evaluated ? kValueNumber : kValueEmpty) << i;
     }
     // A formula added meanwhile makes the next recalculation order again.
@@ -374,10 +423,10 @@ TEST_F(RecalcTest, ABrokenRecalculationLeavesTheRestMarkedForTheNext) {
     extra.Cell(0, kRows - 1).Num(1).Op(kOpAdd);
     FormulaRec* b = PutProgram(1, 0, extra);
     RecalcOrder(CurrentSession().chain);
-    EXPECT_NE(column.back()->flags & kFormulaStale, 0);
+    EXPECT_TRUE(FormulaIsStale(*column.back()));
     host.recalcBreakAtPoll = -1;
     EXPECT_TRUE(RecalcAll(CurrentSession().chain));
-    for (FormulaRec* r : ChainOrder()) EXPECT_EQ(r->flags & kFormulaStale, 0);
+    for (FormulaRec* r : ChainOrder()) EXPECT_FALSE(FormulaIsStale(*r));
     EXPECT_EQ(column.back()->result.Number(), kRows - 1);
     EXPECT_EQ(b->result.Number(), kRows);
     EXPECT_FALSE(WorkbookHeld());

@@ -100,7 +100,7 @@ TEST_F(SheetTest, FormulasJoinAndLeaveTheChain) {
     FormulaRec* a = PutFormula(*sheet, 0, 0, 1);
     PutFormula(*sheet, 1, 0, 2);
     EXPECT_EQ(RecalcChainLength(chain), 2);
-    EXPECT_EQ(chain.anchor.next, a);
+    EXPECT_EQ(chain.anchor.Next(), a);
     PutNumber(0, 0, 5);  // replaces and unlinks the formula
     EXPECT_EQ(RecalcChainLength(chain), 1);
     EXPECT_EQ(NumberAt(1, 0), 2);  // a formula cell reads as its cached result

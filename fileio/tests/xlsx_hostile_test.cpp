@@ -168,4 +168,40 @@ TEST_F(XlsxHostileTest, LyingSizesAreAnError) {
     }
 }
 
+// A part is unpacked whole and checked against the CRC and the packed size
+// its entry declares: data that do not match either are a damaged package.
+TEST_F(XlsxHostileTest, APartThatDoesNotMatchItsCrcOrPackedSizeIsRefused) {
+    const std::vector<uint8_t> plain = Plain().Zip();
+    struct Case {
+        const char* what;
+        size_t localAt, centralAt;  // the field's offset in each header
+        uint32_t value;             // what it is made; 0 flips its bits instead
+    };
+    const Case cases[] = {
+        {"a CRC of other data", 14, 16, 0},
+        {"a packed size one short", 18, 20, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = plain;
+        for (size_t i = 0; i + 46 <= bytes.size(); ++i) {
+            const bool local = bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 3 && bytes[i + 3] == 4;
+            const bool central = bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 1 && bytes[i + 3] == 2;
+            if (!local && !central) continue;
+            uint8_t* field = bytes.data() + i + (local ? c.localAt : c.centralAt);
+            const uint32_t was =
+                uint32_t(field[0]) | uint32_t(field[1]) << 8 | uint32_t(field[2]) << 16 | uint32_t(field[3]) << 24;
+            const uint32_t now = c.value == 0 ? ~was : c.value == 1 ? was - 1 : c.value;
+            for (int k = 0; k < 4; ++k) field[k] = uint8_t(now >> (8 * k));
+        }
+        EXPECT_EQ(ErrorOf(bytes), kErrNotXlsxFile);
+    }
+}
+
+// Parts stored without packing are read as they come.
+TEST_F(XlsxHostileTest, StoredPartsAreRead) {
+    XlsxBook book = Plain();
+    EXPECT_EQ(ErrorOf(ZipParts(book.Parts(), /*stored=*/true)), 0);
+}
+
 }  // namespace

@@ -9,8 +9,9 @@
 
 using XlsxParts = std::vector<std::pair<std::string, std::string>>;
 
-// The parts zipped (deflated); empty when libzip fails.
-inline std::vector<uint8_t> ZipParts(const XlsxParts& parts) {
+// The parts zipped (deflated, or stored without packing); empty when libzip
+// fails.
+inline std::vector<uint8_t> ZipParts(const XlsxParts& parts, bool stored = false) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -21,7 +22,9 @@ inline std::vector<uint8_t> ZipParts(const XlsxParts& parts) {
         zip_source_keep(buffer);
         for (const auto& [name, data] : parts) {
             zip_source_t* s = zip_source_buffer(zip, data.data(), data.size(), 0);
-            if (s && zip_file_add(zip, name.c_str(), s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) zip_source_free(s);
+            const zip_int64_t index = s ? zip_file_add(zip, name.c_str(), s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
+            if (s && index < 0) zip_source_free(s);
+            if (index >= 0 && stored) zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_STORE, 0);
         }
         if (zip_close(zip) != 0) {
             zip_discard(zip);

@@ -3,7 +3,9 @@
 // texts go through the tokens and back as they were.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <regex>
 #include <set>
@@ -45,6 +47,34 @@ TEST_F(XlsxWriteTest, RoundTripKeepsValuesFormulasStylesLayoutTasksAndProtection
 
 // Texts the format cannot hold as they are (controls, a carriage return, a
 // run that looks like its own escape) come back as they were.
+// The archive: each part deflated behind a local header, then the central
+// directory and its end record, as zip readers expect them; libzip reads
+// every part back with its CRC checked.
+TEST_F(XlsxWriteTest, TheArchiveHoldsEachPartDeflatedWithItsCrc) {
+    WorkbookDoc* doc = NewBook(1);
+    CellValue v;
+    v.SetNumber(42);
+    SheetStoreValue(*doc->sheets[0], 0, 0, v);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(SaveXlsxBytes(*doc, bytes));
+    // The first local header: signature, version 2.0 needed, no flags,
+    // deflated; then the time and date, CRC and sizes; then the name's length.
+    ASSERT_GT(bytes.size(), 30u);
+    const std::vector<uint8_t> head(bytes.begin(), bytes.begin() + 10);
+    EXPECT_EQ(head, (std::vector<uint8_t>{'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0}));
+    EXPECT_EQ(bytes[26], sizeof "[Content_Types].xml" - 1);
+    EXPECT_EQ(std::string(bytes.begin() + 30, bytes.begin() + 49), "[Content_Types].xml");
+    // The end record: no disk but the first, seven entries.
+    const size_t end = bytes.size() - 22;
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + long(end), bytes.begin() + long(end) + 12),
+              (std::vector<uint8_t>{'P', 'K', 5, 6, 0, 0, 0, 0, 7, 0, 7, 0}));
+    const std::string package(bytes.begin(), bytes.end());
+    for (const char* part : {"[Content_Types].xml", "_rels/.rels", "xl/worksheets/sheet1.xml", "xl/workbook.xml",
+                             "xl/_rels/workbook.xml.rels", "xl/styles.xml", "xl/sharedStrings.xml"})
+        EXPECT_FALSE(UnzipPart(package, part).empty()) << part;
+    EXPECT_NE(UnzipPart(package, "xl/worksheets/sheet1.xml").find("<v>42</v>"), std::string::npos);
+}
+
 TEST_F(XlsxWriteTest, TextsWithCharactersXmlCannotHoldComeBack) {
     WorkbookDoc* doc = NewBook(1);
     const std::u16string texts[] = {u"a\rb\nc\td", u"x_x0041_y", u"<&>\"'", u"\x01\x1F", u"  padded  ", u"Ünïcødé ☃"};
@@ -62,6 +92,75 @@ TEST_F(XlsxWriteTest, TextsWithCharactersXmlCannotHoldComeBack) {
         ASSERT_EQ(v.Type(), kValueText) << i;
         EXPECT_EQ(std::u16string(ValueText(v)), texts[i]) << i;
     }
+}
+
+// Numbers are written as the library writes them, whole ones straight.
+TEST(XlsxNumbers, AreWrittenAsTheLibraryWritesThem) {
+    const double kNumbers[] = {0.0,
+                               -0.0,
+                               1,
+                               -1,
+                               7,
+                               10,
+                               9990,
+                               -9990,
+                               10000,
+                               -10000,
+                               12345,
+                               100000,
+                               1000000,
+                               123456789012345,
+                               -123456789012345,
+                               999999999999999,
+                               999999999999990,
+                               1e15,
+                               9007199254740993.0,
+                               1e300,
+                               0.1,
+                               -2.5,
+                               1e-7,
+                               65535,
+                               4294967295.0,
+                               std::numeric_limits<double>::denorm_min(),
+                               std::numeric_limits<double>::max(),
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()};
+    for (const double v : kNumbers) {
+        char expected[64], got[64];
+        const char* expectedEnd = std::to_chars(expected, expected + sizeof expected, v).ptr;
+        const char* gotEnd = XlsxWriteNumber(got, v);
+        EXPECT_EQ(std::string_view(got, size_t(gotEnd - got)),
+                  std::string_view(expected, size_t(expectedEnd - expected)))
+            << v;
+    }
+}
+
+// A cell's formula and result are written in place, escaped where XML needs
+// it; the cell comes back as it was.
+TEST_F(XlsxWriteTest, FormulaCellsAreWrittenEscapedAndComeBack) {
+    WorkbookDoc* doc = NewBook(1);
+    Worksheet& sheet = *doc->sheets[0];
+    const char16_t* const kEntries[] = {u"=\"a<b&\"\"c\"\"\"", u"=1/0",   u"=1=1", u"=2^60",
+                                        u"=A1&\"_x0041_\"",    u"=-0.5*3"};
+    for (int i = 0; i < int(std::size(kEntries)); ++i) excelbook::Put(sheet, i, 0, kEntries[i]);
+    RecalcAll(CurrentSession().chain);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(SaveXlsxBytes(*doc, bytes));
+    const std::string xml = UnzipPart(std::string(bytes.begin(), bytes.end()), "xl/worksheets/sheet1.xml");
+    for (
+        const char* cell :
+        {R"(<c r="A1" t="str"><f>&quot;a&lt;b&amp;&quot;&quot;c&quot;&quot;&quot;</f><v>a&lt;b&amp;&quot;c&quot;</v></c>)",
+         R"(<c r="B1" t="e"><f>1/0</f><v>#DIV/0!</v></c>)", R"(<c r="C1" t="b"><f>1=1</f><v>1</v></c>)",
+         R"(<c r="D1"><f>2^60</f><v>1152921504606846976</v></c>)",
+         R"(<c r="E1" t="str"><f>A1&amp;&quot;_x005F_x0041_&quot;</f><v>a&lt;b&amp;&quot;c&quot;_x005F_x0041_</v></c>)",
+         R"(<c r="F1"><f>-0.5*3</f><v>-1.5</v></c>)"})
+        EXPECT_NE(xml.find(cell), std::string::npos) << cell << "\n" << xml;
+    const std::vector<std::string> before = excelbook::View(*doc);
+    WorkbookSave(*doc, u"\\formulas.xlsx", kFileXlsx);
+    ASSERT_EQ(AppErrorPending(), 0);
+    ASSERT_TRUE(WorkbookOpen(u"\\formulas.xlsx")) << AppErrorPending();
+    EXPECT_EQ(snapshot::Join(excelbook::View(*CurrentSession().document)), snapshot::Join(before));
 }
 
 // Names of single sheets that share a text are written one to a scope, so

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -588,20 +589,21 @@ std::u16string SheetPrefix(const WorkbookDoc& doc, int first, int last) {
 
 // A BIFF5 row word (relative flags in bits 14 and 15) and column byte.
 std::u16string CellText(uint16_t rowWord, uint8_t col) {
-    std::u16string t;
-    if (!(rowWord & kColRel)) t += u'$';
-    t += XlsxColumnLetters(col);
-    if (!(rowWord & kRowRel)) t += u'$';
-    std::string digits = std::to_string((rowWord & 0x3FFF) + 1);
-    t.append(digits.begin(), digits.end());
-    return t;
+    char16_t t[16];
+    char16_t* p = t;
+    if (!(rowWord & kColRel)) *p++ = u'$';
+    if (col >= 26) *p++ = char16_t(u'A' + col / 26 - 1);
+    *p++ = char16_t(u'A' + col % 26);
+    if (!(rowWord & kRowRel)) *p++ = u'$';
+    char digits[8];
+    const char* end = std::to_chars(digits, digits + sizeof digits, (rowWord & 0x3FFF) + 1).ptr;
+    for (const char* d = digits; d < end; ++d) *p++ = char16_t(*d);
+    return std::u16string(t, p);
 }
 
 std::u16string NumberText(double v) {
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    if (ec != std::errc()) return u"0";
-    std::u16string t(buf, end);
+    char buf[32];
+    std::u16string t(buf, XlsxWriteNumber(buf, v));
     for (char16_t& c : t)
         if (c == u'e') c = u'E';
     return t;
@@ -645,7 +647,10 @@ bool XlsxIsMovedText(std::string_view base, const XlsxRelativeParts& parts, int3
 }
 
 bool PtgsToXlsxFormula(const uint8_t* tokens, size_t length, const WorkbookDoc& doc, std::u16string& out) {
-    std::vector<std::u16string> stack;
+    // The stack's room is kept from formula to formula: a sheet's writer
+    // turns millions of them into text.
+    static thread_local std::vector<std::u16string> stack;
+    stack.clear();
     auto pop = [&](std::u16string& v) {
         if (stack.empty()) return false;
         v = std::move(stack.back());
@@ -763,6 +768,20 @@ bool PtgsToXlsxFormula(const uint8_t* tokens, size_t length, const WorkbookDoc& 
     if (stack.size() != 1) return false;
     out = std::move(stack.back());
     return true;
+}
+
+char* XlsxWriteNumber(char* p, double v) {
+    // A whole number of up to 15 digits is its digits, unless it ends in
+    // zeros that make the exponent form shorter (1e+06): those, and every
+    // other number, are the library's.
+    if (std::fabs(v) < 1e15 && double(static_cast<int64_t>(v)) == v) {
+        const int64_t n = static_cast<int64_t>(v);
+        if (n % 10 != 0 || (n > -10000 && n < 10000)) {
+            if (n < 0 || (n == 0 && std::signbit(v))) *p++ = '-';
+            return std::to_chars(p, p + 16, static_cast<uint64_t>(n < 0 ? -n : n)).ptr;
+        }
+    }
+    return std::to_chars(p, p + 32, v).ptr;
 }
 
 std::u16string XlsxColumnLetters(int column) {

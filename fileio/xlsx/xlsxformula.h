@@ -68,6 +68,10 @@ bool XlsxIsMovedText(std::string_view base, const XlsxRelativeParts& parts, int3
 // it does not know.
 bool PtgsToXlsxFormula(const uint8_t* tokens, size_t length, const WorkbookDoc& doc, std::u16string& out);
 
+// Writes v at p as std::to_chars(p, p + 32, v) writes it (the shortest text
+// that reads back the same); returns the end. Whole numbers go straight.
+char* XlsxWriteNumber(char* p, double v);
+
 // The column letters of a 0-based column (A, Z, AA, ...).
 std::u16string XlsxColumnLetters(int column);
 // An Excel error literal ("#DIV/0!") and back; -1 for a text that is none.

@@ -6,6 +6,7 @@
 #include "fileio/xlsx/xlsxread.h"
 
 #include <expat.h>
+#include <sys/mman.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,6 +38,7 @@
 #include "fileio/xls/biff.h"
 #include "fileio/streams/stream.h"
 #include "fileio/xls/tasksheet.h"
+#include "fileio/xlsx/deflate.h"
 #include "fileio/xlsx/xlsxformula.h"
 #include "fileio/xlsx/xmlscan.h"
 #include "platform/base/endian.h"
@@ -76,6 +79,45 @@ std::string PartKey(std::string_view name) {
     return key;
 }
 
+// Memory for a part unpacked whole: a mapping of its own, on huge pages from
+// 2 MB on, so that a sheet's megabytes of text cost a few page faults
+// rather than one every 4 KB; freed whole.
+class PartMemory {
+public:
+    explicit PartMemory(size_t size) {
+        constexpr size_t kHuge = size_t(2) << 20;
+        if (size < kHuge) {
+            small_.reset(new (std::nothrow) char[std::max<size_t>(size, 1)]);
+            data_ = small_.get();
+            return;
+        }
+        // A huge page only lies on a 2 MB boundary: the mapping is as much
+        // longer, and starts from the first boundary in it.
+        mapped_ = (size + kHuge - 1) / kHuge * kHuge + kHuge;
+        void* p = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            mapped_ = 0;
+            return;
+        }
+        map_ = static_cast<char*>(p);
+        data_ = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(map_) + kHuge - 1) & ~uintptr_t(kHuge - 1));
+        madvise(data_, mapped_ - size_t(data_ - map_), MADV_HUGEPAGE);
+    }
+    ~PartMemory() {
+        if (map_) munmap(map_, mapped_);
+    }
+    PartMemory(const PartMemory&) = delete;
+    PartMemory& operator=(const PartMemory&) = delete;
+    // Null when there was no memory.
+    char* data() const { return data_; }
+
+private:
+    std::unique_ptr<char[]> small_;
+    char* map_ = nullptr;
+    size_t mapped_ = 0;
+    char* data_ = nullptr;
+};
+
 class Package {
 public:
     ~Package() {
@@ -102,6 +144,7 @@ public:
             if (!parts_.emplace(PartKey(name), i).second) return Refuse(kErrNotXlsxFile);
         }
         budget_ = std::clamp<uint64_t>(uint64_t(size) * kXlsxRatioMax, kXlsxUnpackedMin, kXlsxUnpackedMax);
+        archiveSize_ = size;
         return true;
     }
 
@@ -120,6 +163,12 @@ public:
         if (zip_stat_index(zip_, zip_uint64_t(it->second), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
             return Refuse(kErrNotXlsxFile);
         if (stat.size > budget_) return Refuse(kErrXlsxTooLarge);
+        constexpr zip_uint64_t kWholeStat =
+            ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+        if ((stat.valid & kWholeStat) == kWholeStat && stat.comp_method == ZIP_CM_DEFLATE &&
+            stat.encryption_method == ZIP_EM_NONE && stat.size <= kWholePartMax && stat.comp_size <= archiveSize_ &&
+            deflate::Available())
+            return ReadWhole(it->second, stat, sink);
         zip_file_t* file = zip_fopen_index(zip_, zip_uint64_t(it->second), 0);
         if (!file) return Refuse(kErrNotXlsxFile);
         std::vector<char> block(kBlock);
@@ -153,14 +202,56 @@ public:
     }
 
 private:
+    // Parts up to this size are unpacked whole (libdeflate needs the whole
+    // stream and room for all it unpacks to), larger ones block by block:
+    // the text of a sheet of millions of cells is not held beside them.
+    static constexpr uint64_t kWholePartMax = uint64_t(64) << 20;
+
     static bool Refuse(int32_t code) {
         SetAppError(code);
         return false;
     }
 
+    // Read's common case: the part's packed bytes read raw and inflated at
+    // once, checked against the sizes and CRC the package declares (which
+    // the stat has and the budget admitted), then handed to the sink.
+    bool ReadWhole(zip_int64_t index, const zip_stat_t& stat, const std::function<bool(const char*, size_t)>& sink) {
+        zip_file_t* file = zip_fopen_index(zip_, zip_uint64_t(index), ZIP_FL_COMPRESSED);
+        if (!file) return Refuse(kErrNotXlsxFile);
+        // The packed size is the archive's to check: libzip reads no more
+        // than the entry holds, and a short entry is damaged.
+        auto packed = std::make_unique<PartMemory>(size_t(stat.comp_size));
+        zip_int64_t got = 0;
+        if (packed->data()) {
+            while (zip_uint64_t(got) < stat.comp_size) {
+                const zip_int64_t n = zip_fread(file, packed->data() + got, stat.comp_size - zip_uint64_t(got));
+                if (n <= 0) break;
+                got += n;
+            }
+        }
+        zip_fclose(file);
+        if (!packed->data()) return Refuse(kErrOutOfMemory);
+        if (zip_uint64_t(got) != stat.comp_size) return Refuse(kErrNotXlsxFile);
+        const PartMemory memory(size_t(stat.size));
+        char* const text = memory.data();
+        if (!text) return Refuse(kErrOutOfMemory);
+        if (!deflate::Inflate(reinterpret_cast<const uint8_t*>(packed->data()), stat.comp_size,
+                              reinterpret_cast<uint8_t*>(text), stat.size) ||
+            deflate::Crc32(0, text, stat.size) != stat.crc)
+            return Refuse(kErrNotXlsxFile);
+        packed.reset();
+        budget_ -= stat.size;
+        // In blocks, as the stream would come: the sinks keep what they have
+        // not scanned yet, no more.
+        for (zip_uint64_t at = 0; at < stat.size; at += kBlock)
+            if (!sink(text + at, size_t(std::min<zip_uint64_t>(kBlock, stat.size - at)))) return false;
+        return true;
+    }
+
     zip_t* zip_ = nullptr;
     std::unordered_map<std::string, zip_int64_t> parts_;
     uint64_t budget_ = 0;
+    size_t archiveSize_ = 0;
 };
 
 // ---- XML ------------------------------------------------------------------------
@@ -180,6 +271,13 @@ XmlName SplitName(std::string_view name) {
 }
 
 std::string_view Local(std::string_view name) { return SplitName(name).local; }
+
+// Whether a name is the literal: compared in place, as the elements of a
+// sheet's cells are millions of times.
+template <size_t N>
+bool Is(std::string_view name, const char (&literal)[N]) {
+    return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
+}
 
 // Namespace declarations are no attributes of the element.
 bool IsNamespaceDeclaration(const char* name) {
@@ -277,7 +375,7 @@ struct HandlerGate {
     explicit HandlerGate(XmlHandler& h) : handler(h) { handler.textOn_ = true; }
     void Start(std::string_view name, const char** attrs) {
         const std::string_view local = Local(name);
-        if (skipped > 0 || local == "extLst" || local == "Choice") ++skipped;
+        if (skipped > 0 || Is(local, "extLst") || Is(local, "Choice")) ++skipped;
         else handler.Start(local, attrs);
     }
     void End(std::string_view name) {
@@ -1200,10 +1298,10 @@ void SheetHandler::Start(std::string_view name, const char** attrs) {
 
 void SheetHandler::StartElement(std::string_view name, const char** attrs) {
     if (inCell_) {
-        if (name == "v") {
+        if (Is(name, "v")) {
             in_ = In::Value;
             value_.Clear();
-        } else if (name == "f") {
+        } else if (Is(name, "f")) {
             in_ = In::Formula;
             hasFormula_ = true;
             formula_.Clear();
@@ -1215,7 +1313,7 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
             keep(fType_, "t");
             keep(fRef_, "ref");
             keep(fSi_, "si");
-        } else if (name == "is") {
+        } else if (Is(name, "is")) {
             in_ = In::Inline;
             hasInline_ = true;
             inline_.Clear();
@@ -1224,7 +1322,7 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
         }
         return;
     }
-    if (name == "row") {
+    if (Is(name, "row")) {
         const int64_t r = Int(Attr(attrs, "r"), row_ + 2);
         row_ = r - 1;
         col_ = -1;
@@ -1239,7 +1337,7 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
         if (ht) rec->height = uint16_t(std::clamp(std::lround(DoubleOr(ht, 15) * 20), 0L, 8192L));
         rec->flags = uint16_t((hidden ? kRowHidden : 0) | (custom && ht ? kRowCustomHeight : 0));
         rec->style = int16_t(styled ? r_.Style(Int(Attr(attrs, "s"), 0)) : 0);
-    } else if (name == "c") {
+    } else if (Is(name, "c")) {
         inCell_ = true;
         in_ = In::None;
         hasFormula_ = hasInline_ = false;
@@ -1251,9 +1349,9 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
         for (const char** a = attrs; a && a[0]; a += 2) {
             if (IsNamespaceDeclaration(a[0])) continue;
             const std::string_view local = Local(a[0]);
-            if (local == "r" && !ref) ref = a[1];
-            else if (local == "s" && !s) s = a[1];
-            else if (local == "t" && !t) t = a[1];
+            if (Is(local, "r") && !ref) ref = a[1];
+            else if (Is(local, "s") && !s) s = a[1];
+            else if (Is(local, "t") && !t) t = a[1];
         }
         int64_t row = 0, col = 0;
         if (ref && ParseCellName(ref, row, col)) {
@@ -1268,14 +1366,14 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
         type_ = t ? t : "n";
     } else if (!sheet_) {
         return;
-    } else if (name == "dimension") {
+    } else if (Is(name, "dimension")) {
         int64_t row = 0, col = 0;
         const char* ref = Attr(attrs, "ref");
         std::string last = ref ? ref : "";
         if (last.find(':') != std::string::npos) last = last.substr(last.find(':') + 1);
         if (ParseCellName(last.c_str(), row, col))
             ArrayReserve(sheet_->rows, int32_t(std::min<int64_t>(row + 1, kRowCount)));
-    } else if (name == "col") {
+    } else if (Is(name, "col")) {
         const int64_t first = Int(Attr(attrs, "min"), 0) - 1, last = Int(Attr(attrs, "max"), 0) - 1;
         if (first < 0 || first > kLastColumn || last < first) return;
         ColumnInfo info;
@@ -1285,10 +1383,10 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
         info.style = int16_t(r_.Style(Int(Attr(attrs, "style"), 0)));
         info.flags = Flag(Attr(attrs, "hidden"), false) ? kColumnHidden : 0;
         SetColumnsInfo(sheet_->columns, uint16_t(first), uint16_t(std::min<int64_t>(last, kLastColumn)), info);
-    } else if (name == "sheetFormatPr") {
+    } else if (Is(name, "sheetFormatPr")) {
         if (const char* width = Attr(attrs, "defaultColWidth"))
             SetDefaultColumnWidth(sheet_->columns, int(std::lround(DoubleOr(width, 8.43) * 256)));
-    } else if (name == "sheetView") {
+    } else if (Is(name, "sheetView")) {
         ++viewDepth_;
         if (!firstView_) return;
         sheet_->showGridlines = Flag(Attr(attrs, "showGridLines"), true);
@@ -1302,9 +1400,9 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
             sheet_->topRow = int32_t(row);
             sheet_->leftColumn = int32_t(std::min<int64_t>(col, kLastColumn));
         }
-    } else if (name == "pane" && viewDepth_ > 0 && firstView_) {
+    } else if (Is(name, "pane") && viewDepth_ > 0 && firstView_) {
         Pane(attrs);
-    } else if (name == "selection" && viewDepth_ > 0 && firstView_) {
+    } else if (Is(name, "selection") && viewDepth_ > 0 && firstView_) {
         int64_t row = 0, col = 0;
         const char* active = Attr(attrs, "activeCell");
         if (!active || !ParseCellName(active, row, col) || row >= kLastRow) return;
@@ -1321,11 +1419,11 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
             sel.moving = PackedCell{uint16_t(r2), uint16_t(std::min<int64_t>(c2, kLastColumn))};
         }
         NormalizeSelection(sel);
-    } else if (name == "sheetProtection") {
+    } else if (Is(name, "sheetProtection")) {
         sheet_->protectedFlag = Flag(Attr(attrs, "sheet"), false) ? 1 : 0;
-    } else if (name == "mergeCell") {
+    } else if (Is(name, "mergeCell")) {
         ++r_.notes_.mergedRanges;
-    } else if (name == "hyperlink") {
+    } else if (Is(name, "hyperlink")) {
         ++r_.notes_.hyperlinks;
     }
 }
@@ -1363,17 +1461,17 @@ void SheetHandler::End(std::string_view name) {
 
 void SheetHandler::EndElement(std::string_view name) {
     if (inCell_) {
-        if (name == "c") {
+        if (Is(name, "c")) {
             inCell_ = false;
             CellEnd();
-        } else if (name == "v" || name == "f" || (name == "is" && in_ == In::Inline)) {
+        } else if (Is(name, "v") || Is(name, "f") || (Is(name, "is") && in_ == In::Inline)) {
             in_ = In::None;
         } else if (in_ == In::Inline) {
             inline_.End(name);
         }
         return;
     }
-    if (name == "sheetView" && viewDepth_ > 0) {
+    if (Is(name, "sheetView") && viewDepth_ > 0) {
         --viewDepth_;
         firstView_ = false;
     }
@@ -1392,7 +1490,7 @@ void SheetHandler::Text(const char* s, int n) {
 // false for none.
 bool SheetHandler::CachedValue(CellValue& out) {
     const std::string_view t = type_;
-    if (t == "inlineStr" || (t == "str" && !hasInline_) || (hasInline_ && !hasFormula_)) {
+    if (Is(t, "inlineStr") || (Is(t, "str") && !hasInline_) || (hasInline_ && !hasFormula_)) {
         const TextBuffer& b = hasInline_ ? inline_.text : value_;
         std::u16string text = XlsxText(b.bytes);
         r_.NoteText(b.whole > b.limit ? size_t(kCellTextLimit) + 1 : text.size());
@@ -1403,23 +1501,23 @@ bool SheetHandler::CachedValue(CellValue& out) {
     }
     if (value_.whole == 0) return false;
     const std::string& v = value_.bytes;
-    if (t == "s") {
+    if (Is(t, "s")) {
         const int64_t index = Int(v.c_str(), -1);
         if (index < 0 || size_t(index) >= r_.sstIds_.size()) return false;
         r_.NoteText(r_.sstLengths_[size_t(index)]);
         out.SetTextId(PoolAddRef(CurrentSession().stringPool, r_.sstIds_[size_t(index)]));
         return true;
     }
-    if (t == "b") {
+    if (Is(t, "b")) {
         out.SetBool(v != "0" && v != "false" && v != "FALSE");
         return true;
     }
-    if (t == "e") {
+    if (Is(t, "e")) {
         const int32_t code = XlsxErrorCode(XlsxText(v));
         out.SetError(code >= 0 ? uint32_t(code) : kValueErrNA);
         return true;
     }
-    if (t == "d") {
+    if (Is(t, "d")) {
         double serial = 0;
         if (!IsoDateSerial(v, serial)) return false;
         out.SetDate(serial);

@@ -1,9 +1,7 @@
-// The .xlsx writer. Each part is built as UTF-8 text in memory and handed to
-// libzip, which deflates them into an archive in memory; the archive's bytes
-// then go to the file through SaveFileReplacing.
+// The .xlsx writer. Each part is built as UTF-8 text in memory and deflated
+// into an archive in memory (zipwrite.h); the archive's bytes then go to the
+// file through SaveFileReplacing.
 #include "fileio/xlsx/xlsxwrite.h"
-
-#include <zip.h>
 
 #include <algorithm>
 #include <charconv>
@@ -29,6 +27,7 @@
 #include "fileio/streams/stream.h"
 #include "fileio/xls/tasksheet.h"
 #include "fileio/xlsx/xlsxformula.h"
+#include "fileio/xlsx/zipwrite.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 
@@ -39,6 +38,10 @@ constexpr char kRelNs[] = "http://schemas.openxmlformats.org/officeDocument/2006
 constexpr char kPackageRelNs[] = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr char kXmlHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr int kFirstCustomNumFmt = 164;
+// What a sheet's text is first given room for: a cell with a formula and a
+// number of 17 digits takes about 60 bytes, a row's element about 20.
+constexpr size_t kCellRoom = 72;
+constexpr size_t kRowRoom = 24;
 
 // ---- Text ---------------------------------------------------------------------------
 
@@ -75,13 +78,50 @@ std::string XmlText(std::u16string_view text) {
     return out;
 }
 
-std::string Number(double v) {
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, end) : "0";
+// Appends what XmlText makes of text: plain ASCII as it stands, anything
+// else through XmlText.
+void AppendXmlText(std::string& out, std::u16string_view text) {
+    const size_t start = out.size();
+    for (const char16_t c : text) {
+        if (c < 0x20 || c >= 0x80 || c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'_') {
+            out.resize(start);
+            out += XmlText(text);
+            return;
+        }
+        out += char(c);
+    }
 }
 
-std::string CellName(int row, int col) { return Utf16ToUtf8(XlsxColumnLetters(col)) + std::to_string(row + 1); }
+void AppendNumber(std::string& out, double v) {
+    char buf[32];
+    out.append(buf, XlsxWriteNumber(buf, v));
+}
+
+std::string Number(double v) {
+    std::string out;
+    AppendNumber(out, v);
+    return out;
+}
+
+template <typename Int>
+void AppendInt(std::string& out, Int v) {
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+void AppendCellName(std::string& out, int row, int col) {
+    char letters[8];
+    char* p = letters + sizeof letters;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26) *--p = char('A' + (c - 1) % 26);
+    out.append(p, letters + sizeof letters);
+    AppendInt(out, row + 1);
+}
+
+std::string CellName(int row, int col) {
+    std::string out;
+    AppendCellName(out, row, col);
+    return out;
+}
 
 // ---- Styles ------------------------------------------------------------------------------
 
@@ -136,6 +176,7 @@ private:
     std::unordered_map<std::u16string, int> stringIndex_;
     std::vector<std::u16string> strings_;
     std::vector<uint8_t> tokens_;
+    std::u16string formula_;  // a cell's formula text, its room kept from cell to cell
 };
 
 int Writer::StringIndex(std::u16string_view text) {
@@ -343,41 +384,88 @@ std::string Writer::Workbook(bool tasks) {
 }
 
 void Writer::Cell(std::string& x, const Worksheet& sheet, int row, int col, const CellRecord& cell, int style) {
-    const std::string head =
-        "<c r=\"" + CellName(row, col) + "\"" + (style > 0 ? " s=\"" + std::to_string(style) + "\"" : "");
-    auto value = [&](const CellValue& v, const std::string& formula) {
+    // Each cell is appended in place: a sheet has millions of them.
+    auto head = [&] {
+        x += "<c r=\"";
+        AppendCellName(x, row, col);
+        x += '"';
+        if (style > 0) {
+            x += " s=\"";
+            AppendInt(x, style);
+            x += '"';
+        }
+    };
+    auto value = [&](const CellValue& v, const std::u16string* formula) {
+        head();
+        auto withFormula = [&](const char* type) {
+            x += type;
+            if (formula) {
+                x += "<f>";
+                AppendXmlText(x, *formula);
+                x += "</f>";
+            }
+        };
         switch (v.Type()) {
-            case kValueBool: x += head + " t=\"b\">" + formula + "<v>" + (v.Bool() ? "1" : "0") + "</v></c>"; return;
+            case kValueBool:
+                withFormula(" t=\"b\">");
+                x += v.Bool() ? "<v>1</v></c>" : "<v>0</v></c>";
+                return;
             case kValueError: {
                 const char16_t* e = XlsxErrorText(v.ErrorCode());
-                x += head + " t=\"e\">" + formula + "<v>" + XmlText(e ? e : u"#N/A") + "</v></c>";
+                withFormula(" t=\"e\">");
+                x += "<v>";
+                AppendXmlText(x, e ? e : u"#N/A");
+                x += "</v></c>";
                 return;
             }
             case kValueText: {
                 const WCHAR* t = ValueText(v);
-                if (formula.empty()) x += head + " t=\"s\"><v>" + std::to_string(StringIndex(t ? t : u"")) + "</v></c>";
-                else x += head + " t=\"str\">" + formula + "<v>" + XmlText(t ? t : u"") + "</v></c>";
+                if (!formula) {
+                    x += " t=\"s\"><v>";
+                    AppendInt(x, StringIndex(t ? t : u""));
+                } else {
+                    withFormula(" t=\"str\">");
+                    x += "<v>";
+                    AppendXmlText(x, t ? t : u"");
+                }
+                x += "</v></c>";
                 return;
             }
             case kValueNumber:
-            case kValueDate: x += head + ">" + formula + "<v>" + Number(v.Number()) + "</v></c>"; return;
-            case kValueInteger: x += head + ">" + formula + "<v>" + std::to_string(v.Integer()) + "</v></c>"; return;
-            default: x += head + ">" + formula + "</c>"; return;
+            case kValueDate:
+                withFormula(">");
+                x += "<v>";
+                AppendNumber(x, v.Number());
+                x += "</v></c>";
+                return;
+            case kValueInteger:
+                withFormula(">");
+                x += "<v>";
+                AppendInt(x, v.Integer());
+                x += "</v></c>";
+                return;
+            default:
+                withFormula(">");
+                x += "</c>";
+                return;
         }
     };
     const CellValue& v = cell.value;
     if (v.Type() != kValueFormula) {
-        if (v.Type() == kValueEmpty) x += head + "/>";
-        else value(v, "");
+        if (v.Type() == kValueEmpty) {
+            head();
+            x += "/>";
+        } else {
+            value(v, nullptr);
+        }
         return;
     }
     const FormulaRec* f = v.Formula();
     if (!f) return;
-    std::u16string text;
     const auto* program = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(f->program)));
     NoteNameCalls(program, sheet.index);
-    if (FormulaText(program, col, row, false, text)) value(f->result, "<f>" + XmlText(text) + "</f>");
-    else value(f->result, "");  // kept as its value
+    if (FormulaText(program, col, row, false, formula_)) value(f->result, &formula_);
+    else value(f->result, nullptr);  // kept as its value
 }
 
 std::string Writer::Sheet(Worksheet& sheet, bool active) {
@@ -430,6 +518,14 @@ std::string Writer::Sheet(Worksheet& sheet, bool active) {
     }
     if (!cols.empty()) x += "<cols>" + cols + "</cols>";
 
+    // Room for the cells at the outset, so that a large sheet's text is not
+    // copied as it grows (a copy holds it twice); what is not written to
+    // takes no memory.
+    size_t cells = 0;
+    for (int r = 0; r < sheet.rows.size; ++r)
+        if (const RowRecord* row = sheet.rows[r])
+            cells += size_t(std::max(row->cells.size - std::max<int>(row->firstColumn, 0), 0));
+    x.reserve(x.size() + cells * kCellRoom + size_t(sheet.rows.size) * kRowRoom + 1024);
     x += "<sheetData>";
     for (int r = 0; r < sheet.rows.size; ++r) {
         const RowRecord* row = sheet.rows[r];
@@ -487,7 +583,6 @@ bool Writer::Run(std::vector<uint8_t>& out) {
     for (int32_t i = 0; doc_.names && i < doc_.names->size; ++i)
         if ((*doc_.names)[i].name && !texts.insert(ToLower((*doc_.names)[i].name)).second)
             firstCaller_.assign(size_t(doc_.names->size), -1);
-    std::vector<std::pair<std::string, std::string>> parts;
     std::string types =
         std::string(kXmlHead) +
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -501,11 +596,9 @@ bool Writer::Run(std::vector<uint8_t>& out) {
         "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
     std::string rels = std::string(kXmlHead) + "<Relationships xmlns=\"" + kPackageRelNs + "\">";
     const int32_t count = doc_.sheets.size + (tasks ? 1 : 0);
+    auto sheetPart = [](int32_t i) { return "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml"; };
     for (int32_t i = 0; i < count; ++i) {
-        const std::string name = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
-        parts.push_back(
-            {name, i < doc_.sheets.size ? Sheet(*doc_.sheets[i], doc_.sheets[i] == doc_.activeSheet) : TaskSheet()});
-        types += "<Override PartName=\"/" + name +
+        types += "<Override PartName=\"/" + sheetPart(i) +
                  "\" ContentType=\"application/"
                  "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
         rels += "<Relationship Id=\"rId" + std::to_string(i + 1) + "\" Type=\"" + kRelNs +
@@ -514,52 +607,19 @@ bool Writer::Run(std::vector<uint8_t>& out) {
     rels += "<Relationship Id=\"rIdStyles\" Type=\"" + std::string(kRelNs) + "/styles\" Target=\"styles.xml\"/>";
     rels += "<Relationship Id=\"rIdStrings\" Type=\"" + std::string(kRelNs) +
             "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
-    parts.push_back({"xl/workbook.xml", Workbook(tasks)});
-    parts.push_back({"xl/_rels/workbook.xml.rels", rels});
-    parts.push_back({"xl/styles.xml", Styles()});
-    parts.push_back({"xl/sharedStrings.xml", SharedStrings()});
-    parts.push_back({"[Content_Types].xml", types + "</Types>"});
-    parts.push_back({"_rels/.rels", std::string(kXmlHead) + "<Relationships xmlns=\"" + kPackageRelNs +
-                                        "\"><Relationship Id=\"rId1\" Type=\"" + kRelNs +
-                                        "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"});
-    // Content types first, as readers that stream the package expect.
-    std::rotate(parts.begin(), parts.end() - 2, parts.end());
-
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* zip = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
-    bool ok = zip != nullptr;
-    if (!zip && buffer) zip_source_free(buffer);
-    if (ok) {
-        zip_source_keep(buffer);
-        for (const auto& [name, data] : parts) {
-            zip_source_t* s = zip_source_buffer(zip, data.data(), data.size(), 0);
-            if (!s || zip_file_add(zip, name.c_str(), s, ZIP_FL_ENC_UTF_8) < 0) {
-                if (s) zip_source_free(s);
-                ok = false;
-                break;
-            }
-        }
-        if (ok && zip_close(zip) == 0) {
-            zip_stat_t st;
-            zip_stat_init(&st);
-            ok = zip_source_open(buffer) == 0;
-            if (ok) {
-                ok = zip_source_stat(buffer, &st) == 0;
-                if (ok) {
-                    out.resize(st.size);
-                    ok = zip_source_read(buffer, out.data(), st.size) == zip_int64_t(st.size);
-                }
-                zip_source_close(buffer);
-            }
-        } else {
-            zip_discard(zip);
-            ok = false;
-        }
-        zip_source_free(buffer);
-    }
-    zip_error_fini(&error);
+    // Content types first, as readers that stream the package expect. Each
+    // part is packed as soon as it is made: a sheet's text, a few times the
+    // size of its cells, is not kept beside the next one's.
+    ZipWriter zip;
+    bool ok = zip.Add("[Content_Types].xml", types + "</Types>") &&
+              zip.Add("_rels/.rels", std::string(kXmlHead) + "<Relationships xmlns=\"" + kPackageRelNs +
+                                         "\"><Relationship Id=\"rId1\" Type=\"" + kRelNs +
+                                         "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+    for (int32_t i = 0; ok && i < count; ++i)
+        ok = zip.Add(sheetPart(i),
+                     i < doc_.sheets.size ? Sheet(*doc_.sheets[i], doc_.sheets[i] == doc_.activeSheet) : TaskSheet());
+    ok = ok && zip.Add("xl/workbook.xml", Workbook(tasks)) && zip.Add("xl/_rels/workbook.xml.rels", rels) &&
+         zip.Add("xl/styles.xml", Styles()) && zip.Add("xl/sharedStrings.xml", SharedStrings()) && zip.Finish(out);
     if (!ok) SetAppError(kErrOutOfMemory);
     return ok;
 }

@@ -531,7 +531,15 @@ XmlScanner::Step XmlScanner::StartTag(bool) {
         ++i;
         const char* const value = w;
         for (;;) {
-            while (i < n && kValue[uint8_t(b[i])] == kPlain) *w++ = b[i++];
+            // The plain run in locals: i and w, whose addresses the rarer
+            // steps take, would otherwise go to memory at every byte.
+            {
+                size_t k = i;
+                char* to = w;
+                while (k < n && kValue[uint8_t(b[k])] == kPlain) *to++ = b[k++];
+                i = k;
+                w = to;
+            }
             if (i >= n) return Step(kMore);
             const char c = b[i];
             if (c == quote) {

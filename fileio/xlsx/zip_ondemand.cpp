@@ -21,7 +21,8 @@ namespace {
     X(zip_close) X(zip_discard) X(zip_error_fini) X(zip_error_init) X(zip_fclose) X(zip_file_add)           \
     X(zip_fopen_index) X(zip_fread) X(zip_get_name) X(zip_get_num_entries) X(zip_open_from_source)          \
     X(zip_source_buffer) X(zip_source_buffer_create) X(zip_source_close) X(zip_source_free) X(zip_source_keep) \
-    X(zip_source_open) X(zip_source_read) X(zip_source_stat) X(zip_stat_index) X(zip_stat_init)
+    X(zip_source_open) X(zip_source_read) X(zip_source_stat) X(zip_stat_index) X(zip_stat_init)                  \
+    X(zip_set_file_compression)
 // clang-format on
 
 struct ZipLibrary {
@@ -87,6 +88,9 @@ zip_t* zip_open_from_source(zip_source_t* source, int flags, zip_error_t* error)
 }
 zip_source_t* zip_source_buffer(zip_t* archive, const void* data, zip_uint64_t n, int freeIt) {
     return Zip()->zip_source_buffer(archive, data, n, freeIt);
+}
+int zip_set_file_compression(zip_t* archive, zip_uint64_t index, zip_int32_t method, zip_uint32_t flags) {
+    return Zip()->zip_set_file_compression(archive, index, method, flags);
 }
 int zip_source_close(zip_source_t* source) { return Zip()->zip_source_close(source); }
 void zip_source_keep(zip_source_t* source) { Zip()->zip_source_keep(source); }

@@ -20,13 +20,17 @@ bool Input::Open(const char* file) {
     if (fd < 0) return false;
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        void* p = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        const auto size = size_t(st.st_size);
+        streamed_ = size >= kLargeFile;
+        void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | (streamed_ ? 0 : MAP_POPULATE), fd, 0);
         if (p != MAP_FAILED) {
             map_ = p;
-            size_ = size_t(st.st_size);
+            size_ = size;
+            if (streamed_) madvise(map_, size_, MADV_SEQUENTIAL);
             ::close(fd);
             return true;
         }
+        streamed_ = false;
     }
     FILE* f = fdopen(fd, "rb");
     if (!f) {
@@ -43,6 +47,26 @@ bool Input::ReadAll(std::FILE* f) {
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text_.append(chunk, n);
     return !std::ferror(f);
+}
+
+void Input::ReleasePages(size_t offset) const {
+    // Whole pages before offset; at the end, the mapping's last page too.
+    const auto page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t end = offset >= size_ ? (size_ + page - 1) / page * page : offset / page * page;
+    if (end > released_) madvise(static_cast<char*>(map_) + released_, end - released_, MADV_DONTNEED);
+    released_ = end;
+}
+
+bool Input::Contains(char c) const {
+    const std::string_view bytes = Bytes();
+    bool found = false;
+    BeginPass();
+    for (size_t at = 0; at < bytes.size() && !found; at += kReleaseStep) {
+        found = bytes.substr(at, kReleaseStep).find(c) != std::string_view::npos;
+        Release(at);
+    }
+    EndPass();
+    return found;
 }
 
 // ---- Lines -------------------------------------------------------------------

@@ -19,10 +19,16 @@ struct CellAddress {
     int row = 0;
 };
 
-// The input's bytes: a file is mapped (its pages come in one go from the
-// page cache), standard input is read.
+// The input's bytes: a file is mapped, standard input is read. A small file's
+// pages come in one go from the page cache; a large one's as they are read,
+// and each pass lets go of the pages it is done with, so that the input does
+// not stay in memory beside the workbook it makes (the whole grid's entries
+// are some 85 MB).
 class Input {
 public:
+    // Files from this size on are mapped page by page and let go of.
+    static constexpr size_t kLargeFile = size_t(16) << 20;
+
     Input() = default;
     ~Input();
     Input(const Input&) = delete;
@@ -34,12 +40,31 @@ public:
     std::string_view Bytes() const {
         return map_ ? std::string_view(static_cast<const char*>(map_), size_) : std::string_view(text_);
     }
+    // A pass over the bytes begins, and ends. In between, the pass is done
+    // with the bytes before `offset`: the pages of a large file that lie
+    // wholly before it leave the process (read again, they come back from
+    // the page cache). Release is cheap to call often: it acts once a
+    // megabyte.
+    void BeginPass() const { released_ = 0; }
+    void Release(size_t offset) const {
+        if (streamed_ && offset >= released_ + kReleaseStep) ReleasePages(offset);
+    }
+    void EndPass() const {
+        if (streamed_) ReleasePages(size_);
+    }
+    // Whether the input holds the byte c anywhere; read as a pass.
+    bool Contains(char c) const;
 
 private:
+    static constexpr size_t kReleaseStep = size_t(1) << 20;
+
     bool ReadAll(std::FILE* f);
+    void ReleasePages(size_t offset) const;
 
     void* map_ = nullptr;
     size_t size_ = 0;
+    bool streamed_ = false;        // a large file, let go of behind each pass
+    mutable size_t released_ = 0;  // the current pass let go of the pages before this
     std::string text_;
 };
 
@@ -71,11 +96,14 @@ inline bool Selected(std::string_view raw, Lines which) {
 void Widen(std::string_view raw, std::u16string& line);
 
 // Calls f(line number, raw line) for the lines `which` selects; the raw line
-// has no line break.
+// has no line break and stands in the input only while f runs.
 template <class F>
-void ForEachEntryLine(std::string_view input, Lines which, F f) {
+void ForEachEntryLine(const Input& source, Lines which, F f) {
+    const std::string_view input = source.Bytes();
     size_t start = 0, lineNumber = 0;
+    source.BeginPass();
     while (start < input.size()) {
+        source.Release(start);
         size_t end = input.find('\n', start);
         if (end == std::string::npos) end = input.size();
         std::string_view raw(input.data() + start, end - start);
@@ -84,13 +112,14 @@ void ForEachEntryLine(std::string_view input, Lines which, F f) {
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         if (Selected(raw, which)) f(lineNumber, raw);
     }
+    source.EndPass();
 }
 
 // Calls f(line number, line) with each selected line as UTF-16.
 template <class F>
-void ForEachWideLine(std::string_view input, Lines which, F f) {
+void ForEachWideLine(const Input& source, Lines which, F f) {
     std::u16string line;
-    ForEachEntryLine(input, which, [&](size_t number, std::string_view raw) {
+    ForEachEntryLine(source, which, [&](size_t number, std::string_view raw) {
         Widen(raw, line);
         f(number, line);
     });

@@ -375,7 +375,7 @@ void StoreBytes(WorkbookDoc& doc, SharedPrograms& programs, const CellAddress& a
 
 // Runs the command lines in input order; returns how many were refused.
 // `bangs`: the input holds a "!", without which no line is a command.
-int RunCommands(WorkbookDoc& doc, std::string_view input, bool bangs) {
+int RunCommands(WorkbookDoc& doc, const Input& input, bool bangs) {
     int bad = 0;
     if (bangs)
         ForEachWideLine(input, Lines::kCommands, [&](size_t number, const std::u16string& line) {
@@ -439,10 +439,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const std::string_view input = source.Bytes();
     // A run keeps a formula record and a cell for every entry on the C heap:
     // tens of megabytes for a large input.
-    heap::Reserve(HeapNeeded(input, o.open));
+    heap::Reserve(HeapNeeded(source.Bytes(), o.open));
     StartEngine();
     // The run's one workbook; the end of the process frees it.
     SwitchSession(*NewSession());
@@ -461,11 +460,11 @@ int main(int argc, char** argv) {
 
     // Sheet names and commands both need a "!": an input without one (most
     // are) is read once, not three times.
-    const bool bangs = input.find('!') != std::string_view::npos;
+    const bool bangs = source.Contains('!');
     // The sheets the entries name are made first, in the order they appear,
     // so a formula may refer to a sheet named further down.
     if (bangs)
-        ForEachWideLine(input, Lines::kSheetNames, [&](size_t, const std::u16string& line) {
+        ForEachWideLine(source, Lines::kSheetNames, [&](size_t, const std::u16string& line) {
             if (IsCommandLine(line)) return;
             std::u16string_view ref;
             const WCHAR* text = nullptr;
@@ -476,7 +475,7 @@ int main(int argc, char** argv) {
     int bad = 0;
     std::u16string line;
     SharedPrograms& programs = SharedPrograms::The();
-    ForEachEntryLine(input, Lines::kAll, [&](size_t number, std::string_view raw) {
+    ForEachEntryLine(source, Lines::kAll, [&](size_t number, std::string_view raw) {
         CellAddress at;
         std::string_view text;
         if (QuickEntry(raw, at, text)) {
@@ -491,7 +490,7 @@ int main(int argc, char** argv) {
         }
     });
     RecalcAll(CurrentSession().chain);
-    bad += RunCommands(*doc, input, bangs);
+    bad += RunCommands(*doc, source, bangs);
     if (o.save && !SaveWorkbookFile(*doc, o)) return 3;
     PrintCells(*doc, o.display, o.formulas, out);
     out.Flush();

@@ -61,11 +61,24 @@ void Output::Flush() {
 
 namespace {
 
+// The letters of the 256 columns, two bytes each (the second unused for
+// A to Z): written for every cell, they are looked up rather than divided
+// out.
+struct ColumnNames {
+    char letters[2 * kColumnCount];
+    constexpr ColumnNames() : letters() {
+        for (size_t column = 0; column < size_t(kColumnCount); ++column) {
+            letters[2 * column] = column >= 26 ? char('A' + column / 26 - 1) : char('A' + column);
+            letters[2 * column + 1] = column >= 26 ? char('A' + column % 26) : '\0';
+        }
+    }
+};
+constexpr ColumnNames kColumnNames;
+
 // Writes a column's letters at p, at most 2 bytes; returns the end.
 char* WriteColumn(char* p, int column) {
-    if (column >= 26) *p++ = char('A' + column / 26 - 1);
-    *p++ = char('A' + column % 26);
-    return p;
+    std::memcpy(p, kColumnNames.letters + 2 * size_t(column), 2);
+    return p + (column >= 26 ? 2 : 1);
 }
 
 // Writes the REF of a cell (without its sheet's prefix) at p, at most 7

@@ -35,6 +35,9 @@ struct Checker {
         char buf[64];
         const std::string written(buf, size_t(WriteNumber(buf, v) - buf));
         if (written != expected && failures++ < 20) ADD_FAILURE() << "WriteNumber " << expected << " wrote " << written;
+        const std::string shortest(buf, size_t(WriteShortest(buf, v) - buf));
+        if (shortest != expected && failures++ < 20)
+            ADD_FAILURE() << "WriteShortest " << expected << " wrote " << shortest;
         if (const char* end = WriteShortDecimal(buf, v)) {
             ++quick;
             if (std::string(buf, size_t(end - buf)) != expected && failures++ < 20)
@@ -142,6 +145,31 @@ TEST(NumberText, RandomDoublesIntegersAndHalves) {
         c.Check(double(n) / 2);
         c.Check(double(n % 100000000) / 4);
         c.Check(double(n % 1000000) / 1024);
+    }
+    EXPECT_EQ(c.failures, 0);
+}
+
+// Numbers beyond the quick paths: every exponent, whole numbers past 2^53
+// (printed with all their digits while the fixed form is the shorter one),
+// numbers whose shortest digits end on zeros, and a column doubled 255 times
+// as the whole-grid benchmark fills its rows.
+TEST(NumberText, EveryExponentAndLargeWholeNumbers) {
+    Checker c;
+    std::mt19937_64 random(1216);
+    for (int i = 0; i < 8000; ++i) {
+        // Each biased exponent, subnormals included, with random fractions.
+        const uint64_t exponent = uint64_t(i) % 2047;
+        const uint64_t bits = exponent << 52 | (random() & ((uint64_t(1) << 52) - 1));
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        c.CheckAround(v);
+        // Whole numbers from 2^53 to 2^80, and a few digits times powers of ten.
+        c.CheckAround(std::ldexp(double(random() >> 11), int(random() % 28)));
+        c.Check(double(random() % 100000) * std::pow(10.0, int(random() % 60) - 30));
+    }
+    for (int row = 1; row <= 16384; row += 97) {
+        double v = row;
+        for (int column = 0; column < 256; ++column, v = v * 2 + 1) c.Check(v);
     }
     EXPECT_EQ(c.failures, 0);
 }
