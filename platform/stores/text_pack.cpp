@@ -29,12 +29,13 @@ constexpr uint16_t kLengthBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15
                                     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr uint8_t kLengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistanceBase[] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,    65,    97,    129,
-                                      193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint16_t kDistanceBase[] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                      33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                      1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 
 struct Tables {
     std::array<Code, 288> symbol{};
-    std::array<uint8_t, 259> lengthCode{};  // by match length: its index in kLengthBase
+    std::array<uint8_t, 259> lengthCode{};    // by match length: its index in kLengthBase
     std::array<uint16_t, 30> distanceCode{};  // the five-bit codes, reversed
     Tables() {
         for (int d = 0; d < 30; ++d) distanceCode[size_t(d)] = Reversed(uint16_t(d), 5);
@@ -178,8 +179,7 @@ bool Pack(std::string_view text, std::string* out) {
     out->push_back(char(0x78));
     out->push_back(char(0x01));
     DeflateFixed(text, out);
-    const uint32_t check =
-        uint32_t(adler32(1, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size())));
+    const uint32_t check = uint32_t(adler32(1, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size())));
     for (int shift = 24; shift >= 0; shift -= 8) out->push_back(char((check >> shift) & 0xFF));
     return true;
 }
