@@ -3,8 +3,9 @@
 // 100,000 tasks, and pim-vdir taking a folder of 200,000 contacts' files
 // (goals: each under 5 s, peak under 200 MB, the store no larger than twice
 // the data, no log left behind). Besides the time and the peak, the counters
-// give the data's size, the store's and its log's after the run, and the
-// store over the data. Run from a release build:
+// give the child's processor time (user and system, the largest run's), the
+// data's size, the store's and its log's after the run, and the store over
+// the data. Run from a release build:
 // build/release/bench/large_imports_bench; pin it with taskset for figures
 // on one or two processors.
 #include <benchmark/benchmark.h>
@@ -102,7 +103,7 @@ uintmax_t SizeOf(const fs::path& p) {
 // counters say what the last run left.
 void TimeImport(benchmark::State& state, uintmax_t dataBytes, const std::vector<std::string>& args,
                 const fs::path& device, const fs::path& file) {
-    double peak = 0;
+    double peak = 0, cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(device);
@@ -113,10 +114,12 @@ void TimeImport(benchmark::State& state, uintmax_t dataBytes, const std::vector<
         if (!run.ok) return state.SkipWithError((args[0] + " failed").c_str());
         state.SetIterationTime(run.seconds);
         peak = std::max(peak, run.peakMiB);
+        cpu = std::max(cpu, run.cpuSeconds);
     }
     const fs::path store = device / ".system" / "objectstore.sqlite3";
     const double mib = 1024.0 * 1024.0;
     state.counters["peak_MiB"] = peak;
+    state.counters["cpu_s"] = cpu;
     state.counters["data_MiB"] = double(dataBytes) / mib;
     state.counters["store_MiB"] = double(SizeOf(store)) / mib;
     state.counters["log_MiB"] = double(SizeOf(fs::path(store.string() + "-wal"))) / mib;
