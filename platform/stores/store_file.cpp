@@ -355,12 +355,16 @@ int StoreFile::BeginBatch() {
     assert(kind_ == Kind::ObjectStore && !batch_);
     const int rc = Begin();
     batch_ = rc == SQLITE_OK;
+    // A batch may write a great many pages: room for them in memory, so that
+    // the pages it comes back to are not written out and read in again.
+    if (batch_) Exec("PRAGMA cache_size=-32768");
     return rc;
 }
 
 int StoreFile::EndBatch(bool commit) {
     if (!batch_) return SQLITE_OK;
     batch_ = false;
+    Exec("PRAGMA cache_size=-2000");  // SQLite's own
     const bool spoiled = std::exchange(batchSpoiled_, false);
     if (!commit || spoiled) {
         const int rc = Run(kRollback);
