@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
-#include <cstring>
 
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
@@ -118,8 +117,7 @@ std::optional<std::string> Encode(const Record& record) {
             case CEVT_BLOB:
                 le::WriteU32(at, uint32_t(p.bytes.size()));
                 at += 4;
-                if (!p.bytes.empty()) std::memcpy(at, p.bytes.data(), p.bytes.size());
-                at += p.bytes.size();
+                at = std::copy(p.bytes.begin(), p.bytes.end(), at);
                 break;
         }
     }

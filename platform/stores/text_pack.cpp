@@ -132,7 +132,7 @@ void DeflateFixed(std::string_view text, std::string* out) {
         size_t dc = distance - 1;
         if (distance > 4) {
             const int top = 31 - __builtin_clz(uint32_t(distance - 1));
-            dc = size_t(2 * top + (((distance - 1) >> (top - 1)) & 1));
+            dc = 2 * size_t(top) + (((distance - 1) >> (top - 1)) & 1);
         }
         bits.Put(t.distanceCode[dc], 5);
         const int extra = dc < 4 ? 0 : int(dc / 2) - 1;

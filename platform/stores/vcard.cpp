@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/base/text.h"
 
@@ -475,8 +476,8 @@ bool Read(std::string_view text, ReadResult* out, vformat::ReadError* error, std
     ContactValues contact;
     CardSpan span;
     while (cards.Next(&contact, spans ? &span : nullptr)) {
-        result.contacts.push_back(std::move(contact));
-        if (spans) spans->push_back(std::move(span));
+        result.contacts.push_back(std::exchange(contact, ContactValues()));
+        if (spans) spans->push_back(std::exchange(span, CardSpan()));
     }
     if (cards.failed()) {
         *error = cards.error();
