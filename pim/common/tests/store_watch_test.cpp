@@ -68,7 +68,9 @@ TEST(StoreChanges, TheDatabasesOwnChangeAsksForEverything) {
         bool everything = !c.everything;
         const std::vector<pim::StoreChange> kept = changes.Take(&everything);
         EXPECT_EQ(everything, c.everything) << c.notes.size();
-        if (!everything) EXPECT_EQ(kept.size(), c.kept);
+        if (!everything) {
+            EXPECT_EQ(kept.size(), c.kept);
+        }
     }
 }
 
