@@ -47,6 +47,7 @@ struct ProcessRun {
     double seconds = 0;
     double peakMiB = 0;
     long minorFaults = 0;
+    double cpuSeconds = 0;  // the child's own, user and system: steadier than the time on a busy machine
 };
 
 // Runs args[0] with the rest as its arguments, standard output and error to
@@ -72,6 +73,8 @@ inline ProcessRun RunWholeProcess(const std::vector<std::string>& args) {
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.peakMiB = double(usage.ru_maxrss) / 1024.0;
     run.minorFaults = usage.ru_minflt;
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return run;
 }
 

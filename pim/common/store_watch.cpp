@@ -25,7 +25,9 @@ bool StoreChanges::Note(CENOTIFYREQUEST* request, CENOTIFICATION* note) {
     if (!note) return false;
     const bool first = !pending_;
     pending_ = true;
-    if (note->uType == DB_CEOID_DATABASE_DELETED || kept_.size() >= kMaxKept) everything_ = true;
+    // The database's own oid stands for many changes at once (a batch).
+    if (note->uType == DB_CEOID_DATABASE_DELETED || note->oid == note->oidParent || kept_.size() >= kMaxKept)
+        everything_ = true;
     else if (!everything_) kept_.push_back({note->uType, note->oid});
     CeFreeNotification(request, note);
     return first;

@@ -37,7 +37,8 @@ public:
     bool Note(CENOTIFYREQUEST* request, CENOTIFICATION* note);
     bool Pending() const { return pending_; }
     // The changes gathered since the last look; *everything when there were
-    // too many to keep or the database itself went.
+    // too many to keep, the store told of many at once, or the database
+    // itself went.
     std::vector<StoreChange> Take(bool* everything);
     // The program read everything itself: what was gathered is known.
     void Clear();

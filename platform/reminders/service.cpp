@@ -170,6 +170,11 @@ void Service::Changed(const CENOTIFICATION& note) {
         SetTimer(window_, kTimerLook, 0, nullptr);
         return;
     }
+    if (note.oid == note.oidParent) {
+        // Many tasks changed at once (a batch): every reminder is looked at again.
+        SetTimer(window_, kTimerLook, 0, nullptr);
+        return;
+    }
     const CEOID oid = note.oid;
     auto it = scheduled_.find(oid);
     const bool had = it != scheduled_.end();

@@ -46,6 +46,11 @@ bool ReadStamp(HANDLE db, bool look, uint64_t* stamp, DWORD* error);
 CEOID WriteRecord(HANDLE db, CEOID oid, const std::vector<std::pair<PropValue, bool>>& writes, bool replace,
                   DWORD* error);
 
+// Writes a record whole (oid 0: a new one), exactly these properties, each
+// id once: WriteRecord with `replace`, without reading the old record first.
+// An oid the database does not hold gives ERROR_INVALID_PARAMETER.
+CEOID WriteWholeRecord(HANDLE db, CEOID oid, const Record& record, DWORD* error);
+
 // The number of records of the handle's database; -1 on an error.
 int64_t RecordCount(HANDLE db);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"
@@ -268,75 +269,153 @@ size_t CountItems(FileKind kind, std::string_view text) {
     return n;
 }
 
+// What an import holds between its steps.
+struct Import::State {
+    State(IPOutlookApp* app, FileKind kind, std::string_view text)
+        : kind(kind),
+          text(text),
+          cards(text),
+          contacts(app, olContactItem, olFolderContacts, IID_IContact, &pim::PutContact),
+          tasks(app, olTaskItem, olFolderTasks, IID_ITask, &pim::PutTask),
+          appointments(app, olAppointmentItem, olFolderCalendar, IID_IAppointment, &pim::PutAppointment) {}
+
+    // Counts an item taken.
+    void Count(bool instance, bool updated, bool joined, bool dropped, int* added) {
+        if (instance && (joined || updated)) {
+            ++report.skipped;  // kept in its series' text, counted as left out
+            if (std::find(report.skippedNames.begin(), report.skippedNames.end(), "RECURRENCE-ID") ==
+                report.skippedNames.end())
+                report.skippedNames.push_back("RECURRENCE-ID");
+        } else {
+            ++*(updated ? &report.updated : added);
+        }
+        if (dropped) ++report.textsNotKept;
+        ++taken;
+    }
+
+    // Takes the calendar's next item; false when there is none.
+    template <class T, class V>
+    bool TakeNext(T& taker, const std::vector<V>& items, const std::vector<std::string>& texts,
+                  const std::vector<bool>& instances, size_t* next, int* added) {
+        if (*next >= items.size()) return false;
+        const size_t i = (*next)++;
+        bool updated = false, dropped = false, joined = false;
+        const bool instance = i < instances.size() && instances[i];
+        const std::string_view own = i < texts.size() ? std::string_view(texts[i]) : std::string_view();
+        hr = taker.Take(items[i], own, instance, &updated, &dropped, &joined);
+        if (SUCCEEDED(hr)) Count(instance, updated, joined, dropped, added);
+        return true;
+    }
+
+    FileKind kind;
+    std::string_view text;
+    ImportReport report;
+    HRESULT hr = S_OK;
+    bool started = false, done = false;
+    size_t taken = 0, total = 0;
+    std::unique_ptr<stores::ObjectStoreBatch> batch;
+    vcard::Cards cards;
+    pim::ContactValues contact;
+    icalendar::Calendar cal;
+    size_t nextTask = 0, nextAppointment = 0;
+    Taker<IContact, pim::ContactValues> contacts;
+    Taker<ITask, pim::TaskValues> tasks;
+    Taker<IAppointment, pim::AppointmentValues> appointments;
+};
+
+Import::Import(IPOutlookApp* app, FileKind kind, std::string_view text) : s_(std::make_unique<State>(app, kind, text)) {
+    s_->total = CountItems(kind, text);
+}
+
+Import::~Import() = default;
+
+size_t Import::taken() const { return s_->taken; }
+size_t Import::total() const { return std::max(s_->total, s_->taken); }
+
+bool Import::Step(std::chrono::steady_clock::time_point until) {
+    State& s = *s_;
+    if (s.done) return false;
+    if (!s.started) {
+        s.started = true;
+        if (s.kind == FileKind::Calendar) {
+            // A calendar's items are read whole first: an instance of a
+            // recurring item joins its series wherever it stands.
+            vformat::ReadError error;
+            if (!icalendar::Read(s.text, &s.cal, &error, true)) {
+                s.report.error = error.Text();
+                s.hr = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+            }
+        } else if (s.kind != FileKind::Contacts) {
+            s.report.error = "not a .vcf, .ics or .vcs file";
+            s.hr = E_INVALIDARG;
+        }
+        // One batch: every item or none.
+        if (SUCCEEDED(s.hr)) s.batch = std::make_unique<stores::ObjectStoreBatch>();
+    }
+    // The clock is read every few items: an item takes some microseconds.
+    for (int n = 0; SUCCEEDED(s.hr); ++n) {
+        if (n % 16 == 15 && std::chrono::steady_clock::now() >= until) return true;
+        bool more = false;
+        if (s.kind == FileKind::Contacts) {
+            size_t begin = 0, end = 0;
+            more = s.cards.Next(&s.contact, &begin, &end);
+            if (more) {
+                bool updated = false, dropped = false, joined = false;
+                s.hr =
+                    s.contacts.Take(s.contact, s.text.substr(begin, end - begin), false, &updated, &dropped, &joined);
+                if (SUCCEEDED(s.hr)) s.Count(false, updated, joined, dropped, &s.report.contacts);
+            } else if (s.cards.failed()) {
+                s.report.error = s.cards.error().Text();
+                s.hr = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+            }
+        } else {
+            more =
+                s.TakeNext(s.tasks, s.cal.tasks, s.cal.taskTexts, s.cal.taskInstances, &s.nextTask, &s.report.tasks) ||
+                s.TakeNext(s.appointments, s.cal.appointments, s.cal.appointmentTexts, s.cal.appointmentInstances,
+                           &s.nextAppointment, &s.report.appointments);
+        }
+        if (!more) break;
+    }
+    s.done = true;
+    return false;
+}
+
+HRESULT Import::Finish(ImportReport* report) {
+    State& s = *s_;
+    while (Step(std::chrono::steady_clock::time_point::max())) {}
+    HRESULT hr = s.hr;
+    if (SUCCEEDED(hr)) {
+        if (s.kind == FileKind::Contacts) {
+            s.report.skipped = s.cards.counts().skipped;
+            s.report.skippedNames = s.cards.counts().skippedNames;
+            vformat::FirstOfEach(&s.report.skippedNames);
+            s.report.recoded = s.cards.counts().recoded > 0;
+        } else {
+            // Instances joined to their series were counted as left out on the way.
+            s.report.skipped += s.cal.skipped;
+            std::vector<std::string> names = s.cal.skippedNames;
+            for (const std::string& n : s.report.skippedNames)
+                if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+            s.report.skippedNames = std::move(names);
+            s.report.recoded = s.cal.recoded;
+        }
+        if (!s.batch->Commit()) hr = E_FAIL;
+    }
+    s.batch.reset();  // what was not committed is dropped
+    if (FAILED(hr) && s.report.error.empty()) s.report = ImportReport{.error = "the store did not take the items"};
+    else if (FAILED(hr)) s.report = ImportReport{.error = s.report.error};
+    *report = std::move(s.report);
+    return hr;
+}
+
 HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, ImportReport* report,
                    const Progress& progress) {
-    *report = {};
-    vformat::ReadError error;
-    vcard::ReadResult cards;
-    std::vector<vcard::CardSpan> cardSpans;
-    icalendar::Calendar cal;
-    if (kind == FileKind::Contacts) {
-        if (!vcard::Read(text, &cards, &error, &cardSpans)) {
-            report->error = error.Text();
-            return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
-        }
-        report->skipped = cards.skipped;
-        report->skippedNames = cards.skippedNames;
-        report->recoded = cards.recoded > 0;
-    } else if (kind == FileKind::Calendar) {
-        if (!icalendar::Read(text, &cal, &error, true)) {
-            report->error = error.Text();
-            return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
-        }
-        report->skipped = cal.skipped;
-        report->skippedNames = cal.skippedNames;
-        report->recoded = cal.recoded;
-    } else {
-        report->error = "not a .vcf, .ics or .vcs file";
-        return E_INVALIDARG;
-    }
-    // One batch: every item or none.
-    stores::ObjectStoreBatch batch;
-    HRESULT hr = S_OK;
-    size_t taken = 0;
-    auto takeAll = [&](auto& taker, const auto& items, auto textOf, const std::vector<bool>& instances, int* added) {
-        for (size_t i = 0; SUCCEEDED(hr) && i < items.size(); ++i) {
-            bool updated = false, dropped = false, joined = false;
-            const bool instance = i < instances.size() && instances[i];
-            if (FAILED(hr = taker.Take(items[i], textOf(i), instance, &updated, &dropped, &joined))) break;
-            if (instance && (joined || updated)) {
-                ++report->skipped;  // kept in its series' text, counted as left out
-                if (std::find(report->skippedNames.begin(), report->skippedNames.end(), "RECURRENCE-ID") ==
-                    report->skippedNames.end())
-                    report->skippedNames.push_back("RECURRENCE-ID");
-            } else {
-                ++*(updated ? &report->updated : added);
-            }
-            if (dropped) ++report->textsNotKept;
-            if (progress && ++taken % 256 == 0) progress(taken);
-        }
-    };
-    auto cardText = [&](size_t i) {
-        return i < cardSpans.size() ? text.substr(cardSpans[i].begin, cardSpans[i].end - cardSpans[i].begin)
-                                    : std::string_view();
-    };
-    auto textIn = [](const std::vector<std::string>& texts) {
-        return [&texts](size_t i) { return i < texts.size() ? std::string_view(texts[i]) : std::string_view(); };
-    };
-    Taker<IContact, pim::ContactValues> contacts(app, olContactItem, olFolderContacts, IID_IContact, &pim::PutContact);
-    Taker<ITask, pim::TaskValues> tasks(app, olTaskItem, olFolderTasks, IID_ITask, &pim::PutTask);
-    Taker<IAppointment, pim::AppointmentValues> appointments(app, olAppointmentItem, olFolderCalendar, IID_IAppointment,
-                                                             &pim::PutAppointment);
-    takeAll(contacts, cards.contacts, cardText, std::vector<bool>(), &report->contacts);
-    takeAll(tasks, cal.tasks, textIn(cal.taskTexts), cal.taskInstances, &report->tasks);
-    takeAll(appointments, cal.appointments, textIn(cal.appointmentTexts), cal.appointmentInstances,
-            &report->appointments);
-    if (SUCCEEDED(hr) && !batch.Commit()) hr = E_FAIL;
-    if (progress && SUCCEEDED(hr)) progress(taken);
-    if (FAILED(hr)) {
-        const ImportReport refused{.error = "the store did not take the items"};
-        *report = refused;
-    }
+    Import import(app, kind, text);
+    using Clock = std::chrono::steady_clock;
+    while (import.Step(Clock::now() + std::chrono::milliseconds(50)))
+        if (progress) progress(import.taken());
+    const HRESULT hr = import.Finish(report);
+    if (progress && SUCCEEDED(hr)) progress(import.taken());
     return hr;
 }
 

@@ -8,7 +8,9 @@
 // instead: a file read twice, or a contact beamed back, is still one item. Files are
 // the device's (kernel paths), read whole up to kMaxImportBytes.
 #pragma once
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +50,31 @@ HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, Impo
 // About how many items a text of the kind holds (its cards or its tasks and
 // events, counted by their END lines), without reading them.
 size_t CountItems(FileKind kind, std::string_view text);
+
+// An import taken a step at a time, so that a program's window can show its
+// progress and answer between the steps. The steps are one batch of the
+// store: the file's items are kept when it finishes, all or none; an import
+// dropped unfinished, or a process that dies meanwhile, keeps none. The
+// text must outlive the import. A contacts file is read as it is taken (a
+// card at a time); a calendar's items are read whole first.
+class Import {
+public:
+    Import(IPOutlookApp* app, FileKind kind, std::string_view text);
+    ~Import();
+    Import(const Import&) = delete;
+    Import& operator=(const Import&) = delete;
+    // Takes items until `until` or the end; true while items remain.
+    bool Step(std::chrono::steady_clock::time_point until);
+    size_t taken() const;
+    size_t total() const;  // about how many, as CountItems says (at least those taken)
+    // Takes what remains and keeps it all (S_OK, *report's counts), or
+    // nothing (a failure, with report->error).
+    HRESULT Finish(ImportReport* report);
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 HRESULT ImportFile(IPOutlookApp* app, std::u16string_view path, ImportReport* report);
 
 // The contacts (all, or those of `only` in that order) as one vCard text.

@@ -19,7 +19,10 @@ HRESULT GetText(I* item, HRESULT (I::*get)(BSTR*), std::u16string* out) {
 
 template <class I>
 HRESULT PutText(I* item, HRESULT (I::*put)(BSTR), const std::u16string& value) {
-    BSTR s = SysAllocStringLen(value.data(), UINT(value.size()));
+    // An empty text goes as the null string, which is empty: most of a
+    // contact's texts are, and each would cost an allocation.
+    BSTR s = value.empty() ? nullptr : SysAllocStringLen(value.data(), UINT(value.size()));
+    if (!value.empty() && !s) return E_OUTOFMEMORY;
     HRESULT hr = (item->*put)(s);
     SysFreeString(s);
     return hr;

@@ -1,10 +1,12 @@
 #include "platform/stores/poom_item.h"
 
 #include <sys/random.h>
-#include <zlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -12,6 +14,7 @@
 #include "platform/base/endian.h"
 #include "platform/stores/access.h"
 #include "platform/stores/poom_fields.h"
+#include "platform/stores/text_pack.h"
 
 namespace poom {
 
@@ -20,10 +23,13 @@ const char16_t kContactDatabase[] = u"Contacts Database";
 const char16_t kAppointmentDatabase[] = u"Appointments Database";
 
 DATE NoDate() {
-    SYSTEMTIME st = timeconv::MakeSystemTime(4501, 1, 1);
-    double d = 0;
-    ::SystemTimeToVariantTime(&st, &d);
-    return d;
+    static const DATE none = [] {
+        SYSTEMTIME st = timeconv::MakeSystemTime(4501, 1, 1);
+        double d = 0;
+        ::SystemTimeToVariantTime(&st, &d);
+        return d;
+    }();
+    return none;
 }
 
 HRESULT FromLastError(DWORD error) { return error ? HRESULT_FROM_WIN32(error) : E_FAIL; }
@@ -41,17 +47,34 @@ static_assert(kUidField == kUid);
 
 // A random (version 4) UUID, lower case.
 std::u16string NewUid() {
-    uint8_t b[16] = {};
-    for (size_t got = 0; got < sizeof b;) {
-        const ssize_t n = getrandom(b + got, sizeof b - got, 0);
-        if (n > 0) got += size_t(n);
+    // Random bytes are fetched for many uids at once (an import makes one
+    // for each item); a forked child fetches its own.
+    thread_local uint8_t pool[4096];
+    thread_local size_t used = sizeof pool;
+    thread_local pid_t owner = 0;
+    if (used + 16 > sizeof pool || owner != ::getpid()) {
+        for (size_t got = 0; got < sizeof pool;) {
+            const ssize_t n = getrandom(pool + got, sizeof pool - got, 0);
+            if (n > 0) got += size_t(n);
+        }
+        used = 0;
+        owner = ::getpid();
     }
+    uint8_t b[16];
+    std::memcpy(b, pool + used, sizeof b);
+    std::memset(pool + used, 0, sizeof b);  // never handed out twice
+    used += sizeof b;
     b[6] = uint8_t((b[6] & 0x0F) | 0x40);
     b[8] = uint8_t((b[8] & 0x3F) | 0x80);
-    char text[40];
-    std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
-                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-    return std::u16string(text, text + 36);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::u16string out;
+    out.reserve(36);
+    for (size_t i = 0; i < sizeof b; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back(u'-');
+        out.push_back(char16_t(kHex[b[i] >> 4]));
+        out.push_back(char16_t(kHex[b[i] & 15]));
+    }
+    return out;
 }
 
 namespace {
@@ -96,12 +119,22 @@ HANDLE Session::OpenWalk(Kind kind, HRESULT* hr) { return OpenOrCreate(kind, hr)
 
 const stores::PropValue* ItemData::Find(WORD id) const { return stores::Find(rec_, PropOf(id)); }
 
-void ItemData::Set(stores::PropValue v) { stores::Merge(&rec_, {{std::move(v), false}}); }
+void ItemData::Set(stores::PropValue v) {
+    for (stores::PropValue& p : rec_)
+        if (p.id == v.id) {
+            p = std::move(v);
+            return;
+        }
+    rec_.push_back(std::move(v));
+}
 
 void ItemData::Remove(WORD id) {
-    stores::PropValue v;
-    v.id = PropOf(id);
-    stores::Merge(&rec_, {{v, true}});
+    const CEPROPID prop = PropOf(id);
+    for (auto it = rec_.begin(); it != rec_.end(); ++it)
+        if (it->id == prop) {
+            rec_.erase(it);
+            return;
+        }
 }
 
 std::u16string ItemData::Text(WORD id) const {
@@ -123,7 +156,10 @@ HRESULT ItemData::PutText(WORD id, BSTR value) {
     // A text keeps no zero unit inside: it ends there, as the caller's string would.
     if (size_t z = v.text.find(u'\0'); z != std::u16string::npos) v.text.resize(z);
     if ((v.text.size() + 1) * 2 > CEDB_MAXPROPDATASIZE) return E_INVALIDARG;
-    Set(std::move(v));
+    // An empty text reads as no text: the record holds none (a contact has
+    // some forty texts, most of them empty).
+    if (v.text.empty()) Remove(id);
+    else Set(std::move(v));
     return S_OK;
 }
 
@@ -148,7 +184,9 @@ HRESULT ItemData::GetDate(WORD id, DATE* out) const {
 HRESULT ItemData::PutDate(WORD id, DATE value) {
     SYSTEMTIME st;
     if (!std::isfinite(value) || !::VariantTimeToSystemTime(value, &st)) return E_INVALIDARG;
-    SetDate(id, value);
+    // The no-date value reads back from no date at all: the record holds none.
+    if (value == NoDate()) Remove(id);
+    else SetDate(id, value);
     return S_OK;
 }
 
@@ -167,6 +205,12 @@ HRESULT ItemData::PutLong(WORD id, long value) {
     const FieldInfo info = InfoOf(id);
     if (value < info.low || value > info.high) return E_INVALIDARG;
     if (id == kRecurrenceType && value == 4) return E_INVALIDARG;
+    // A number at the value a new item holds reads back the same from no
+    // number: the record holds none.
+    if (value == info.initial) {
+        Remove(id);
+        return S_OK;
+    }
     stores::PropValue v;
     v.id = PropOf(id);
     v.num = value;
@@ -180,6 +224,8 @@ bool ItemData::Flag(WORD id) const {
 }
 
 void ItemData::SetFlag(WORD id, bool value) {
+    // A clear flag reads back from no flag: the record holds none.
+    if (!value) return Remove(id);
     stores::PropValue v;
     v.id = PropOf(id);
     v.num = value ? 1 : 0;
@@ -244,16 +290,8 @@ HRESULT ItemData::GetKeptText(std::string* out) const {
     if (!first) return S_OK;
     std::string packed = first->bytes;
     if (const stores::PropValue* more = Find(kKeptTextMore)) packed += more->bytes;
-    if (packed.size() < 4) return S_OK;
-    const uLongf size = le::ReadU32(reinterpret_cast<const BYTE*>(packed.data()));
     // A damaged text is no text: what goes out is then written from the fields.
-    if (size > kMaxKeptText) return S_OK;
-    out->resize(size);
-    uLongf got = size;
-    if (uncompress(reinterpret_cast<Bytef*>(out->data()), &got, reinterpret_cast<const Bytef*>(packed.data() + 4),
-                   uLong(packed.size() - 4)) != Z_OK ||
-        got != size)
-        out->clear();
+    textpack::Unpack(packed, kMaxKeptText, out);
     return S_OK;
 }
 
@@ -262,13 +300,8 @@ HRESULT ItemData::PutKeptText(std::string_view text) {
     Remove(kKeptTextMore);
     tooLarge_ = text.size() > kMaxKeptText;
     if (text.empty() || tooLarge_) return S_OK;
-    uLongf packedSize = compressBound(uLong(text.size()));
-    std::string packed(4 + packedSize, '\0');
-    le::WriteU32(reinterpret_cast<BYTE*>(packed.data()), uint32_t(text.size()));
-    if (compress2(reinterpret_cast<Bytef*>(packed.data() + 4), &packedSize, reinterpret_cast<const Bytef*>(text.data()),
-                  uLong(text.size()), 6) != Z_OK)
-        return E_FAIL;
-    packed.resize(4 + packedSize);
+    std::string packed;
+    if (!textpack::Pack(text, &packed)) return E_FAIL;
     constexpr size_t kPiece = CEDB_MAXPROPDATASIZE;
     if (packed.size() > 2 * kPiece) {
         tooLarge_ = true;  // said by the next save
@@ -325,10 +358,8 @@ HRESULT ItemData::Write() {
             keptDropped_ = true;
         }
     }
-    std::vector<std::pair<stores::PropValue, bool>> writes;
-    for (const stores::PropValue& p : rec_) writes.emplace_back(p, false);
     DWORD err = ERROR_SUCCESS;
-    CEOID oid = stores::WriteRecord(db, oid_, writes, true, &err);
+    CEOID oid = stores::WriteWholeRecord(db, oid_, rec_, &err);
     if (!oid) return FromLastError(err);
     oid_ = oid;
     return S_OK;

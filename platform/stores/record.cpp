@@ -76,33 +76,52 @@ bool FromCaller(const CEPROPVAL& in, PropValue* out) {
 std::optional<std::string> Encode(const Record& record) {
     assert(IdsAreDistinct(record));
     if (record.size() > CEDB_MAXPROPS) return std::nullopt;
-    std::string out(2, '\0');
-    le::WriteU16(out.data(), uint16_t(record.size()));
-    auto put = [&](uint64_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
-    };
+    // Measured first, then written in place: one allocation for the image.
+    size_t size = 2;
     for (const PropValue& p : record) {
-        put(p.id, 4);
+        size += 4;
         switch (TypeFromPropID(p.id)) {
             case CEVT_I2:
-            case CEVT_UI2: put(uint64_t(p.num), 2); break;
+            case CEVT_UI2: size += 2; break;
             case CEVT_I4:
             case CEVT_UI4:
-            case CEVT_BOOL: put(uint64_t(p.num), 4); break;
-            case CEVT_R8: put(std::bit_cast<uint64_t>(p.real), 8); break;
-            case CEVT_FILETIME: put(uint64_t(p.num), 8); break;
-            case CEVT_LPWSTR:
-                put(p.text.size(), 4);
-                for (char16_t c : p.text) put(c, 2);
-                break;
-            case CEVT_BLOB:
-                put(p.bytes.size(), 4);
-                out += p.bytes;
-                break;
+            case CEVT_BOOL: size += 4; break;
+            case CEVT_R8:
+            case CEVT_FILETIME: size += 8; break;
+            case CEVT_LPWSTR: size += 4 + 2 * p.text.size(); break;
+            case CEVT_BLOB: size += 4 + p.bytes.size(); break;
             default: return std::nullopt;
         }
-        if (out.size() > CEDB_MAXRECORDSIZE) return std::nullopt;
+        if (size > CEDB_MAXRECORDSIZE) return std::nullopt;
     }
+    std::string out(size, '\0');
+    char* at = out.data();
+    le::WriteU16(at, uint16_t(record.size()));
+    at += 2;
+    for (const PropValue& p : record) {
+        le::WriteU32(at, p.id);
+        at += 4;
+        switch (TypeFromPropID(p.id)) {
+            case CEVT_I2:
+            case CEVT_UI2: le::WriteU16(at, uint16_t(p.num)), at += 2; break;
+            case CEVT_I4:
+            case CEVT_UI4:
+            case CEVT_BOOL: le::WriteU32(at, uint32_t(p.num)), at += 4; break;
+            case CEVT_R8: le::WriteU64(at, std::bit_cast<uint64_t>(p.real)), at += 8; break;
+            case CEVT_FILETIME: le::WriteU64(at, uint64_t(p.num)), at += 8; break;
+            case CEVT_LPWSTR:
+                le::WriteU32(at, uint32_t(p.text.size()));
+                at += 4;
+                for (char16_t c : p.text) le::WriteU16(at, c), at += 2;
+                break;
+            case CEVT_BLOB:
+                le::WriteU32(at, uint32_t(p.bytes.size()));
+                at += 4;
+                at = std::copy(p.bytes.begin(), p.bytes.end(), at);
+                break;
+        }
+    }
+    assert(at == out.data() + out.size());
     return out;
 }
 

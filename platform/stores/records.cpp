@@ -233,6 +233,52 @@ bool ReadStamp(HANDLE db, bool look, uint64_t* stamp, DWORD* error) {
     return true;
 }
 
+namespace {
+
+// Stores `rec` as the record `oid` of the handle's database (0: a new one),
+// inside the write `w`, and logs the change; the oid, 0 with *error.
+CEOID PutRecord(StoreFile& f, StoreFile::Write& w, const DbHandle& h, CEOID oid, const Record& rec, DWORD* error) {
+    auto image = Encode(rec);
+    if (!image) return (*error = ERROR_DISK_FULL), 0;
+    const bool fresh = oid == 0;
+    if (fresh) {
+        oid = f.NextOid(error);
+        if (!oid) return 0;
+    }
+    assert(image->size() <= CEDB_MAXRECORDSIZE && oid != 0);
+    int rc = SQLITE_OK;
+    {
+        StoreFile::Stmt st = f.Get(fresh ? kInsertRecord : kUpdateRecord, &rc);
+        if (!st) return (*error = StoreFile::MapError(rc, true)), 0;
+        st.Int(1, oid);
+        st.Int(2, h.db);
+        st.Bytes(3, *image);
+        st.Int(4, int64_t(image->size()));
+        for (int i = 0; i < CEDB_MAXSORTORDER; ++i) {
+            if (size_t(i) < h.sorts.size())
+                st.Bytes(5 + i, SortKey(Find(rec, h.sorts[size_t(i)].propid), h.sorts[size_t(i)]));
+            else st.Null(5 + i);
+        }
+        rc = st.Step();
+        if (rc != SQLITE_DONE) return (*error = StoreFile::MapError(rc, true)), 0;
+        if (!fresh && sqlite3_changes(f.db()) == 0) return (*error = ERROR_INVALID_PARAMETER), 0;
+    }
+    rc = f.LogChange(h.db, fresh ? DB_CEOID_CREATED : DB_CEOID_CHANGED, oid, h.origin);
+    if (rc != SQLITE_OK) return (*error = StoreFile::MapError(rc, true)), 0;
+    rc = w.Commit();
+    if (rc != SQLITE_OK) return (*error = StoreFile::MapError(rc, true)), 0;
+    return oid;
+}
+
+bool IdsAreDistinct(const Record& rec) {
+    for (size_t i = 0; i < rec.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (rec[i].id == rec[j].id) return false;
+    return true;
+}
+
+}  // namespace
+
 CEOID WriteRecord(HANDLE db, CEOID oid, const std::vector<std::pair<PropValue, bool>>& writes, bool replace,
                   DWORD* error) {
     if (writes.size() > CEDB_MAXPROPS) return (*error = ERROR_INVALID_PARAMETER), 0;
@@ -249,41 +295,27 @@ CEOID WriteRecord(HANDLE db, CEOID oid, const std::vector<std::pair<PropValue, b
     if (w.rc() != SQLITE_OK) return (*error = StoreFile::MapError(w.rc(), true)), 0;
     if (!DbExists(f, h->db, error)) return 0;
     Record rec;
-    const bool fresh = oid == 0;
-    if (!fresh) {
+    if (oid != 0) {
         auto old = LoadRecord(f, h->db, oid, error);
         if (!old) return 0;
         if (!replace) rec = std::move(*old);
     }
     Merge(&rec, writes);
-    auto image = Encode(rec);
-    if (!image) return (*error = ERROR_DISK_FULL), 0;
-    if (fresh) {
-        oid = f.NextOid(error);
-        if (!oid) return 0;
-    }
-    assert(image->size() <= CEDB_MAXRECORDSIZE && oid != 0);
-    int rc = SQLITE_OK;
-    {
-        StoreFile::Stmt st = f.Get(fresh ? kInsertRecord : kUpdateRecord, &rc);
-        if (!st) return (*error = StoreFile::MapError(rc, true)), 0;
-        st.Int(1, oid);
-        st.Int(2, h->db);
-        st.Bytes(3, *image);
-        st.Int(4, int64_t(image->size()));
-        for (int i = 0; i < CEDB_MAXSORTORDER; ++i) {
-            if (size_t(i) < h->sorts.size())
-                st.Bytes(5 + i, SortKey(Find(rec, h->sorts[size_t(i)].propid), h->sorts[size_t(i)]));
-            else st.Null(5 + i);
-        }
-        rc = st.Step();
-        if (rc != SQLITE_DONE) return (*error = StoreFile::MapError(rc, true)), 0;
-    }
-    rc = f.LogChange(h->db, fresh ? DB_CEOID_CREATED : DB_CEOID_CHANGED, oid, h->origin);
-    if (rc != SQLITE_OK) return (*error = StoreFile::MapError(rc, true)), 0;
-    rc = w.Commit();
-    if (rc != SQLITE_OK) return (*error = StoreFile::MapError(rc, true)), 0;
-    return oid;
+    return PutRecord(f, w, *h, oid, rec, error);
+}
+
+CEOID WriteWholeRecord(HANDLE db, CEOID oid, const Record& record, DWORD* error) {
+    if (record.size() > CEDB_MAXPROPS || !IdsAreDistinct(record)) return (*error = ERROR_INVALID_PARAMETER), 0;
+    auto h = HandleOf(db);
+    if (!h) return (*error = ERROR_INVALID_HANDLE), 0;
+    std::lock_guard lock(Lock());
+    StoreFile* fp = FileOf(*h);
+    if (!fp) return (*error = ERROR_INVALID_HANDLE), 0;
+    StoreFile& f = *fp;
+    StoreFile::Write w(f);
+    if (w.rc() != SQLITE_OK) return (*error = StoreFile::MapError(w.rc(), true)), 0;
+    if (!DbExists(f, h->db, error)) return 0;
+    return PutRecord(f, w, *h, oid, record, error);
 }
 
 int64_t RecordCount(HANDLE db) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -50,6 +51,8 @@ static_assert(kFirstOid > 0 && kLastOid < 0xFFFFFFFFll && sizeof(CEOID) == 4);
 constexpr int64_t kChangesKept = 4096;
 
 constexpr const char kNextOid[] = "UPDATE counters SET value=value+1 WHERE name='oid' RETURNING value-1";
+constexpr const char kReadOid[] = "SELECT value FROM counters WHERE name='oid'";
+constexpr const char kStoreOid[] = "UPDATE counters SET value=?1 WHERE name='oid'";
 constexpr const char kLog[] = "INSERT INTO changes(db, kind, oid, origin) VALUES(?1, ?2, ?3, ?4)";
 constexpr const char kPrune[] = "DELETE FROM changes WHERE seq <= ?1";
 // Transaction control, prepared once like every other statement: a write
@@ -314,6 +317,7 @@ StoreFile::Write::Write(StoreFile& f) : f_(f) {
         f_.volumeOpen_ = true;
     }
     savepoint_ = true;
+    coalescedBefore_ = f_.coalescedLog_.size();
     rc_ = f_.Run(kSavepoint);
 }
 
@@ -326,6 +330,11 @@ StoreFile::Write::~Write() {
     } else {
         f_.Run(kRollbackToSavepoint);
         f_.Run(kReleaseSavepoint);
+        // The change standing for the rest went with the savepoint: the next
+        // change logs it again.
+        for (size_t i = coalescedBefore_; i < f_.coalescedLog_.size(); ++i)
+            f_.coalescing_[f_.coalescedLog_[i]].logged = false;
+        f_.coalescedLog_.resize(std::min(coalescedBefore_, f_.coalescedLog_.size()));
     }
 }
 
@@ -346,12 +355,16 @@ int StoreFile::BeginBatch() {
     assert(kind_ == Kind::ObjectStore && !batch_);
     const int rc = Begin();
     batch_ = rc == SQLITE_OK;
+    // A batch may write a great many pages: room for them in memory, so that
+    // the pages it comes back to are not written out and read in again.
+    if (batch_) Exec("PRAGMA cache_size=-32768");
     return rc;
 }
 
 int StoreFile::EndBatch(bool commit) {
     if (!batch_) return SQLITE_OK;
     batch_ = false;
+    Exec("PRAGMA cache_size=-2000");  // SQLite's own
     const bool spoiled = std::exchange(batchSpoiled_, false);
     if (!commit || spoiled) {
         const int rc = Run(kRollback);
@@ -368,6 +381,29 @@ int StoreFile::EndBatch(bool commit) {
 
 CEOID StoreFile::NextOid(DWORD* error) {
     int rc = SQLITE_OK;
+    if (Spanning()) {
+        // Handed out from memory; the commit stores the counter (one write
+        // for the transaction, not one per record).
+        if (nextOid_ == 0) {
+            Stmt st = Get(kReadOid, &rc);
+            if (!st) {
+                *error = MapError(rc, true);
+                return 0;
+            }
+            rc = st.Step();
+            if (rc != SQLITE_ROW) {
+                *error = rc == SQLITE_DONE ? ERROR_INVALID_DATA : MapError(rc, true);
+                return 0;
+            }
+            nextOid_ = st.ColInt(0);
+        }
+        if (nextOid_ < kFirstOid || nextOid_ > kLastOid) {
+            *error = ERROR_DISK_FULL;
+            return 0;
+        }
+        oidsTaken_ = true;
+        return CEOID(nextOid_++);
+    }
     Stmt st = Get(kNextOid, &rc);
     if (!st) {
         *error = MapError(rc, true);
@@ -388,6 +424,17 @@ CEOID StoreFile::NextOid(DWORD* error) {
 
 int StoreFile::LogChange(CEOID db, UINT kind, CEOID oid, int64_t origin) {
     int rc = SQLITE_OK;
+    if (Spanning() && kind != DB_CEOID_DATABASE_DELETED) {
+        const std::pair<CEOID, int64_t> group{db, origin};
+        Coalescing& c = coalescing_[group];
+        if (++c.count > kChangesOneByOne) {
+            if (c.logged) return SQLITE_OK;  // the database's change stands for this one
+            c.logged = true;
+            coalescedLog_.push_back(group);
+            kind = DB_CEOID_CHANGED;
+            oid = db;
+        }
+    }
     {
         Stmt st = Get(kLog, &rc);
         if (!st) return rc;
@@ -489,6 +536,10 @@ void StoreFile::WriteStamp() {
 int StoreFile::Begin() {
     const int rc = Run(kBegin);
     stampedAtBegin_.reset();
+    nextOid_ = 0;
+    oidsTaken_ = false;
+    coalescing_.clear();
+    coalescedLog_.clear();
     if (rc == SQLITE_OK) {
         const Files now = Observe();
         if (StampMatches(now)) stampedAtBegin_ = now;
@@ -504,9 +555,36 @@ int StoreFile::CommitAndStamp() {
     const bool renew = stampedAtBegin_ && now.dev == stampedAtBegin_->dev && now.ino == stampedAtBegin_->ino &&
                        now.size == stampedAtBegin_->size && now.changed == stampedAtBegin_->changed;
     stampedAtBegin_.reset();
+    if (oidsTaken_) {
+        int rc = SQLITE_OK;
+        Stmt st = Get(kStoreOid, &rc);
+        if (!st) return rc;
+        st.Int(1, nextOid_);
+        rc = st.Step();
+        if (rc != SQLITE_DONE) return rc;
+    }
     const int rc = Run(kCommit);
-    if (rc == SQLITE_OK && renew) WriteStamp();
+    if (rc != SQLITE_OK) return rc;
+    nextOid_ = 0;
+    oidsTaken_ = false;
+    coalescing_.clear();
+    coalescedLog_.clear();
+    CheckpointLargeLog();
+    if (renew) WriteStamp();
     return rc;
+}
+
+void StoreFile::CheckpointLargeLog() {
+    std::filesystem::path log = path_;
+    log += "-wal";
+    struct stat st {};
+    if (::lstat(log.c_str(), &st) != 0 || uint64_t(st.st_size) <= kLogKeptBytes) return;
+    // Before the watchers are told of the commit, so none of them reads the
+    // log meanwhile; a reader of another process's own keeps it as it is
+    // (no wait: the next large commit, or the last close, takes it then).
+    sqlite3_busy_handler(db_, nullptr, nullptr);
+    sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_handler(db_, sqlite_wait::OnBusy, &busy_);
 }
 
 void StoreFile::Touch() {

@@ -27,6 +27,15 @@
 // next flush or unmount, so a process killed in between leaves the volume as
 // it was at its last flush.
 //
+// A transaction of many writes (the object store's batch, a volume's open
+// transaction) hands out oids from memory and stores the counter once at its
+// commit, and logs the changes of a database by one handle one by one only
+// up to kChangesOneByOne: past that it logs one DB_CEOID_CHANGED whose oid is
+// the database's own ("the database changed: read it again") and no more of
+// that handle's changes to it. A commit that leaves a large log checkpoints
+// it into the file and truncates it, so an import does not leave the store
+// twice its size on disk.
+//
 // A volume may come from anywhere (a card): opening one checks that it is an
 // SQLite file, carries our application id and schema version, holds exactly
 // our tables and indexes (no trigger or view), and passes a quick check; the
@@ -45,9 +54,12 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/kernel/sqlite_statements.h"
 #include "platform/kernel/sqlite_wait.h"
@@ -89,6 +101,7 @@ public:
         bool savepoint_ = false;
         bool inBatch_ = false;  // inside the object store's batch: no savepoint
         bool done_ = false;
+        size_t coalescedBefore_ = 0;  // the savepoint's start in coalescedLog_
     };
 
     // The object store's batch (batch.h): one transaction, taken at once,
@@ -103,6 +116,11 @@ public:
     CEOID NextOid(DWORD* error);
     // Logs a change inside a write.
     int LogChange(CEOID db, UINT kind, CEOID oid, int64_t origin);
+    // Changes of one database by one handle logged one by one in a
+    // transaction of many writes; the rest go as one (above).
+    static constexpr int kChangesOneByOne = 64;
+    // A log this large after a commit is checkpointed and truncated.
+    static constexpr uint64_t kLogKeptBytes = uint64_t{4} << 20;
 
     // Volumes: commits the open transaction (durable), if any.
     int Flush();
@@ -138,6 +156,10 @@ private:
     // BEGIN IMMEDIATE and COMMIT, keeping the check stamp in step (above).
     int Begin();
     int CommitAndStamp();
+    // A transaction of many writes is open (above).
+    bool Spanning() const { return batch_ || volumeOpen_; }
+    // The log copied into the file and cut to nothing, when it grew large.
+    void CheckpointLargeLog();
     std::filesystem::path SidePath(const char* extension) const;
     Files Observe() const;
     bool StampMatches(const Files& now) const;
@@ -155,6 +177,19 @@ private:
     // The main file as the open transaction found it when the files were as
     // stamped; empty when they were not (its commit renews no stamp).
     std::optional<Files> stampedAtBegin_;
+    // A spanning transaction's next oid (0: the counter not read yet), stored
+    // by its commit.
+    int64_t nextOid_ = 0;
+    bool oidsTaken_ = false;
+    // A spanning transaction's changes by database and handle: how many, and
+    // whether the one change standing for the rest is logged (undone with
+    // the savepoint that logged it).
+    struct Coalescing {
+        int count = 0;
+        bool logged = false;
+    };
+    std::map<std::pair<CEOID, int64_t>, Coalescing> coalescing_;
+    std::vector<std::pair<CEOID, int64_t>> coalescedLog_;  // in the order logged
 };
 
 // Decodes a UTF-16LE name column.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/base/text.h"
 
@@ -362,7 +363,8 @@ std::string TypeParams(const char* types, Version version) {
 
 // The lines of one card, its BEGIN and END left out, as a contact.
 // `marks`, when given, gets the fields each line fed.
-void TakeCard(const std::vector<ContentLine>& lines, size_t count, bool v21, ReadResult* result, uint64_t* marks) {
+ContactValues TakeCard(const std::vector<ContentLine>& lines, size_t count, bool v21, ReadResult* result,
+                       uint64_t* marks) {
     CardReader card(result, v21);
     uint64_t none = 0;
     for (size_t k = 0; k < count; ++k) {
@@ -378,7 +380,7 @@ void TakeCard(const std::vector<ContentLine>& lines, size_t count, bool v21, Rea
         }
         card.Take(lines[k], marks ? &marks[k] : &none);
     }
-    result->contacts.push_back(card.Finish());
+    return card.Finish();
 }
 
 // How many cards the text holds, near enough to make room for them at once.
@@ -392,50 +394,60 @@ size_t CardsIn(std::string_view text) {
 
 }  // namespace
 
-bool Read(std::string_view text, ReadResult* out, vformat::ReadError* error, std::vector<CardSpan>* spans) {
-    if (spans) spans->clear();
-    *out = {};
-    ReadResult result;
-    result.contacts.reserve(CardsIn(text));  // a contact's values are large to move again
+Cards::Cards(std::string_view text) : lines_(text) {}
+
+bool Cards::Next(ContactValues* contact, CardSpan* span) { return Take(contact, span, true); }
+
+bool Cards::Next(ContactValues* contact, size_t* begin, size_t* end) {
+    CardSpan where;
+    if (!Take(contact, &where, false)) return false;
+    *begin = where.begin;
+    *end = where.end;
+    return true;
+}
+
+bool Cards::Take(ContactValues* contact, CardSpan* span, bool lines) {
+    if (done_) return false;
     // The lines are checked one at a time and a card's are kept until its
     // end: a large file is never held as lines whole. Where the cards do not
     // stand as cards is told only when every line is well formed.
-    vformat::LineReader lines(text);
-    std::vector<ContentLine> card;  // the lines of the card being read, their room kept for the next
-    std::vector<LineSpan> where;    // with spans: where they lie
-    std::vector<uint64_t> marks;
     size_t count = 0;
     int cardLine = 0;  // the line of the card's BEGIN, 0 outside a card
     int depth = 0;
     bool v21 = false;
+    size_t begin = 0;
     vformat::ReadError wrong;
     for (;;) {
-        if (count == card.size()) card.emplace_back();
-        ContentLine& l = card[count];
-        if (!lines.Next(&l, error)) break;
+        if (count == card_.size()) card_.emplace_back();
+        ContentLine& l = card_[count];
+        if (!lines_.Next(&l, &error_)) break;
         if (!wrong.what.empty()) continue;
-        result.recoded += l.recoded;
-        if (spans) where.push_back({lines.begin(), lines.end(), l.name, 0});
+        counts_.recoded += l.recoded;
+        if (span && lines) where_.push_back({lines_.begin(), lines_.end(), l.name, 0});
         if (cardLine == 0) {
             if (l.name != "BEGIN" || !IsWord(l.value, "VCARD")) wrong = {l.lineNumber, "a line outside a card"};
             cardLine = l.lineNumber;
+            begin = lines_.begin();
             depth = 0;
             v21 = false;
             continue;
         }
         if (l.name == "BEGIN") ++depth;
         if (l.name == "END" && depth-- == 0) {
-            if (spans) marks.assign(count, 0);
-            TakeCard(card, count, v21, &result, spans ? marks.data() : nullptr);
-            if (spans) {
-                // The card's lines lie after its BEGIN, in order.
-                for (size_t k = 0; k < count; ++k) where[k + 1].fields = marks[k];
-                spans->push_back({where.front().begin, where.back().end, v21, std::move(where)});
-                where.clear();
+            const bool marked = span && lines;
+            if (marked) marks_.assign(count, 0);
+            *contact = TakeCard(card_, count, v21, &counts_, marked ? marks_.data() : nullptr);
+            if (span) {
+                *span = CardSpan{begin, lines_.end(), v21, {}};
+                if (marked) {
+                    // The card's lines lie after its BEGIN, in order.
+                    for (size_t k = 0; k < count; ++k) where_[k + 1].fields = marks_[k];
+                    span->lines = std::move(where_);
+                    where_.clear();
+                }
             }
-            count = 0;
-            cardLine = 0;
-            continue;
+            ++cards_;
+            return true;
         }
         if (l.name == "VERSION" && depth == 0) {
             // The card's version: a 2.1 card escapes only semicolons.
@@ -445,18 +457,38 @@ bool Read(std::string_view text, ReadResult* out, vformat::ReadError* error, std
         }
         ++count;
     }
-    if (lines.broken()) {
-        if (spans) spans->clear();
-        return false;
-    }
+    done_ = true;
+    if (lines_.broken()) return !(failed_ = true);  // error_ says which line
     if (wrong.what.empty() && cardLine != 0) wrong = {cardLine, "a card that is never ended"};
-    if (wrong.what.empty() && result.contacts.empty()) wrong = {1, "no card"};
+    if (wrong.what.empty() && cards_ == 0) wrong = {1, "no card"};
     if (!wrong.what.empty()) {
-        *error = std::move(wrong);
+        error_ = std::move(wrong);
+        failed_ = true;
+    }
+    return false;
+}
+
+bool Read(std::string_view text, ReadResult* out, vformat::ReadError* error, std::vector<CardSpan>* spans) {
+    if (spans) spans->clear();
+    *out = {};
+    ReadResult result;
+    result.contacts.reserve(CardsIn(text));  // a contact's values are large to move again
+    Cards cards(text);
+    ContactValues contact;
+    CardSpan span;
+    while (cards.Next(&contact, spans ? &span : nullptr)) {
+        result.contacts.push_back(std::exchange(contact, ContactValues()));
+        if (spans) spans->push_back(std::exchange(span, CardSpan()));
+    }
+    if (cards.failed()) {
+        *error = cards.error();
         if (spans) spans->clear();
         return false;
     }
+    result.skipped = cards.counts().skipped;
+    result.skippedNames = cards.counts().skippedNames;
     vformat::FirstOfEach(&result.skippedNames);
+    result.recoded = cards.counts().recoded;
     *out = std::move(result);
     return true;
 }

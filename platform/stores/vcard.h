@@ -51,6 +51,36 @@ struct CardSpan {
 // an unknown VERSION, no card at all. With `spans`, also where each card lies.
 bool Read(std::string_view text, ReadResult* out, vformat::ReadError* error, std::vector<CardSpan>* spans = nullptr);
 
+// The cards of a text one at a time, for a reader that stores each before
+// it reads the next (an import of a large file): Read's checks, the same
+// error, and nothing held of the cards already given. What a text gave
+// before it failed is not a reading of it: the caller drops it.
+class Cards {
+public:
+    explicit Cards(std::string_view text);
+    // The next card, and where it lies with what each line gave; false at the
+    // end of the text, or when it turns out not to be vCard (failed()).
+    bool Next(pim::ContactValues* contact, CardSpan* span = nullptr);
+    // The same, with only where the card lies.
+    bool Next(pim::ContactValues* contact, size_t* begin, size_t* end);
+    bool failed() const { return failed_; }
+    const vformat::ReadError& error() const { return error_; }
+    // What the cards given so far left out and recoded (no contacts).
+    const ReadResult& counts() const { return counts_; }
+
+private:
+    bool Take(pim::ContactValues* contact, CardSpan* span, bool lines);
+
+    vformat::LineReader lines_;
+    std::vector<vformat::ContentLine> card_;  // the card's lines, their room kept for the next
+    std::vector<LineSpan> where_;
+    std::vector<uint64_t> marks_;
+    ReadResult counts_;
+    vformat::ReadError error_;
+    size_t cards_ = 0;
+    bool done_ = false, failed_ = false;
+};
+
 // One card.
 std::string Write(const pim::ContactValues& contact, Version version);
 

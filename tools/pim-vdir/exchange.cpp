@@ -607,7 +607,17 @@ private:
         for (Collection& c : cols_)
             for (auto& [name, row] : c.rows) linked.insert(row.uid);
 
-        std::vector<std::function<bool()>> writes;  // store writes, run inside the batch
+        // The store's writes go into one batch as they are decided, so that
+        // no file's item is held until the end: every one is kept, or none.
+        // What a write finds in the store is what the writes before it left;
+        // each item of the store is met by one file at most.
+        stores::ObjectStoreBatch batch;
+        size_t writes = 0;
+        bool stored = true;  // every write so far was taken
+        auto write = [&](auto&& w) {
+            ++writes;
+            if (stored && !w()) stored = false;
+        };
         auto keep = [&](Collection& c, const std::string& name, const Row& row) {
             pendingRows_.push_back({&c, name, row});
         };
@@ -623,8 +633,8 @@ private:
             for (const std::string& what : cut)
                 Warn(path, what + " longer than the device holds: cut to " + std::to_string(pim::kMaxText) +
                                " characters on the device, whole in the file");
-            writes.push_back([this, v, oid, &c, name, f, path, text = file_text_]() mutable {
-                const CEOID saved = pim_.Put(v, oid, &text);
+            write([&]() {
+                const CEOID saved = pim_.Put(v, oid, &file_text_);
                 if (!saved) {
                     Warn(path, "the device's store cannot hold this item; left alone");
                     return true;
@@ -644,7 +654,7 @@ private:
             ++out_->conflicts;
             std::vector<std::string> cut;
             CutLongTexts(&s.values, &cut);
-            writes.push_back([this, s]() { return pim_.Put(s.values, 0, &s.text) != 0; });
+            write([&]() { return pim_.Put(s.values, 0, &s.text) != 0; });
         };
 
         for (Collection& c : cols_) {
@@ -661,7 +671,7 @@ private:
                     } else if (!itemChanged) {
                         const Kind k = item->kind;
                         const CEOID oid = item->oid;
-                        writes.push_back([this, k, oid]() {
+                        write([&]() {
                             ++out_->itemsDeleted;
                             return pim_.Delete(k, oid);
                         });
@@ -743,7 +753,7 @@ private:
         }
         // Items without a uid, or sharing one, get a uid of their own first.
         for (Item* it : fresh) {
-            writes.push_back([this, it]() {
+            write([&]() {
                 Stored s;
                 if (!pim_.Get(it->kind, it->oid, &s)) return true;  // gone meanwhile
                 UidOf(s.values) = poom::NewUid();
@@ -752,10 +762,8 @@ private:
                 return true;
             });
         }
-        if (writes.empty() && pendingRows_.empty() && dropped_.empty() && newDir_.empty()) return true;
-        stores::ObjectStoreBatch batch;
-        for (auto& w : writes)
-            if (!w()) return Fail("the device's store did not take the changes; nothing was changed");
+        if (writes == 0 && pendingRows_.empty() && dropped_.empty() && newDir_.empty()) return true;
+        if (!stored) return Fail("the device's store did not take the changes; nothing was changed");
         if (!KeepState()) return Fail("the exchange's state cannot be written; nothing was changed");
         if (!batch.Commit()) return Fail("the device's store did not take the changes; nothing was changed");
         return true;
@@ -791,10 +799,12 @@ private:
 
     // The uid and record hash of an item just saved.
     std::u16string UidAfterSave(Kind k, CEOID oid, uint64_t* hash) {
-        Db db;
+        // The database is opened once for the round's saves.
+        Db& db = saved_[size_t(k)];
         stores::Record r;
         DWORD err = 0;
-        if (!OpenDatabase(Info(k).database, false, &db) || !stores::ReadRecord(db.h, oid, &r, &err)) return {};
+        if (db.h == INVALID_HANDLE_VALUE && !OpenDatabase(Info(k).database, false, &db)) return {};
+        if (!stores::ReadRecord(db.h, oid, &r, &err)) return {};
         if (const std::optional<std::string> image = stores::Encode(r)) *hash = Hash(*image);
         const stores::PropValue* uid = stores::Find(r, poom::PropOf(poom::kUid));
         return uid ? uid->text : std::u16string();
@@ -955,6 +965,7 @@ private:
     std::vector<Collection> cols_;
     Pim pim_;
     Db state_;
+    Db saved_[3];  // by kind, for UidAfterSave
     std::vector<Item> items_;
     std::vector<Pending> pendingRows_;
     std::vector<CEOID> dropped_;

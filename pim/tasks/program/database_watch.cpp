@@ -38,8 +38,10 @@ void CMainFrame::CloseTaskDatabase() {
 
 void CMainFrame::HandleDbNotification(MSG* pMsg) {
     auto* note = reinterpret_cast<CENOTIFICATION*>(pMsg->lParam);
+    // A change of the database itself stands for many tasks at once, the
+    // edited one perhaps among them.
     if (note && (note->uType == DB_CEOID_RECORD_DELETED || note->uType == DB_CEOID_CHANGED) && m_editingExisting &&
-        note->oid == m_openOid) {
+        (note->oid == m_openOid || note->oid == note->oidParent)) {
         while (m_editorView && CloseTopView(TRUE)) {}
     }
     NoteStoreChange(note);

@@ -17,6 +17,8 @@
 #include "platform/reminders/reminder_record.h"
 #include "platform/reminders/service.h"
 #include "platform/reminders/tests/task_fixture.h"
+#include "platform/stores/batch.h"
+#include "platform/stores/store_file.h"
 #include "platform/user/sip.h"
 #include "platform/user/testhooks.h"
 #include "platform/user/tray.h"
@@ -455,6 +457,28 @@ TEST_F(ReminderServiceTest, AChangedTaskTakesItsReminderAway) {
         DestroyWindow(listener_);
         notes_.clear();
     }
+}
+
+// Many tasks saved at once (an import) reach the service as their first
+// changes one by one, then as one change of the whole database: a reminder
+// of a task past those first ones shows at its time too.
+TEST_F(ReminderServiceTest, ARemindersTaskAmongManySavedAtOnceShows) {
+    Start();
+    Listen();
+    CEOID last = 0;
+    {
+        stores::ObjectStoreBatch batch;
+        ASSERT_TRUE(batch.ok());
+        for (int i = 0; i < stores::StoreFile::kChangesOneByOne + 10; ++i) tasks_.Add(u"Plain", std::nullopt);
+        last = tasks_.Add(u"Imported with a reminder", FromNow(2));
+        ASSERT_TRUE(batch.Commit());
+    }
+    ASSERT_NE(last, CEOID(0));
+    ASSERT_TRUE(Heard());
+    t_.Advance(2000);
+    ASSERT_NE(Box(), nullptr);
+    ASSERT_EQ(notes_.size(), 1u);
+    EXPECT_EQ(notes_[0].title, u"Imported with a reminder");
 }
 
 TEST_F(ReminderServiceTest, TheSameTimeSetAgainFiresAgain) {

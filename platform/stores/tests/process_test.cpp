@@ -15,6 +15,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/testing_child.h"
+#include "platform/stores/store_file.h"
 #include "platform/stores/tests/poom_support.h"
 #include "platform/user/user.h"
 
@@ -49,8 +50,8 @@ struct Note {
     CENOTIFICATION n{};
     bool got = false;
 };
-Note NextNotification(HWND timerWindow) {
-    SetTimer(timerWindow, 1, 30000, nullptr);
+Note NextNotification(HWND timerWindow, UINT waitMs = 30000) {
+    SetTimer(timerWindow, 1, waitMs, nullptr);
     Note out;
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -130,6 +131,45 @@ TEST_F(Processes, AnotherProcessesChangesReachTheWatchingWindow) {
     EXPECT_FALSE(CeFreeNotification(nullptr, &bogus));
     DestroyWindow(frame);
     DestroyWindow(other);
+}
+
+// Another process's batch of many writes reaches a watcher as its first
+// changes one by one, then as one change of the database itself, and no
+// more: the watcher reads the database again instead of each record.
+TEST_F(Processes, ABatchOfManyWritesIsToldAsItsFirstChangesThenTheDatabase) {
+    user::ResetForTests();
+    devclock::UseReal();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Plain;
+    wc.lpszClassName = u"Watcher";
+    RegisterClassW(&wc);
+    HWND frame = CreateWindowExW(0, u"Watcher", u"Frame", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    Ptr<ITask> t;
+    NewTask(&t);
+    ASSERT_EQ(t->Save(), S_OK);  // the database is there to watch
+    CENOTIFYREQUEST req{20, frame, CEDB_EXNOTIFICATION, nullptr, 10001};
+    CEOID dbOid = 0;
+    HANDLE watch = CeOpenDatabaseEx(&objectStore, &dbOid, u"База дел", 0, CEDB_AUTOINCREMENT, &req);
+    ASSERT_NE(watch, INVALID_HANDLE_VALUE);
+
+    const int many = stores::StoreFile::kChangesOneByOne + 40;
+    auto add = device::RunChild(Seed(dev, {"--tasks", std::to_string(many)}));
+    ASSERT_EQ(add.status, 0) << add.out;
+    for (int i = 0; i < stores::StoreFile::kChangesOneByOne; ++i) {
+        const Note n = NextNotification(frame);
+        ASSERT_TRUE(n.got) << i;
+        EXPECT_EQ(n.n.uType, DB_CEOID_CREATED) << i;
+        EXPECT_NE(n.n.oid, dbOid) << i;
+    }
+    const Note whole = NextNotification(frame);
+    ASSERT_TRUE(whole.got);
+    EXPECT_EQ(whole.n.uType, DB_CEOID_CHANGED);
+    EXPECT_EQ(whole.n.oid, dbOid);
+    EXPECT_EQ(whole.n.oidParent, dbOid);
+    EXPECT_FALSE(NextNotification(frame, 300).got);
+    CloseHandle(watch);
+    DestroyWindow(frame);
 }
 
 // A collection keeps the rows it read between walks: each new walk must still
