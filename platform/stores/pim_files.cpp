@@ -12,6 +12,7 @@
 #include "platform/kernel/locale.h"
 #include "platform/kernel/registry.h"
 #include "platform/stores/batch.h"
+#include "platform/stores/content_lines.h"
 #include "platform/stores/kept_text.h"
 
 namespace pimfiles {
