@@ -29,7 +29,7 @@
 #include "engine/model/pool.h"
 #include "engine/formula/recalc.h"
 #include "engine/model/workbook.h"
-#include "fileio/password.h"
+#include "fileio/streams/password.h"
 #include "fileio/workbook_file.h"
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"

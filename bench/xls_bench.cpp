@@ -26,7 +26,7 @@
 #include "engine/model/workbook.h"
 #include "engine/model/fileutil.h"
 #include "fileio/workbook_file.h"
-#include "fileio/xlsread.h"
+#include "fileio/xls/xlsread.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"

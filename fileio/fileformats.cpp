@@ -2,15 +2,15 @@
 
 #include <iterator>
 
-#include "fileio/native.h"
-#include "fileio/pxl.h"
-#include "fileio/savetemp.h"
-#include "fileio/stream.h"
-#include "fileio/textio.h"
-#include "fileio/xlsread.h"
-#include "fileio/xlswrite.h"
-#include "fileio/xlsxread.h"
-#include "fileio/xlsxwrite.h"
+#include "fileio/native/native.h"
+#include "fileio/pxl/pxl.h"
+#include "fileio/streams/savetemp.h"
+#include "fileio/streams/stream.h"
+#include "fileio/text/textio.h"
+#include "fileio/xls/xlsread.h"
+#include "fileio/xls/xlswrite.h"
+#include "fileio/xlsx/xlsxread.h"
+#include "fileio/xlsx/xlsxwrite.h"
 #include "platform/base/text.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "fileio/xlsread.h"
+#include "fileio/xls/xlsread.h"
 #include "platform/base/types.h"
 
 struct WorkbookDoc;

@@ -1,12 +1,12 @@
 // The open and save entry points: the file commands reach every format
 // through these, by the rows of the format table (fileio/fileformats.h); the
 // kind comes from the path's extension (FileKindOfPath). Every save goes
-// through a temporary file (fileio/savetemp.h).
+// through a temporary file (fileio/streams/savetemp.h).
 #pragma once
 #include <cstdint>
 
 #include "fileio/fileformats.h"
-#include "fileio/savetemp.h"
+#include "fileio/streams/savetemp.h"
 #include "platform/base/types.h"
 
 struct WorkbookDoc;

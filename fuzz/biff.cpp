@@ -8,7 +8,7 @@
 #include "engine/model/apperror.h"
 #include "engine/formula/recalc.h"
 #include "engine/model/workbook.h"
-#include "fileio/xlsread.h"
+#include "fileio/xls/xlsread.h"
 #include "fuzz/fuzz.h"
 #include "engine/model/session.h"
 

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "fileio/native_format.h"
-#include "fileio/password.h"
-#include "fileio/stream.h"
+#include "fileio/native/native_format.h"
+#include "fileio/streams/password.h"
+#include "fileio/streams/stream.h"
 #include "fuzz/fuzz.h"
 #include "platform/base/endian.h"
 #include "platform/kernel/files.h"

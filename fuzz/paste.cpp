@@ -6,7 +6,7 @@
 #include "engine/formula/recalc.h"
 #include "engine/model/sheet.h"
 #include "engine/model/workbook.h"
-#include "fileio/native.h"
+#include "fileio/native/native.h"
 #include "fuzz/fuzz.h"
 #include "engine/model/session.h"
 

@@ -3,7 +3,7 @@
 // bytes in front give the target cell and a selection the paste replaces.
 #include "engine/model/sheet.h"
 #include "engine/model/workbook.h"
-#include "fileio/textio.h"
+#include "fileio/text/textio.h"
 #include "fuzz/fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -17,7 +17,7 @@
 #include "engine/model/style.h"
 #include "engine/edit/tasks.h"
 #include "engine/model/workbook.h"
-#include "fileio/biff.h"
+#include "fileio/xls/biff.h"
 #include "engine/model/session.h"
 
 namespace excelbook {

@@ -14,7 +14,7 @@
 #include "engine/model/locale.h"
 #include "engine/model/workbook.h"
 #include "engine/tests/test_session.h"
-#include "fileio/password.h"
+#include "fileio/streams/password.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/testing.h"

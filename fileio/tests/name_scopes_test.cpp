@@ -28,8 +28,8 @@
 #include "fileio/tests/fileio_fixture.h"
 #include "fileio/tests/xlsx_package.h"
 #include "fileio/workbook_file.h"
-#include "fileio/xlsread.h"
-#include "fileio/xlsxread.h"
+#include "fileio/xls/xlsread.h"
+#include "fileio/xlsx/xlsxread.h"
 #include "platform/base/text.h"
 #include "platform/kernel/testing_child.h"
 

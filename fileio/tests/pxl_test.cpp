@@ -1,4 +1,4 @@
-#include "fileio/pxl.h"
+#include "fileio/pxl/pxl.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include "engine/formula/recalc.h"
 #include "engine/model/sheet.h"
 #include "excel_book.h"
-#include "fileio/native.h"
-#include "fileio/stream.h"
-#include "fileio/tasksheet.h"
+#include "fileio/native/native.h"
+#include "fileio/streams/stream.h"
+#include "fileio/xls/tasksheet.h"
 #include "fileio/workbook_file.h"
 #include "fileio_fixture.h"
 #include "platform/base/endian.h"

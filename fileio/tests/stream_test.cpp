@@ -4,8 +4,8 @@
 
 #include "engine/model/apperror.h"
 #include "engine/model/heap.h"
-#include "fileio/password.h"
-#include "fileio/stream.h"
+#include "fileio/streams/password.h"
+#include "fileio/streams/stream.h"
 #include "fileio_fixture.h"
 #include "platform/base/error.h"
 #include "platform/kernel/memory.h"

@@ -1,4 +1,4 @@
-#include "fileio/tasksheet.h"
+#include "fileio/xls/tasksheet.h"
 
 #include <gtest/gtest.h>
 

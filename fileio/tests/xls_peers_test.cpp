@@ -16,7 +16,7 @@
 #include "engine/model/fileutil.h"
 #include "excel_book.h"
 #include "fileio/workbook_file.h"
-#include "fileio/xlswrite.h"
+#include "fileio/xls/xlswrite.h"
 #include "fileio_fixture.h"
 #include "platform/base/text.h"
 #include "platform/kernel/testing_child.h"

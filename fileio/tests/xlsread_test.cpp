@@ -1,4 +1,4 @@
-#include "fileio/xlsread.h"
+#include "fileio/xls/xlsread.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "engine/formula/validate.h"
 #include "engine/model/pool.h"
 #include "engine/model/workbook.h"
-#include "fileio/biff.h"
+#include "fileio/xls/biff.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"

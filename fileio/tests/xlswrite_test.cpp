@@ -1,4 +1,4 @@
-#include "fileio/xlswrite.h"
+#include "fileio/xls/xlswrite.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include "engine/model/bytecode.h"
 #include "engine/model/fileutil.h"
 #include "excel_book.h"
-#include "fileio/native.h"
-#include "fileio/stream.h"
-#include "fileio/tasksheet.h"
+#include "fileio/native/native.h"
+#include "fileio/streams/stream.h"
+#include "fileio/xls/tasksheet.h"
 #include "fileio/workbook_file.h"
 #include "fileio_fixture.h"
 #include "platform/base/endian.h"

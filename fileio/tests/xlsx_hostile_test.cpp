@@ -11,7 +11,7 @@
 #include "engine/model/workbook.h"
 #include "fileio/tests/fileio_fixture.h"
 #include "fileio/tests/xlsx_package.h"
-#include "fileio/xlsxread.h"
+#include "fileio/xlsx/xlsxread.h"
 
 namespace {
 

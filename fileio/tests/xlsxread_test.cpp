@@ -15,10 +15,10 @@
 #include "engine/model/pool.h"
 #include "engine/model/sheet.h"
 #include "engine/model/workbook.h"
-#include "fileio/biff.h"
+#include "fileio/xls/biff.h"
 #include "fileio/tests/fileio_fixture.h"
 #include "fileio/tests/xlsx_package.h"
-#include "fileio/xlsxread.h"
+#include "fileio/xlsx/xlsxread.h"
 #include "platform/base/text.h"
 
 namespace {

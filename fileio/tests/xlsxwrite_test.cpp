@@ -19,9 +19,9 @@
 #include "fileio/tests/fileio_fixture.h"
 #include "fileio/tests/xlsx_package.h"
 #include "fileio/workbook_file.h"
-#include "fileio/xlsxformula.h"
-#include "fileio/xlsxread.h"
-#include "fileio/xlsxwrite.h"
+#include "fileio/xlsx/xlsxformula.h"
+#include "fileio/xlsx/xlsxread.h"
+#include "fileio/xlsx/xlsxwrite.h"
 #include "platform/base/text.h"
 #include "platform/kernel/testing_child.h"
 

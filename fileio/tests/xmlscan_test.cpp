@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "fileio/xmlscan.h"
+#include "fileio/xlsx/xmlscan.h"
 
 namespace {
 

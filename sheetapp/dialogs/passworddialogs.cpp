@@ -5,7 +5,7 @@
 #include "engine/model/apperror.h"
 #include "engine/model/password.h"
 #include "engine/model/workbook.h"
-#include "fileio/password.h"
+#include "fileio/streams/password.h"
 #include "platform/base/text.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"

@@ -1,6 +1,6 @@
 // The workbook password: the Password dialog that sets, changes or removes
 // it, and the question for it when a workbook that has one is opened. The
-// password keys the encryption of the saved native file (fileio/password.h);
+// password keys the encryption of the saved native file (fileio/streams/password.h);
 // nothing in the file lets a lost password be recovered.
 #pragma once
 #include <string>

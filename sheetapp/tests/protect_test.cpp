@@ -11,7 +11,7 @@
 #include "engine/edit/editcommands.h"
 #include "engine/model/password.h"
 #include "engine/edit/undo.h"
-#include "fileio/password.h"
+#include "fileio/streams/password.h"
 #include "lumo_fixture.h"
 #include "platform/user/testhooks.h"
 #include "platform/base/text.h"

@@ -4,8 +4,8 @@
 
 #include "engine/edit/clearing.h"
 #include "engine/edit/undo.h"
-#include "fileio/native.h"
-#include "fileio/stream.h"
+#include "fileio/native/native.h"
+#include "fileio/streams/stream.h"
 #include "lumo_fixture.h"
 #include "sheetapp/grid/clear.h"
 #include "sheetapp/res/ids.h"

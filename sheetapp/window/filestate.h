@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fileio/xlsread.h"
+#include "fileio/xls/xlsread.h"
 #include "platform/base/types.h"
 
 constexpr int kRecentFileCount = 4;

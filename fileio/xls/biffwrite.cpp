@@ -1,0 +1,74 @@
+#include "fileio/xls/biffwrite.h"
+
+#include <cstring>
+
+#include "engine/model/pool.h"
+#include "engine/formula/recalc.h"
+#include "engine/model/sheet.h"
+#include "engine/model/workbook.h"
+#include "fileio/xls/biff.h"
+#include "engine/model/session.h"
+
+namespace {
+
+constexpr uint8_t kPtgErr = 0x1C;
+constexpr uint8_t kErrorNA = 0x2A;
+
+}  // namespace
+
+bool RowWorthWriting(const Worksheet& sheet, const RowRecord& row, int index, int lastValueRow) {
+    if (RowPrevUsedColumn(&row, row.cells.size) >= 0) return true;
+    // A hidden row counts as formatted: leaving it out would show it again.
+    const bool formatted =
+        (row.height & 0x7FFF) != (sheet.defaultRowHeight & 0x7FFF) || row.style > 0 || (row.flags & kRowHidden);
+    return formatted && index <= lastValueRow + kFormattedRowReach;
+}
+
+int CellStyleToWrite(const Worksheet& sheet, int column, int row, const CellRecord& cell) {
+    if (cell.style >= 0) return cell.style;
+    if (cell.value.IsEmpty()) return -1;
+    return SheetCellStyle(sheet, column, row);
+}
+
+void FormulaTokensToWrite(const FormulaRec& formula, int column, int row, bool byteStrings, UINT codePage, size_t room,
+                          std::vector<uint8_t>& tokens) {
+    const auto* program = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(formula.program)));
+    if (!program || !CodeToPtgs(uint16_t(column), uint16_t(row), program, tokens, byteStrings, false, codePage) ||
+        tokens.size() > room)
+        tokens = {kPtgErr, kErrorNA};
+}
+
+void NameTokensToWrite(const DefinedName& name, bool byteStrings, UINT codePage, std::vector<uint8_t>& tokens) {
+    if (!name.program || !CodeToPtgs(0, 0, name.program, tokens, byteStrings, true, codePage) || tokens.size() > 0xFFFF)
+        tokens.clear();
+}
+
+void GatheringStream::Seek(uint32_t offset) {
+    Flush();
+    below_.Seek(offset);
+    position = offset;
+}
+
+bool GatheringStream::Write(const void* data, uint32_t count) {
+    if (count == 0) return true;
+    if (failed_) return false;
+    if (pending_.size() + count > kBlock) {
+        Flush();
+        if (failed_) return false;
+    }
+    if (count >= kBlock) {
+        if (!below_.Write(data, count)) return !(failed_ = true);
+    } else {
+        const size_t at = pending_.size();
+        pending_.resize(at + count);
+        std::memcpy(pending_.data() + at, data, count);
+    }
+    position += count;
+    return true;
+}
+
+void GatheringStream::Flush() {
+    if (!pending_.empty() && !failed_ && !below_.Write(pending_.data(), uint32_t(pending_.size()))) failed_ = true;
+    pending_.clear();
+    below_.Flush();
+}

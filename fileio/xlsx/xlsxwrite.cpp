@@ -1,0 +1,584 @@
+// The .xlsx writer. Each part is built as UTF-8 text in memory and handed to
+// libzip, which deflates them into an archive in memory; the archive's bytes
+// then go to the file through SaveFileReplacing.
+#include "fileio/xlsx/xlsxwrite.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/edit/tasks.h"
+#include "engine/formula/namedefs.h"
+#include "engine/model/apperror.h"
+#include "engine/model/bytecode.h"
+#include "engine/model/names.h"
+#include "engine/model/pool.h"
+#include "engine/model/sheet.h"
+#include "engine/model/style.h"
+#include "engine/model/workbook.h"
+#include "fileio/xls/biff.h"
+#include "fileio/xls/biffwrite.h"
+#include "fileio/streams/savetemp.h"
+#include "fileio/streams/stream.h"
+#include "fileio/xls/tasksheet.h"
+#include "fileio/xlsx/xlsxformula.h"
+#include "platform/base/endian.h"
+#include "platform/base/text.h"
+
+namespace {
+
+constexpr char kMainNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr char kRelNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr char kPackageRelNs[] = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr char kXmlHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr int kFirstCustomNumFmt = 164;
+
+// ---- Text ---------------------------------------------------------------------------
+
+// Escapes for XML, and writes as "_xHHHH_" the characters XML cannot hold
+// (controls, a carriage return that XML would fold into a line break) and
+// the "_" that would make a text look like such an escape.
+std::string XmlText(std::u16string_view text) {
+    std::u16string t;
+    t.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const bool lookalike = c == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_';
+        if ((c < 0x20 && c != u'\t' && c != u'\n') || c == 0xFFFE || c == 0xFFFF || lookalike) {
+            static const char16_t kHex[] = u"0123456789ABCDEF";
+            t += u"_x";
+            for (int shift = 12; shift >= 0; shift -= 4) t += kHex[(c >> shift) & 0xF];
+            t += u'_';
+        } else {
+            t += c;
+        }
+    }
+    std::string utf8 = Utf16ToUtf8(t);
+    std::string out;
+    out.reserve(utf8.size());
+    for (char c : utf8) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string Number(double v) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : "0";
+}
+
+std::string CellName(int row, int col) { return Utf16ToUtf8(XlsxColumnLetters(col)) + std::to_string(row + 1); }
+
+// ---- Styles ------------------------------------------------------------------------------
+
+constexpr const char* kPatterns[] = {
+    "none",     "solid",     "mediumGray",   "darkGray",    "lightGray",       "darkHorizontal", "darkVertical",
+    "darkDown", "darkUp",    "darkGrid",     "darkTrellis", "lightHorizontal", "lightVertical",  "lightDown",
+    "lightUp",  "lightGrid", "lightTrellis", "gray125",     "gray0625",
+};
+constexpr const char* kLines[] = {"none", "thin", "medium", "dashed", "dotted", "thick", "double", "hair"};
+constexpr const char* kHorizontal[] = {"general", "left",    "center",           "right",
+                                       "fill",    "justify", "centerContinuous", "distributed"};
+constexpr const char* kVertical[] = {"top", "center", "bottom", "justify", "distributed"};
+
+// Our number format -> its numFmtId: Excel's own for those that say the
+// same whatever the locale, a custom id (with its code) for the rest.
+int NumFmtId(int32_t format) {
+    switch (format) {
+        case kFmtGeneral: return 0;
+        case kFmtInteger: return 1;
+        case kFmtFixed2: return 2;
+        case kFmtPercent: return 10;
+        case kFmtText: return 49;
+        default: return kFirstCustomNumFmt + format;
+    }
+}
+
+std::string Color(const char* element, int index) {
+    return std::string("<") + element + " indexed=\"" + std::to_string(index) + "\"/>";
+}
+
+class Writer {
+public:
+    explicit Writer(WorkbookDoc& doc) : doc_(doc) {}
+    bool Run(std::vector<uint8_t>& out);
+
+private:
+    std::string Styles();
+    std::string Workbook(bool tasks);
+    std::string Sheet(Worksheet& sheet, bool active);
+    std::string TaskSheet();
+    std::string SharedStrings();
+    void Cell(std::string& x, const Worksheet& sheet, int row, int col, const CellRecord& cell, int style);
+    int StringIndex(std::u16string_view text);
+    bool FormulaText(const uint8_t* program, int column, int row, bool name, std::u16string& text);
+    void NoteNameCalls(const uint8_t* program, int32_t sheet);
+    std::vector<int32_t> NameScopes();
+
+    WorkbookDoc& doc_;
+    // With names of one text (a file's names of single sheets), the first
+    // sheet whose formulas call each name; else empty.
+    std::vector<int32_t> firstCaller_;
+    std::unordered_map<std::u16string, int> stringIndex_;
+    std::vector<std::u16string> strings_;
+    std::vector<uint8_t> tokens_;
+};
+
+int Writer::StringIndex(std::u16string_view text) {
+    auto [it, added] = stringIndex_.emplace(std::u16string(text), int(strings_.size()));
+    if (added) strings_.emplace_back(text);
+    return it->second;
+}
+
+bool Writer::FormulaText(const uint8_t* program, int column, int row, bool name, std::u16string& text) {
+    if (!program || !CodeToPtgs(uint16_t(column), uint16_t(row), program, tokens_, false, name, doc_.codePage, true))
+        return false;
+    return PtgsToXlsxFormula(tokens_.data(), tokens_.size(), doc_, text);
+}
+
+void Writer::NoteNameCalls(const uint8_t* program, int32_t sheet) {
+    if (firstCaller_.empty() || !program) return;
+    const uint8_t* code = CodeBlobCode(program);
+    ForEachToken(code, CodeBlobLength(program), [&](uint32_t pos, uint8_t op) {
+        if (op != kOpName) return true;
+        const uint16_t called = le::ReadU16(code + pos + 1);
+        if (called < firstCaller_.size() && firstCaller_[called] < 0) firstCaller_[called] = sheet;
+        return true;
+    });
+}
+
+// Each name's scope in the file: the workbook (-1), a sheet, or kNoScope
+// (left out: a deleted sheet's name, or a print area the sheet now holds).
+// A workbook holds one name of a text in each scope; a name whose text its
+// scope already has (names read by older versions all belonged to the
+// workbook) goes to a sheet of its own: the first whose formulas call it
+// (they then find it again), else the one its own reference names, else the
+// first free one; with none free it is left out.
+std::vector<int32_t> Writer::NameScopes() {
+    const int32_t count = doc_.names ? doc_.names->size : 0;
+    std::vector<int32_t> scopes(size_t(count), kNoScope);
+    std::set<std::pair<std::u16string, int32_t>> taken;
+    for (int32_t i = 0; i < count; ++i) {
+        const DefinedName& n = (*doc_.names)[i];
+        const Worksheet* sheet = WorkbookSheet(doc_, n.sheet);
+        if (!n.name || !n.program || n.sheet == kNoScope ||
+            (sheet && sheet->print.printAreaSet && IsBuiltInName(n, kPrintAreaCode)))
+            continue;
+        const std::u16string key = ToLower(n.name);
+        if (taken.insert({key, n.sheet}).second) {
+            scopes[size_t(i)] = n.sheet;
+            continue;
+        }
+        std::vector<int32_t> candidates;
+        if (size_t(i) < firstCaller_.size() && firstCaller_[size_t(i)] >= 0)
+            candidates.push_back(firstCaller_[size_t(i)]);
+        if (n.program)
+            ForEachToken(CodeBlobCode(n.program), CodeBlobLength(n.program), [&](uint32_t pos, uint8_t op) {
+                if (op != kOpCell3D && op != kOpRange3D) return true;
+                candidates.push_back(CodeBlobCode(n.program)[pos + 3]);  // the first sheet
+                return false;
+            });
+        for (int32_t sheet = 0; sheet < doc_.sheets.size; ++sheet) candidates.push_back(sheet);
+        scopes[size_t(i)] = kNoScope;
+        for (int32_t sheet : candidates)
+            if (sheet >= 0 && sheet < doc_.sheets.size && taken.insert({key, sheet}).second) {
+                scopes[size_t(i)] = sheet;
+                break;
+            }
+    }
+    return scopes;
+}
+
+std::string Writer::Styles() {
+    std::string x = std::string(kXmlHead) + "<styleSheet xmlns=\"" + kMainNs + "\">";
+    std::string formats;
+    int customCount = 0;
+    for (int32_t i = 0; i < doc_.numberFormats.size; ++i) {
+        if (NumFmtId(i) < kFirstCustomNumFmt) continue;
+        formats += "<numFmt numFmtId=\"" + std::to_string(NumFmtId(i)) + "\" formatCode=\"" +
+                   XmlText(NumberFormatToCode(doc_.numberFormats[i])) + "\"/>";
+        ++customCount;
+    }
+    if (customCount) x += "<numFmts count=\"" + std::to_string(customCount) + "\">" + formats + "</numFmts>";
+
+    x += "<fonts count=\"" + std::to_string(std::max<int32_t>(doc_.fonts.size, 1)) + "\">";
+    for (int32_t i = 0; i < doc_.fonts.size; ++i) {
+        const FontRec& f = doc_.fonts[i];
+        x += "<font>";
+        if (f.weight >= 600) x += "<b/>";
+        if (f.attributes & kFontItalic) x += "<i/>";
+        if (f.attributes & kFontStrikeOut) x += "<strike/>";
+        if (f.underline == 1) x += "<u/>";
+        else if (f.underline == 2) x += "<u val=\"double\"/>";
+        else if (f.underline == 0x21) x += "<u val=\"singleAccounting\"/>";
+        else if (f.underline == 0x22) x += "<u val=\"doubleAccounting\"/>";
+        x += "<sz val=\"" + Number(f.height / 20.0) + "\"/>";
+        if (f.color != kAutomaticColor && f.color < 64) x += Color("color", f.color);
+        std::u16string face(f.face, std::min<size_t>(f.faceLength, std::size(f.face)));
+        face = face.substr(0, face.find(u'\0'));
+        x += "<name val=\"" + XmlText(face.empty() ? u"Arial" : face) + "\"/>";
+        if (f.pitchAndFamily) x += "<family val=\"" + std::to_string(f.pitchAndFamily) + "\"/>";
+        if (f.charSet) x += "<charset val=\"" + std::to_string(f.charSet) + "\"/>";
+        x += "</font>";
+    }
+    if (doc_.fonts.size == 0) x += "<font><sz val=\"10\"/><name val=\"Arial\"/></font>";
+    x += "</fonts>";
+
+    // Fills and borders, each distinct one once; Excel expects the first
+    // two fills to be none and gray125.
+    std::map<std::tuple<int, int, int>, int> fills;
+    std::string fillXml =
+        "<fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>";
+    std::map<std::vector<int>, int> borders;
+    std::string borderXml = "<border><left/><right/><top/><bottom/><diagonal/></border>";
+    std::vector<std::pair<int, int>> fillBorder;
+    for (int32_t i = 0; i < doc_.styles.size; ++i) {
+        const CellStyle& s = doc_.styles[i];
+        const auto fillKey = std::make_tuple(StylePattern(s), StylePatternColor(s), StyleBackgroundColor(s));
+        auto f = fills.find(fillKey);
+        if (f == fills.end()) {
+            f = fills.emplace(fillKey, int(fills.size()) + 2).first;
+            const int pattern = StylePattern(s) < int(std::size(kPatterns)) ? StylePattern(s) : 0;
+            fillXml += std::string("<fill><patternFill patternType=\"") + kPatterns[pattern] + "\">" +
+                       Color("fgColor", StylePatternColor(s)) + Color("bgColor", StyleBackgroundColor(s)) +
+                       "</patternFill></fill>";
+        }
+        const std::vector<int> borderKey = {StyleLeftBorder(s),     StyleRightBorder(s),      StyleTopBorder(s),
+                                            StyleBottomBorder(s),   StyleLeftBorderColor(s),  StyleRightBorderColor(s),
+                                            StyleTopBorderColor(s), StyleBottomBorderColor(s)};
+        auto b = borders.find(borderKey);
+        if (b == borders.end()) {
+            b = borders.emplace(borderKey, int(borders.size()) + 1).first;
+            borderXml += "<border>";
+            static const char* const kSides[] = {"left", "right", "top", "bottom"};
+            for (int side = 0; side < 4; ++side) {
+                const int line = borderKey[size_t(side)];
+                if (line == 0) {
+                    borderXml += std::string("<") + kSides[side] + "/>";
+                    continue;
+                }
+                borderXml += std::string("<") + kSides[side] + " style=\"" + kLines[line] + "\">" +
+                             Color("color", borderKey[size_t(side) + 4]) + "</" + kSides[side] + ">";
+            }
+            borderXml += "<diagonal/></border>";
+        }
+        fillBorder.push_back({f->second, b->second});
+    }
+    x += "<fills count=\"" + std::to_string(fills.size() + 2) + "\">" + fillXml + "</fills>";
+    x += "<borders count=\"" + std::to_string(borders.size() + 1) + "\">" + borderXml + "</borders>";
+    x += "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
+    x += "<cellXfs count=\"" + std::to_string(std::max<int32_t>(doc_.styles.size, 1)) + "\">";
+    for (int32_t i = 0; i < doc_.styles.size; ++i) {
+        const CellStyle& s = doc_.styles[i];
+        const int format = StyleNumberFormat(s) < doc_.numberFormats.size ? StyleNumberFormat(s) : 0;
+        const int font = StyleFont(s) < std::max<int32_t>(doc_.fonts.size, 1) ? StyleFont(s) : 0;
+        const int orientation = (s.w[7] >> 8) & 3;
+        x += "<xf numFmtId=\"" + std::to_string(NumFmtId(format)) + "\" fontId=\"" + std::to_string(font) +
+             "\" fillId=\"" + std::to_string(fillBorder[size_t(i)].first) + "\" borderId=\"" +
+             std::to_string(fillBorder[size_t(i)].second) +
+             "\" xfId=\"0\" applyNumberFormat=\"1\" applyFont=\"1\" applyFill=\"1\" applyBorder=\"1\" "
+             "applyAlignment=\"1\" applyProtection=\"1\">";
+        x += std::string("<alignment horizontal=\"") + kHorizontal[StyleHAlign(s)] + "\" vertical=\"" +
+             kVertical[std::min(StyleVAlign(s), int(std::size(kVertical)) - 1)] + "\"";
+        if (StyleWrap(s)) x += " wrapText=\"1\"";
+        if (orientation == 2) x += " textRotation=\"90\"";
+        else if (orientation == 3) x += " textRotation=\"255\"";
+        x += "/><protection locked=\"" + std::string(StyleLocked(s) ? "1" : "0") + "\" hidden=\"" +
+             (StyleHidden(s) ? "1" : "0") + "\"/></xf>";
+    }
+    if (doc_.styles.size == 0) x += "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>";
+    x += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>";
+    x += "</styleSheet>";
+    return x;
+}
+
+std::string Writer::Workbook(bool tasks) {
+    std::string x = std::string(kXmlHead) + "<workbook xmlns=\"" + kMainNs + "\" xmlns:r=\"" + kRelNs + "\">";
+    x += "<workbookPr/>";
+    if (doc_.protectedFlag) x += "<workbookProtection lockStructure=\"1\"/>";
+    x += "<bookViews><workbookView activeTab=\"" + std::to_string(doc_.activeSheet ? doc_.activeSheet->index : 0) +
+         "\"/></bookViews><sheets>";
+    const int32_t count = doc_.sheets.size + (tasks ? 1 : 0);
+    for (int32_t i = 0; i < count; ++i) {
+        const std::u16string name = i < doc_.sheets.size ? doc_.sheets[i]->name : kTaskSheetName;
+        x += "<sheet name=\"" + XmlText(name) + "\" sheetId=\"" + std::to_string(i + 1) + "\"" +
+             (i < doc_.sheets.size ? "" : " state=\"hidden\"") + " r:id=\"rId" + std::to_string(i + 1) + "\"/>";
+    }
+    x += "</sheets>";
+    std::string names;
+    const std::vector<int32_t> scopes = NameScopes();
+    auto add = [&](const std::u16string& stored, int32_t scope, const uint8_t* program) {
+        std::u16string text;
+        if (!FormulaText(program, 0, 0, true, text)) return;
+        std::u16string name = stored;
+        if (name.size() == 1 && BuiltInNameText(name[0])) name = u"_xlnm." + std::u16string(BuiltInNameText(name[0]));
+        names += "<definedName name=\"" + XmlText(name) + "\"";
+        if (scope >= 0) names += " localSheetId=\"" + std::to_string(scope) + "\"";
+        names += ">" + XmlText(text) + "</definedName>";
+    };
+    for (int32_t i = 0; doc_.names && i < doc_.names->size; ++i)
+        if (scopes[size_t(i)] != kNoScope) add((*doc_.names)[i].name, scopes[size_t(i)], (*doc_.names)[i].program);
+    for (int32_t i = 0; i < doc_.sheets.size; ++i) {
+        uint8_t* area = PrintAreaProgram(doc_, i);
+        if (area) add(std::u16string(1, kPrintAreaCode), i, area);
+        FreeCodeBlob(area);
+    }
+    if (!names.empty()) x += "<definedNames>" + names + "</definedNames>";
+    x += "<calcPr calcId=\"0\" fullCalcOnLoad=\"1\"/></workbook>";
+    return x;
+}
+
+void Writer::Cell(std::string& x, const Worksheet& sheet, int row, int col, const CellRecord& cell, int style) {
+    const std::string head =
+        "<c r=\"" + CellName(row, col) + "\"" + (style > 0 ? " s=\"" + std::to_string(style) + "\"" : "");
+    auto value = [&](const CellValue& v, const std::string& formula) {
+        switch (v.Type()) {
+            case kValueBool: x += head + " t=\"b\">" + formula + "<v>" + (v.Bool() ? "1" : "0") + "</v></c>"; return;
+            case kValueError: {
+                const char16_t* e = XlsxErrorText(v.ErrorCode());
+                x += head + " t=\"e\">" + formula + "<v>" + XmlText(e ? e : u"#N/A") + "</v></c>";
+                return;
+            }
+            case kValueText: {
+                const WCHAR* t = ValueText(v);
+                if (formula.empty()) x += head + " t=\"s\"><v>" + std::to_string(StringIndex(t ? t : u"")) + "</v></c>";
+                else x += head + " t=\"str\">" + formula + "<v>" + XmlText(t ? t : u"") + "</v></c>";
+                return;
+            }
+            case kValueNumber:
+            case kValueDate: x += head + ">" + formula + "<v>" + Number(v.Number()) + "</v></c>"; return;
+            case kValueInteger: x += head + ">" + formula + "<v>" + std::to_string(v.Integer()) + "</v></c>"; return;
+            default: x += head + ">" + formula + "</c>"; return;
+        }
+    };
+    const CellValue& v = cell.value;
+    if (v.Type() != kValueFormula) {
+        if (v.Type() == kValueEmpty) x += head + "/>";
+        else value(v, "");
+        return;
+    }
+    const FormulaRec* f = v.Formula();
+    if (!f) return;
+    std::u16string text;
+    const auto* program = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(f->program)));
+    NoteNameCalls(program, sheet.index);
+    if (FormulaText(program, col, row, false, text)) value(f->result, "<f>" + XmlText(text) + "</f>");
+    else value(f->result, "");  // kept as its value
+}
+
+std::string Writer::Sheet(Worksheet& sheet, bool active) {
+    std::string x = std::string(kXmlHead) + "<worksheet xmlns=\"" + kMainNs + "\" xmlns:r=\"" + kRelNs + "\">";
+    const int lastRow = SheetLastValueRow(sheet, -1), lastCol = SheetLastValueColumn(sheet);
+    x += "<dimension ref=\"A1" + (lastRow >= 0 && lastCol >= 0 ? ":" + CellName(lastRow, lastCol) : "") + "\"/>";
+
+    // The view.
+    const bool frozen = sheet.columnsFrozen || sheet.rowsFrozen;
+    const int top = sheet.rowsFrozen ? sheet.firstFrozenRow : sheet.topRow;
+    const int left = sheet.columnsFrozen ? sheet.firstFrozenColumn : sheet.leftColumn;
+    x += "<sheetViews><sheetView";
+    if (active) x += " tabSelected=\"1\"";
+    if (!sheet.showGridlines) x += " showGridLines=\"0\"";
+    if (!sheet.showHeaders) x += " showRowColHeaders=\"0\"";
+    if (!sheet.showZeros) x += " showZeros=\"0\"";
+    if (sheet.zoom != 100) x += " zoomScale=\"" + std::to_string(sheet.zoom) + "\"";
+    if (top > 0 || left > 0) x += " topLeftCell=\"" + CellName(top, left) + "\"";
+    x += " workbookViewId=\"0\">";
+    std::string pane;
+    if (frozen) {
+        const int xSplit = sheet.columnsFrozen ? sheet.lastFrozenColumn - sheet.firstFrozenColumn + 1 : 0;
+        const int ySplit = sheet.rowsFrozen ? sheet.lastFrozenRow - sheet.firstFrozenRow + 1 : 0;
+        const int paneRow = sheet.rowsFrozen ? std::max(sheet.topRow, sheet.lastFrozenRow + 1) : top;
+        const int paneCol = sheet.columnsFrozen ? std::max(sheet.leftColumn, sheet.lastFrozenColumn + 1) : left;
+        pane = xSplit && ySplit ? "bottomRight" : xSplit ? "topRight" : "bottomLeft";
+        x += "<pane";
+        if (xSplit) x += " xSplit=\"" + std::to_string(xSplit) + "\"";
+        if (ySplit) x += " ySplit=\"" + std::to_string(ySplit) + "\"";
+        x += " topLeftCell=\"" + CellName(paneRow, paneCol) + "\" activePane=\"" + pane + "\" state=\"frozen\"/>";
+    }
+    const SheetSelection& sel = sheet.selection;
+    x += "<selection" + (pane.empty() ? std::string() : " pane=\"" + pane + "\"") + " activeCell=\"" +
+         CellName(sel.active.row & kLastRow, sel.active.col & 0xFF) + "\" sqref=\"" +
+         CellName(sel.range.row1, sel.range.col1 & 0xFF) + ":" + CellName(sel.range.row2, sel.range.col2 & 0xFF) +
+         "\"/></sheetView></sheetViews>";
+    x += "<sheetFormatPr defaultRowHeight=\"" + Number(sheet.defaultRowHeight / 20.0) + "\" defaultColWidth=\"" +
+         Number(sheet.columns.defaultWidth / 256.0) + "\"/>";
+
+    std::string cols;
+    int start = 0, last = 0;
+    ColumnInfo info;
+    while (NextColumnInfoRun(sheet.columns, start, last, info) && start <= kLastColumn) {
+        cols += "<col min=\"" + std::to_string(start + 1) + "\" max=\"" + std::to_string(last + 1) + "\" width=\"" +
+                Number(info.width / 256.0) + "\" customWidth=\"1\"";
+        if (info.flags & kColumnHidden) cols += " hidden=\"1\"";
+        if (info.style > 0) cols += " style=\"" + std::to_string(info.style) + "\"";
+        cols += "/>";
+        start = last + 1;
+    }
+    if (!cols.empty()) x += "<cols>" + cols + "</cols>";
+
+    x += "<sheetData>";
+    for (int r = 0; r < sheet.rows.size; ++r) {
+        const RowRecord* row = sheet.rows[r];
+        if (!row || !RowWorthWriting(sheet, *row, r, lastRow)) continue;
+        x += "<row r=\"" + std::to_string(r + 1) + "\"";
+        const bool custom = row->flags & kRowCustomHeight;
+        if (custom || row->height != sheet.defaultRowHeight)
+            x += " ht=\"" + Number((row->height & 0x7FFF) / 20.0) + "\"" + (custom ? " customHeight=\"1\"" : "");
+        if (row->flags & kRowHidden) x += " hidden=\"1\"";
+        if (row->style > 0) x += " s=\"" + std::to_string(row->style) + "\" customFormat=\"1\"";
+        x += ">";
+        for (int c = std::max<int>(row->firstColumn, 0); c < row->cells.size; ++c) {
+            const CellRecord& cell = row->cells[c];
+            const int style = CellStyleToWrite(sheet, c, r, cell);
+            if (style >= 0) Cell(x, sheet, r, c, cell, style);
+        }
+        x += "</row>";
+    }
+    x += "</sheetData>";
+    if (sheet.protectedFlag) x += "<sheetProtection sheet=\"1\"/>";
+    x += "</worksheet>";
+    return x;
+}
+
+std::string Writer::TaskSheet() {
+    std::string x = std::string(kXmlHead) + "<worksheet xmlns=\"" + kMainNs + "\"><sheetData>";
+    int lastRow = -1;
+    for (const TaskSheetLabel& l : TaskSheetLabels(doc_)) {
+        if (l.row != lastRow) {
+            if (lastRow >= 0) x += "</row>";
+            x += "<row r=\"" + std::to_string(l.row + 1) + "\">";
+            lastRow = l.row;
+        }
+        x +=
+            "<c r=\"" + CellName(l.row, l.column) + "\" t=\"s\"><v>" + std::to_string(StringIndex(l.text)) + "</v></c>";
+    }
+    if (lastRow >= 0) x += "</row>";
+    return x + "</sheetData></worksheet>";
+}
+
+std::string Writer::SharedStrings() {
+    std::string x = std::string(kXmlHead) + "<sst xmlns=\"" + kMainNs + "\" count=\"" +
+                    std::to_string(strings_.size()) + "\" uniqueCount=\"" + std::to_string(strings_.size()) + "\">";
+    for (const std::u16string& s : strings_) {
+        const bool keepSpace =
+            !s.empty() && (s.front() == u' ' || s.back() == u' ' || s.find(u'\n') != std::u16string::npos);
+        x += std::string("<si><t") + (keepSpace ? " xml:space=\"preserve\"" : "") + ">" + XmlText(s) + "</t></si>";
+    }
+    return x + "</sst>";
+}
+
+bool Writer::Run(std::vector<uint8_t>& out) {
+    const bool tasks = doc_.tasks && HasWorkbookTasks(*doc_.tasks);
+    std::set<std::u16string> texts;
+    for (int32_t i = 0; doc_.names && i < doc_.names->size; ++i)
+        if ((*doc_.names)[i].name && !texts.insert(ToLower((*doc_.names)[i].name)).second)
+            firstCaller_.assign(size_t(doc_.names->size), -1);
+    std::vector<std::pair<std::string, std::string>> parts;
+    std::string types =
+        std::string(kXmlHead) +
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+        "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+        "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
+    std::string rels = std::string(kXmlHead) + "<Relationships xmlns=\"" + kPackageRelNs + "\">";
+    const int32_t count = doc_.sheets.size + (tasks ? 1 : 0);
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string name = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
+        parts.push_back(
+            {name, i < doc_.sheets.size ? Sheet(*doc_.sheets[i], doc_.sheets[i] == doc_.activeSheet) : TaskSheet()});
+        types += "<Override PartName=\"/" + name +
+                 "\" ContentType=\"application/"
+                 "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+        rels += "<Relationship Id=\"rId" + std::to_string(i + 1) + "\" Type=\"" + kRelNs +
+                "/worksheet\" Target=\"worksheets/sheet" + std::to_string(i + 1) + ".xml\"/>";
+    }
+    rels += "<Relationship Id=\"rIdStyles\" Type=\"" + std::string(kRelNs) + "/styles\" Target=\"styles.xml\"/>";
+    rels += "<Relationship Id=\"rIdStrings\" Type=\"" + std::string(kRelNs) +
+            "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
+    parts.push_back({"xl/workbook.xml", Workbook(tasks)});
+    parts.push_back({"xl/_rels/workbook.xml.rels", rels});
+    parts.push_back({"xl/styles.xml", Styles()});
+    parts.push_back({"xl/sharedStrings.xml", SharedStrings()});
+    parts.push_back({"[Content_Types].xml", types + "</Types>"});
+    parts.push_back({"_rels/.rels", std::string(kXmlHead) + "<Relationships xmlns=\"" + kPackageRelNs +
+                                        "\"><Relationship Id=\"rId1\" Type=\"" + kRelNs +
+                                        "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"});
+    // Content types first, as readers that stream the package expect.
+    std::rotate(parts.begin(), parts.end() - 2, parts.end());
+
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* zip = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
+    bool ok = zip != nullptr;
+    if (!zip && buffer) zip_source_free(buffer);
+    if (ok) {
+        zip_source_keep(buffer);
+        for (const auto& [name, data] : parts) {
+            zip_source_t* s = zip_source_buffer(zip, data.data(), data.size(), 0);
+            if (!s || zip_file_add(zip, name.c_str(), s, ZIP_FL_ENC_UTF_8) < 0) {
+                if (s) zip_source_free(s);
+                ok = false;
+                break;
+            }
+        }
+        if (ok && zip_close(zip) == 0) {
+            zip_stat_t st;
+            zip_stat_init(&st);
+            ok = zip_source_open(buffer) == 0;
+            if (ok) {
+                ok = zip_source_stat(buffer, &st) == 0;
+                if (ok) {
+                    out.resize(st.size);
+                    ok = zip_source_read(buffer, out.data(), st.size) == zip_int64_t(st.size);
+                }
+                zip_source_close(buffer);
+            }
+        } else {
+            zip_discard(zip);
+            ok = false;
+        }
+        zip_source_free(buffer);
+    }
+    zip_error_fini(&error);
+    if (!ok) SetAppError(kErrOutOfMemory);
+    return ok;
+}
+
+}  // namespace
+
+bool SaveXlsxBytes(WorkbookDoc& doc, std::vector<uint8_t>& out) {
+    Writer writer(doc);
+    return writer.Run(out);
+}
+
+void WorkbookSaveXlsx(WorkbookDoc& doc, const WCHAR* path) {
+    std::vector<uint8_t> bytes;
+    if (!SaveXlsxBytes(doc, bytes)) return;
+    SaveFileReplacing(path, [&](FileStream& stream) {
+        for (size_t at = 0; at < bytes.size() && !AppErrorPending();) {
+            const uint32_t n = uint32_t(std::min<size_t>(bytes.size() - at, size_t(1) << 20));
+            if (!stream.Write(bytes.data() + at, n) && !AppErrorPending()) SetAppError(kErrFileWrite);
+            at += n;
+        }
+    });
+}
