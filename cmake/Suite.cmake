@@ -71,6 +71,17 @@ function(suite_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SUITE_BIN_DIR})
 endfunction()
 
+# Test labels. A test runs in scripts/test's first, quick pass unless it
+# carries one of these labels; the labelled tests run after it (ctest -L),
+# so that a failure among the quick ones shows within minutes:
+#   server   starts a CalDAV/CardDAV server or vdirsyncer (Radicale, ...)
+#   desktop  starts an X server (Xvfb), a session bus or a desktop program
+#   slow     takes ten seconds or more in the ci build (scripts/test's times)
+# A GoogleTest case gets a label from suite_test_labels, one line per binary
+# and label beside its suite_tests; any other test from its LABELS property:
+#   set_tests_properties(my_test PROPERTIES LABELS server)
+set(SUITE_TEST_LABELS server desktop slow)
+
 # suite_tests(name SOURCES ... DEPS ...): a GoogleTest binary, every case one ctest test.
 function(suite_tests name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
@@ -83,15 +94,71 @@ function(suite_tests name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Tests find built programs and source fixtures through these.
   target_compile_definitions(${name} PRIVATE SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" SUITE_BIN_DIR="${SUITE_BIN_DIR}")
+  # GoogleTest's header, parsed once per binary rather than once per source,
+  # takes a third off each test source's compile under clang. Not under gcc,
+  # whose precompiled header would be some 90 MB a binary.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 ENVIRONMENT "SUITE_BIN_DIR=${SUITE_BIN_DIR}")
 endfunction()
 
+# suite_test_labels(binary label pattern...): the cases of a suite_tests
+# binary whose names match a pattern (as --gtest_filter takes them:
+# Suite.Case, Suite.*, Files/Suite.Case/param*) get the label. Call it in the
+# folder of the suite_tests call. The cases are only known when ctest starts
+# (gtest_discover_tests lists them into <binary>_TESTS), so the labels are
+# given by a script that ctest runs after that listing.
+function(suite_test_labels name label)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  if(NOT label IN_LIST SUITE_TEST_LABELS)
+    message(FATAL_ERROR "suite_test_labels(${name}): ${label} is none of ${SUITE_TEST_LABELS}")
+  endif()
+  set(regex "")
+  foreach(pattern IN LISTS ARGN)
+    # Test names hold letters, digits, _, /, the dot and a parameter's
+    # comment: the dot alone is taken literally.
+    string(REPLACE "." "[.]" pattern "${pattern}")
+    string(REPLACE "*" ".*" pattern "${pattern}")
+    string(REPLACE "?" "." pattern "${pattern}")
+    list(APPEND regex "${pattern}")
+  endforeach()
+  list(JOIN regex "|" regex)
+  get_property(body GLOBAL PROPERTY _suite_labels_${name})
+  string(APPEND body
+    "  if(test MATCHES \"^(${regex})$\")\n"
+    "    list(APPEND labels ${label})\n"
+    "  endif()\n")
+  set_property(GLOBAL PROPERTY _suite_labels_${name} "${body}")
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${script}
+    "foreach(test IN LISTS ${name}_TESTS)\n"
+    "  set(labels \"\")\n"
+    "${body}"
+    "  if(labels)\n"
+    "    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"\${labels}\")\n"
+    "  endif()\n"
+    "endforeach()\n")
+  get_property(included DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+  if(NOT script IN_LIST included)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+  endif()
+endfunction()
+
 # suite_benchmark(name SOURCES ... DEPS ...): a Google Benchmark binary in bench/.
+# Benchmarks are built where they are run: by name, or all of them through
+# the target `benchmarks` (scripts/bench), never by a plain build.
+if(SUITE_BENCH)
+  add_custom_target(benchmarks)
+endif()
 function(suite_benchmark name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   find_package(benchmark REQUIRED)
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
+  add_dependencies(benchmarks ${name})
   _suite_common(${name})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

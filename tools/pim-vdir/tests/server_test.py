@@ -11,9 +11,10 @@ conflict keeping both versions, what the device cannot hold kept on the
 server through a device's edit, 1,000 items each way, and a server that is
 down or refuses: the cycle fails with a message and the device is as it was.
 With --silent-server, only a server that stops answering: vdirsyncer reaches
-it through a relay on loopback that, once told to, takes connections and
-never answers; the cycle fails when vdirsyncer's own time limit (five
-minutes) runs out, and the device is as it was.
+it through a relay on loopback that, once told to, takes each request and
+holds it unanswered, then gives up on it as a proxy in front of a hung server
+does (504 after a few seconds; vdirsyncer's own limit, five minutes, cannot be
+set); the cycle fails with a message, and the device is as it was.
 Two more devices, one English and one Russian, take the server's items (their
 stores read with sqlite3) and run Agendo and Addrix headless: what the server
 holds shows in them, and a task and a contact added in them reach the
@@ -100,7 +101,10 @@ def http(method, path, body=None, headers=None):
 class Relay:
     """Passes connections on loopback through to the server until told to
     fall silent; from then on it takes each connection, reads what comes and
-    never answers, as a server that hangs does."""
+    leaves it unanswered for HOLD seconds, then answers 504 and closes it, as
+    a proxy in front of a server that hangs does."""
+
+    HOLD = 3
 
     def __init__(self, target_port):
         self.silent = False
@@ -121,13 +125,24 @@ class Relay:
             for a, b in ((conn, upstream), (upstream, conn)):
                 threading.Thread(target=self.pump, args=(a, b), daemon=True).start()
 
-    @staticmethod
-    def drain(conn):
-        try:
-            while conn.recv(65536):
+    @classmethod
+    def drain(cls, conn):
+        conn.settimeout(0.1)
+        until = time.monotonic() + cls.HOLD
+        while time.monotonic() < until:
+            try:
+                if not conn.recv(65536):
+                    return
+            except socket.timeout:
                 pass
+            except OSError:
+                return
+        try:
+            conn.sendall(b"HTTP/1.1 504 Gateway Timeout\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+            conn.shutdown(socket.SHUT_RDWR)
         except OSError:
             pass
+        conn.close()
 
     @staticmethod
     def pump(src, dst):
