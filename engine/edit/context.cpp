@@ -46,7 +46,7 @@ void CloseWorkbookState() {
     UndoClear(UndoHistoryOf(session));
     SetUndoJournal(nullptr);
     if (WorkbookDoc* doc = session.document) DeleteWorkbookDoc(doc);
-    ReleaseSharedErrorProgram();
+    ReleaseSharedErrorProgram(session);
     PoolClear(session.formulaPool);
     PoolClear(session.stringPool);
 }
@@ -60,6 +60,8 @@ void SwapSessions(Session& a, Session& b) {
     RecalcChainSwap(a.chain, b.chain);
     std::swap(a.settings.screenPixelRatio, b.settings.screenPixelRatio);
     std::swap(a.settings.printerPixelRatio, b.settings.printerPixelRatio);
+    BindWorkbook(a);
+    BindWorkbook(b);
 }
 
 Session* NewSession() {

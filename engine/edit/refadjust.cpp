@@ -195,7 +195,7 @@ void ShiftOrigin(CellPos& origin, int dc, int dr) {
 void ReleaseRow(Worksheet& sheet, int row) {
     RowRecord* rec = SheetRowRecord(sheet, row);
     if (!rec) return;
-    ReleaseRowCells(*rec);
+    ReleaseRowCells(*sheet.session, *rec);
     EngineDelete(rec);
     sheet.rows[row] = nullptr;
 }

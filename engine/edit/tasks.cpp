@@ -36,7 +36,7 @@ bool MayRun(const TaskRec& task, WorkbookDoc& doc) {
 }
 
 void ClearTaskVariables(WorkbookDoc& doc) {
-    if (doc.variables) ClearVariables(*doc.variables);
+    if (doc.variables) ClearVariables(*doc.session, *doc.variables);
 }
 
 // Compiles and runs one task's text; the caller has checked the consent.
