@@ -57,6 +57,8 @@ void SwapSessions(Session& a, Session& b) {
     std::swap(a.formulaPool, b.formulaPool);
     std::swap(a.sharedErrorProgram, b.sharedErrorProgram);
     std::swap(a.undo, b.undo);
+    if (a.undo) a.undo->session = &a;
+    if (b.undo) b.undo->session = &b;
     RecalcChainSwap(a.chain, b.chain);
     std::swap(a.settings.screenPixelRatio, b.settings.screenPixelRatio);
     std::swap(a.settings.printerPixelRatio, b.settings.printerPixelRatio);
