@@ -120,7 +120,7 @@ void BM_InsertRowAdjustReferences(benchmark::State& state) {
         Worksheet* sheet = FormulaSheet();
         SelectFirstRow(*sheet);
         state.ResumeTiming();
-        InsertRowsOrColumns(false);
+        InsertRowsOrColumns(*sheet, false);
     }
     CloseWorkbookState();
 }

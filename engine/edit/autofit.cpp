@@ -82,21 +82,19 @@ int SheetFitDefaultRowHeight(const Worksheet& sheet) {
     return need;
 }
 
-void AutofitSelectionRows() {
-    Worksheet* sheet = ActiveSheet();
-    if (!sheet) return;
-    const CellRange r = sheet->selection.range;
+void AutofitSelectionRows(Worksheet& sheet) {
+    const CellRange r = sheet.selection.range;
     auto refit = [&](int row) {
-        if (SheetRowHasCustomHeight(*sheet, row)) return;
-        SheetSetRowHeight(*sheet, row, SheetAutofitRow(*sheet, row), false);
+        if (SheetRowHasCustomHeight(sheet, row)) return;
+        SheetSetRowHeight(sheet, row, SheetAutofitRow(sheet, row), false);
     };
     if (IsWholeColumns(r)) {
-        if (!(sheet->defaultRowFlags & 1)) sheet->defaultRowHeight = uint16_t(SheetFitDefaultRowHeight(*sheet));
-        for (int row = SheetNextRow(*sheet, -1); row < kRowCount; row = SheetNextRow(*sheet, row)) refit(row);
+        if (!(sheet.defaultRowFlags & 1)) sheet.defaultRowHeight = uint16_t(SheetFitDefaultRowHeight(sheet));
+        for (int row = SheetNextRow(sheet, -1); row < kRowCount; row = SheetNextRow(sheet, row)) refit(row);
         return;
     }
     for (int row = r.row1 < 0 ? 0 : r.row1; row <= r.row2 && row <= kLastRow; ++row)
-        if (HasRowRecord(*sheet, row)) refit(row);
+        if (HasRowRecord(sheet, row)) refit(row);
 }
 
 namespace {

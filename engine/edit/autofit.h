@@ -42,9 +42,9 @@ private:
 };
 // The default row height the column styles need; at least 255.
 int SheetFitDefaultRowHeight(const Worksheet& sheet);
-// Refits the rows of the active sheet's selection that have no custom
+// Refits the rows of the sheet's selection that have no custom
 // height; with whole columns selected every stored row, and the default row
 // height unless the user set it.
-void AutofitSelectionRows();
+void AutofitSelectionRows(Worksheet& sheet);
 // 1/256-character units of a pixel width measured at zoom 100.
 uint32_t ColumnWidthForPixels(int pixels);

@@ -129,7 +129,7 @@ void CmdSetCell(Session& session) {
     from.value = value;
     from.style = CellStyleArg(session, style);
     CellRecord to;
-    CopyFormulaCell(from, to, sheet->index, column, row, false);
+    CopyFormulaCell(session, from, to, sheet->index, column, row, false);
     EvalReleaseValue(value);
     SheetStoreCell(*sheet, column, row, to);
 }
@@ -282,14 +282,16 @@ void CmdSort(Session& session) {
     SortRange(*sheet);
 }
 
-void CmdFillRight(Session&) {
+void CmdFillRight(Session& session) {
     const bool lists = PopBool();
-    if (PoppedCleanly()) FillSelection(false, lists);
+    Worksheet* sheet = Sheet(session);
+    if (PoppedCleanly() && sheet) FillSelection(*sheet, false, lists);
 }
 
-void CmdFillDown(Session&) {
+void CmdFillDown(Session& session) {
     const bool lists = PopBool();
-    if (PoppedCleanly()) FillSelection(true, lists);
+    Worksheet* sheet = Sheet(session);
+    if (PoppedCleanly() && sheet) FillSelection(*sheet, true, lists);
 }
 
 void CmdClear(Session& session) {
@@ -305,7 +307,9 @@ void CmdClear(Session& session) {
     }
 }
 
-void CmdAutofitRows(Session&) { AutofitSelectionRows(); }
+void CmdAutofitRows(Session& session) {
+    if (Worksheet* sheet = Sheet(session)) AutofitSelectionRows(*sheet);
+}
 
 void CmdCopyTiled(Session& session) {
     uint8_t bytes[8] = {};
@@ -322,22 +326,23 @@ void CmdRecalc(Session& session) { RecalcAll(session.chain); }
 void CmdInsert(Session& session) {
     const bool columns = PopBool();
     Worksheet* sheet = Sheet(session);
-    if (PoppedCleanly() && sheet && SelectionInGrid(*sheet)) InsertRowsOrColumns(columns);
+    if (PoppedCleanly() && sheet && SelectionInGrid(*sheet)) InsertRowsOrColumns(*sheet, columns);
 }
 
 void CmdDelete(Session& session) {
     const bool columns = PopBool();
     Worksheet* sheet = Sheet(session);
-    if (PoppedCleanly() && sheet && SelectionInGrid(*sheet)) DeleteRowsOrColumns(columns);
+    if (PoppedCleanly() && sheet && SelectionInGrid(*sheet)) DeleteRowsOrColumns(*sheet, columns);
 }
 
-void CmdMoveRefs(Session&) {
+void CmdMoveRefs(Session& session) {
     SheetRange source, destination;
     EvalPopRef3D(source);
     EvalPopRef3D(destination);
-    if (!PoppedCleanly()) return;
+    Worksheet* sheet = Sheet(session);
+    if (!PoppedCleanly() || !sheet) return;
     const CellPos at{destination.range.row1, destination.range.col1, int16_t(destination.firstSheet)};
-    AdjustRefsForShift(at, source.range, int32_t(destination.firstSheet) - int32_t(source.firstSheet), true);
+    AdjustRefsForShift(*sheet, at, source.range, int32_t(destination.firstSheet) - int32_t(source.firstSheet), true);
 }
 
 void CmdAutofitColumn(Session& session) {
@@ -356,7 +361,7 @@ void CmdAutofitRow(Session& session) {
     SheetSetRowHidden(*sheet, row, false);
 }
 
-void CmdFillSeries(Session&) {
+void CmdFillSeries(Session& session) {
     SeriesOptions o;
     o.byColumns = PopInt() != 0;
     o.type = PopInt();
@@ -364,7 +369,8 @@ void CmdFillSeries(Session&) {
     o.step = PopNumber();
     o.stopValue = PopNumber();
     o.stopGiven = PopBool();
-    if (PoppedCleanly()) FillSeries(o);
+    Worksheet* sheet = Sheet(session);
+    if (PoppedCleanly() && sheet) FillSeries(*sheet, o);
 }
 
 void CmdAlignment(Session& session) {
@@ -380,11 +386,11 @@ void CmdAlignment(Session& session) {
 }
 
 namespace {
-// The function table calls its handlers with nothing: a command program runs
-// on the current session.
+// The function table calls its handlers with nothing: a command acts on the
+// session of the program that calls it.
 template <void (*Command)(Session&)>
-void OnCurrentSession() {
-    Command(CurrentSession());
+void OnRunSession() {
+    Command(EvalRunSession());
 }
 }  // namespace
 
@@ -393,35 +399,35 @@ void InstallCommandHandlers() {
         int32_t id;
         FunctionHandler handler;
     } kHandlers[] = {
-        {kCmdSetCell, OnCurrentSession<CmdSetCell>},
-        {kCmdSelectSheet, OnCurrentSession<CmdSelectSheet>},
-        {kCmdRowHeight, OnCurrentSession<CmdRowHeight>},
-        {kCmdDefaultRowHeight, OnCurrentSession<CmdDefaultRowHeight>},
-        {kCmdRowHidden, OnCurrentSession<CmdRowHidden>},
-        {kCmdColumnWidth, OnCurrentSession<CmdColumnWidth>},
-        {kCmdColumnHidden, OnCurrentSession<CmdColumnHidden>},
-        {kCmdBold, OnCurrentSession<CmdBold>},
-        {kCmdItalic, OnCurrentSession<CmdItalic>},
-        {kCmdUnderline, OnCurrentSession<CmdUnderline>},
-        {kCmdRowRecord, OnCurrentSession<CmdRowRecord>},
-        {kCmdColumnRecord, OnCurrentSession<CmdColumnRecord>},
-        {kCmdSelectRange, OnCurrentSession<CmdSelectRange>},
-        {kCmdFormat, OnCurrentSession<CmdFormat>},
-        {kCmdClearSelection, OnCurrentSession<CmdEraseSelection>},
-        {kCmdSort, OnCurrentSession<CmdSort>},
-        {kCmdFillRight, OnCurrentSession<CmdFillRight>},
-        {kCmdFillDown, OnCurrentSession<CmdFillDown>},
-        {kCmdClear, OnCurrentSession<CmdClear>},
-        {kCmdAutofitRows, OnCurrentSession<CmdAutofitRows>},
-        {kCmdCopyTiled, OnCurrentSession<CmdCopyTiled>},
-        {kCmdRecalcAll, OnCurrentSession<CmdRecalc>},
-        {kCmdInsert, OnCurrentSession<CmdInsert>},
-        {kCmdDelete, OnCurrentSession<CmdDelete>},
-        {kCmdMoveRefs, OnCurrentSession<CmdMoveRefs>},
-        {kCmdAutofitColumn, OnCurrentSession<CmdAutofitColumn>},
-        {kCmdAutofitRow, OnCurrentSession<CmdAutofitRow>},
-        {kCmdFillSeries, OnCurrentSession<CmdFillSeries>},
-        {kCmdAlignment, OnCurrentSession<CmdAlignment>},
+        {kCmdSetCell, OnRunSession<CmdSetCell>},
+        {kCmdSelectSheet, OnRunSession<CmdSelectSheet>},
+        {kCmdRowHeight, OnRunSession<CmdRowHeight>},
+        {kCmdDefaultRowHeight, OnRunSession<CmdDefaultRowHeight>},
+        {kCmdRowHidden, OnRunSession<CmdRowHidden>},
+        {kCmdColumnWidth, OnRunSession<CmdColumnWidth>},
+        {kCmdColumnHidden, OnRunSession<CmdColumnHidden>},
+        {kCmdBold, OnRunSession<CmdBold>},
+        {kCmdItalic, OnRunSession<CmdItalic>},
+        {kCmdUnderline, OnRunSession<CmdUnderline>},
+        {kCmdRowRecord, OnRunSession<CmdRowRecord>},
+        {kCmdColumnRecord, OnRunSession<CmdColumnRecord>},
+        {kCmdSelectRange, OnRunSession<CmdSelectRange>},
+        {kCmdFormat, OnRunSession<CmdFormat>},
+        {kCmdClearSelection, OnRunSession<CmdEraseSelection>},
+        {kCmdSort, OnRunSession<CmdSort>},
+        {kCmdFillRight, OnRunSession<CmdFillRight>},
+        {kCmdFillDown, OnRunSession<CmdFillDown>},
+        {kCmdClear, OnRunSession<CmdClear>},
+        {kCmdAutofitRows, OnRunSession<CmdAutofitRows>},
+        {kCmdCopyTiled, OnRunSession<CmdCopyTiled>},
+        {kCmdRecalcAll, OnRunSession<CmdRecalc>},
+        {kCmdInsert, OnRunSession<CmdInsert>},
+        {kCmdDelete, OnRunSession<CmdDelete>},
+        {kCmdMoveRefs, OnRunSession<CmdMoveRefs>},
+        {kCmdAutofitColumn, OnRunSession<CmdAutofitColumn>},
+        {kCmdAutofitRow, OnRunSession<CmdAutofitRow>},
+        {kCmdFillSeries, OnRunSession<CmdFillSeries>},
+        {kCmdAlignment, OnRunSession<CmdAlignment>},
     };
     static_assert(std::size(kHandlers) == kFirstTaskFunction - kFirstInternalCommand);
     for (const auto& row : kHandlers) SetCommandHandler(row.id, row.handler);

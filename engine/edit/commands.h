@@ -5,8 +5,8 @@
 // but push nothing, and each pops exactly the arguments below, whatever
 // count its call record carries (the table's minimum).
 //
-// Each acts on the session it is given: the current one when a program calls
-// it. Arguments in push order; a command whose arguments leave an error
+// Each acts on the session it is given: the session of the program's run
+// when a program calls it. Arguments in push order; a command whose arguments leave an error
 // pending does nothing.
 //   128 column, row, style, value  store the value (a copy to that cell) and style
 //   129 sheet                      make that sheet active

@@ -46,7 +46,7 @@ void CloseWorkbookState() {
     UndoClear(UndoHistoryOf(session));
     SetUndoJournal(nullptr);
     if (WorkbookDoc* doc = session.document) DeleteWorkbookDoc(doc);
-    ReleaseSharedErrorProgram();
+    ReleaseSharedErrorProgram(session);
     PoolClear(session.formulaPool);
     PoolClear(session.stringPool);
 }
@@ -57,9 +57,13 @@ void SwapSessions(Session& a, Session& b) {
     std::swap(a.formulaPool, b.formulaPool);
     std::swap(a.sharedErrorProgram, b.sharedErrorProgram);
     std::swap(a.undo, b.undo);
+    if (a.undo) a.undo->session = &a;
+    if (b.undo) b.undo->session = &b;
     RecalcChainSwap(a.chain, b.chain);
     std::swap(a.settings.screenPixelRatio, b.settings.screenPixelRatio);
     std::swap(a.settings.printerPixelRatio, b.settings.printerPixelRatio);
+    BindWorkbook(a);
+    BindWorkbook(b);
 }
 
 Session* NewSession() {

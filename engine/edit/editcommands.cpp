@@ -39,7 +39,8 @@ void RecordJournaled(UndoHistory& history, CommandStream& redo, CommandStream& j
     SetUndoJournal(nullptr);
 }
 
-Worksheet* Active() { return ActiveSheet(); }
+// The active sheet of the history's session.
+Worksheet* Active(const UndoHistory& history) { return ActiveSheetOf(*history.session); }
 
 // Undo and redo of a change to the selection's contents: the snapshot, and
 // the selection record with the command's own records.
@@ -52,8 +53,8 @@ void WriteSnapshotUndo(CommandStream& undo, bool refit, bool recalc) {
 }  // namespace
 
 bool RecordCellEntry(UndoHistory& history, int column, int row, const WCHAR* text, CellStyle style) {
-    WorkbookDoc* doc = CurrentSession().document;
-    Worksheet* sheet = Active();
+    WorkbookDoc* doc = history.session->document;
+    Worksheet* sheet = Active(history);
     if (!doc || !sheet || column < 0 || column > kLastColumn || row < 0 || row > kLastRow) return false;
     if (!text) text = u"";
     const int32_t formatIndex = StyleNumberFormat(style);
@@ -108,7 +109,7 @@ bool RecordCellEntry(UndoHistory& history, int column, int row, const WCHAR* tex
 }
 
 void RecordDeleteCells(UndoHistory& history, bool columns) {
-    if (!Active()) return;
+    if (!Active(history)) return;
     CommandStream redo, journal;
     WriteSelectionRecord(journal, nullptr);
     WriteSmall(journal, columns);
@@ -123,7 +124,7 @@ void RecordDeleteCells(UndoHistory& history, bool columns) {
 }
 
 void RecordInsertCells(UndoHistory& history, bool columns) {
-    Worksheet* sheet = Active();
+    Worksheet* sheet = Active(history);
     if (!sheet) return;
     const CellRange selection = sheet->selection.range;
     const int n = columns ? RangeWidth(selection) : RangeHeight(selection);
@@ -146,7 +147,7 @@ void RecordInsertCells(UndoHistory& history, bool columns) {
 }
 
 void RecordFill(UndoHistory& history, bool down, bool continueLists) {
-    if (!Active()) return;
+    if (!Active(history)) return;
     CommandStream redo, undo;
     WriteSnapshotUndo(undo, true, true);
     WriteSelectionRecord(redo, nullptr);
@@ -158,7 +159,7 @@ void RecordFill(UndoHistory& history, bool down, bool continueLists) {
 }
 
 void RecordFillSeries(UndoHistory& history, const SeriesOptions& o) {
-    if (!Active()) return;
+    if (!Active(history)) return;
     CommandStream redo, undo;
     WriteSnapshotUndo(undo, true, true);
     WriteSelectionRecord(redo, nullptr);
@@ -175,8 +176,8 @@ void RecordFillSeries(UndoHistory& history, const SeriesOptions& o) {
 }
 
 void RecordSort(UndoHistory& history) {
-    if (!Active()) return;
-    const SortOptions& o = CurrentSession().settings.sort;
+    if (!Active(history)) return;
+    const SortOptions& o = history.session->settings.sort;
     CommandStream redo, undo;
     WriteSnapshotUndo(undo, false, true);
     WriteSelectionRecord(redo, nullptr);
@@ -191,7 +192,7 @@ void RecordSort(UndoHistory& history) {
 namespace {
 
 void RecordClearAs(UndoHistory& history, int mode, UINT description) {
-    if (!Active()) return;
+    if (!Active(history)) return;
     const bool recalc = mode != 2;
     CommandStream redo, undo;
     WriteSnapshotUndo(undo, false, recalc);
@@ -210,7 +211,7 @@ void RecordCut(UndoHistory& history) { RecordClearAs(history, 0, kUndoCut); }
 
 void RecordFormat(UndoHistory& history, const CellStyle& style, const StyleMask& mask, const FontRec& font,
                   const FontMask& fontMask) {
-    if (!Active()) return;
+    if (!Active(history)) return;
     const bool refit = mask.flags[kMaskFont] != 0;
     CommandStream redo, undo;
     WriteSnapshotUndo(undo, refit, false);
@@ -225,7 +226,7 @@ void RecordFormat(UndoHistory& history, const CellStyle& style, const StyleMask&
 }
 
 void RecordFontToggle(UndoHistory& history, FontToggle which) {
-    Worksheet* sheet = Active();
+    Worksheet* sheet = Active(history);
     if (!sheet) return;
     bool all = false;
     int32_t id = kCmdBold;
@@ -252,7 +253,7 @@ void RecordFontToggle(UndoHistory& history, FontToggle which) {
 }
 
 void RecordAlignment(UndoHistory& history, int alignment) {
-    Worksheet* sheet = Active();
+    Worksheet* sheet = Active(history);
     if (!sheet) return;
     CommandStream redo, undo;
     WriteSnapshotUndo(undo, false, false);
@@ -333,7 +334,7 @@ bool AllColumnsMeant(const Worksheet& sheet, bool forSelection) {
 }  // namespace
 
 void RecordRowHeight(UndoHistory& history, int row, int twips, bool forSelection) {
-    Worksheet* sheet = Active();
+    Worksheet* sheet = Active(history);
     if (!sheet || row < 0 || row > kLastRow) return;
     const RowSet set = RowsTreated(*sheet, row, forSelection);
     if (twips <= 0 && set == RowSet::All) return;
@@ -358,7 +359,7 @@ void RecordRowHeight(UndoHistory& history, int row, int twips, bool forSelection
 }
 
 void RecordRowsHidden(UndoHistory& history, int row, bool hide, bool forSelection) {
-    Worksheet* sheet = Active();
+    Worksheet* sheet = Active(history);
     if (!sheet || row < 0 || row > kLastRow) return;
     const RowSet set = RowsTreated(*sheet, row, forSelection);
     if (hide && set == RowSet::All) return;
@@ -373,7 +374,7 @@ void RecordRowsHidden(UndoHistory& history, int row, bool hide, bool forSelectio
 }
 
 void RecordAutofitRow(UndoHistory& history, int row, bool forSelection) {
-    Worksheet* sheet = Active();
+    Worksheet* sheet = Active(history);
     if (!sheet || row < 0 || row > kLastRow) return;
     CommandStream redo, undo;
     WriteActivateSheet(undo, *sheet);
@@ -387,7 +388,7 @@ void RecordAutofitRow(UndoHistory& history, int row, bool forSelection) {
 }
 
 void RecordColumnWidth(UndoHistory& history, int column, int width, bool forSelection) {
-    Worksheet* sheet = Active();
+    Worksheet* sheet = Active(history);
     if (!sheet || column < 0 || column > kLastColumn) return;
     if (width <= 0 && AllColumnsMeant(*sheet, forSelection)) return;
     width = std::clamp(width, 0, kMaxRecordedWidth);
@@ -402,7 +403,7 @@ void RecordColumnWidth(UndoHistory& history, int column, int width, bool forSele
 }
 
 void RecordColumnsHidden(UndoHistory& history, int column, bool hide, bool forSelection) {
-    Worksheet* sheet = Active();
+    Worksheet* sheet = Active(history);
     if (!sheet || column < 0 || column > kLastColumn) return;
     if (hide && AllColumnsMeant(*sheet, forSelection)) return;
     CommandStream redo, undo;
@@ -416,7 +417,7 @@ void RecordColumnsHidden(UndoHistory& history, int column, bool hide, bool forSe
 }
 
 void RecordAutofitColumn(UndoHistory& history, int column, bool forSelection) {
-    Worksheet* sheet = Active();
+    Worksheet* sheet = Active(history);
     if (!sheet || column < 0 || column > kLastColumn) return;
     CommandStream redo, undo;
     WriteActivateSheet(undo, *sheet);

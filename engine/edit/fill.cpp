@@ -108,16 +108,14 @@ bool NextCustomListItem(const WCHAR* list, int& cursor, std::u16string& item) {
     return true;
 }
 
-void FillSelection(bool down, bool useLists) {
-    Worksheet* sheet = ActiveSheet();
-    if (!sheet) return;
-    const CellRange r = sheet->selection.range;
+void FillSelection(Worksheet& sheet, bool down, bool useLists) {
+    const CellRange r = sheet.selection.range;
     if (r.row1 < 0 || r.col1 < 0 || r.row2 > kLastRow || r.col2 > kLastColumn) return;
     if (!down) {
         for (int row = r.row1; row <= r.row2; ++row) {
             CellRecord first;
-            SheetCopyCellWithStyle(*sheet, r.col1, row, first);
-            if (!FillLine(*sheet, first, r.col2 - r.col1, useLists,
+            SheetCopyCellWithStyle(sheet, r.col1, row, first);
+            if (!FillLine(sheet, first, r.col2 - r.col1, useLists,
                           [&](int i, int& c, int& rr) { c = r.col1 + i, rr = row; }))
                 return;
         }
@@ -125,20 +123,20 @@ void FillSelection(bool down, bool useLists) {
     }
     for (int column = r.col1; column <= r.col2; ++column) {
         CellRecord first;
-        SheetCopyCellWithStyle(*sheet, column, r.row1, first);
+        SheetCopyCellWithStyle(sheet, column, r.row1, first);
         if (IsWholeColumns(r) && first.value.IsEmpty()) {
             // An empty top cell of whole columns: the column takes its
             // style, and only cells that differ from it are filled.
-            SetColumnsStyle(sheet->columns, uint16_t(column), uint16_t(column), first.style < 0 ? 0 : first.style);
-            const int last = SheetLastRowIndex(*sheet);
+            SetColumnsStyle(sheet.columns, uint16_t(column), uint16_t(column), first.style < 0 ? 0 : first.style);
+            const int last = SheetLastRowIndex(sheet);
             for (int row = r.row1 + 1; row <= last; ++row) {
-                if (!SheetCellHasValue(*sheet, column, row) && SheetCellStyle(*sheet, column, row) == first.style)
+                if (!SheetCellHasValue(sheet, column, row) && SheetCellStyle(sheet, column, row) == first.style)
                     continue;
-                if (!CopyInto(*sheet, first, column, row)) return;
+                if (!CopyInto(sheet, first, column, row)) return;
             }
             continue;
         }
-        if (!FillLine(*sheet, first, r.row2 - r.row1, useLists,
+        if (!FillLine(sheet, first, r.row2 - r.row1, useLists,
                       [&](int i, int& c, int& rr) { c = column, rr = r.row1 + i; }))
             return;
     }
@@ -205,10 +203,8 @@ bool FillSeriesStep(const SeriesOptions& o, CellValue& value, bool& stop) {
     return true;
 }
 
-void FillSeries(const SeriesOptions& o) {
-    Worksheet* sheet = ActiveSheet();
-    if (!sheet) return;
-    const CellRange r = sheet->selection.range;
+void FillSeries(Worksheet& sheet, const SeriesOptions& o) {
+    const CellRange r = sheet.selection.range;
     if (r.row1 < 0 || r.col1 < 0 || r.row2 > kLastRow || r.col2 > kLastColumn) return;
     const int lines = o.byColumns ? r.col2 - r.col1 + 1 : r.row2 - r.row1 + 1;
     const int length = o.byColumns ? r.row2 - r.row1 : r.col2 - r.col1;
@@ -216,12 +212,12 @@ void FillSeries(const SeriesOptions& o) {
         const int startColumn = o.byColumns ? r.col1 + line : r.col1;
         const int startRow = o.byColumns ? r.row1 : r.row1 + line;
         CellRecord start;
-        SheetCopyCellWithStyle(*sheet, startColumn, startRow, start);
+        SheetCopyCellWithStyle(sheet, startColumn, startRow, start);
         CellValue value = start.value;  // numbers and dates only ever stored: no references
         for (int i = 1; i <= length; ++i) {
             const int column = o.byColumns ? startColumn : startColumn + i;
             const int row = o.byColumns ? startRow + i : startRow;
-            CellRecord* cell = SheetEnsureCell(*sheet, column, row);
+            CellRecord* cell = SheetEnsureCell(sheet, column, row);
             if (!cell) {
                 SetAppError(kErrOutOfMemory);
                 return;

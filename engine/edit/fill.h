@@ -16,11 +16,11 @@ bool FindCustomListItem(const WCHAR* text, int& list, int& position);
 // at the list's end first goes back to its start. False when no "," follows.
 bool NextCustomListItem(const WCHAR* list, int& cursor, std::u16string& item);
 
-// Fills the active sheet's selection: right copies each row's first cell
+// Fills the sheet's selection: right copies each row's first cell
 // over the row, down each column's top cell down the column. A formula is
 // re-based on every cell it lands in. With useLists, a text that is an item
 // of a custom list is continued with the list's next items instead.
-void FillSelection(bool down, bool useLists);
+void FillSelection(Worksheet& sheet, bool down, bool useLists);
 
 enum SeriesType : int32_t {
     kSeriesLinear = 0,
@@ -49,6 +49,6 @@ struct SeriesOptions {
 // only when a month or year step meets a day the month lacks: the value
 // stays as it was.
 bool FillSeriesStep(const SeriesOptions& options, CellValue& value, bool& stop);
-// Fills a series over the active sheet's selection, from the first cell of
+// Fills a series over the sheet's selection, from the first cell of
 // each column (byColumns) or row.
-void FillSeries(const SeriesOptions& options);
+void FillSeries(Worksheet& sheet, const SeriesOptions& options);

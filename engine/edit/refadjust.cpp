@@ -20,6 +20,7 @@ constexpr int kNoSheet = -1;
 
 // One adjustment: the block's move and the formula being rewritten.
 struct Shift {
+    Session* session = nullptr;  // the moved block's sheet's: its chain and pools
     CellRange source;
     SheetRange destination;
     int dc = 0;  // destination first column - source first column
@@ -36,8 +37,8 @@ struct Shift {
     bool frozen = false;      // its program could not be unshared: left alone
 };
 
-uint8_t* Program(const FormulaRec& rec) {
-    return static_cast<uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(rec.program)));
+uint8_t* Program(const Shift& s, const FormulaRec& rec) {
+    return static_cast<uint8_t*>(PoolItem(s.session->formulaPool, int32_t(rec.program)));
 }
 
 void WriteSmall(CommandStream& s, int v) { WriteOpU16(s, kOpSmallInt, uint16_t(v)); }
@@ -59,7 +60,7 @@ bool Prepare(Shift& s) {
             SheetCopyCell(*sheet, rec.origin.col + (s.moves ? s.dc : 0), rec.origin.row + (s.moves ? s.dr : 0), now);
         if (now.value.Type() != kValueFormula || now.value.Formula() != &rec) now.value.SetFormula(&rec);
         CellRecord copy;
-        CopyFormulaCell(now, copy, rec.origin.sheet, rec.origin.col, rec.origin.row, false);
+        CopyFormulaCell(*s.session, now, copy, rec.origin.sheet, rec.origin.col, rec.origin.row, false);
         WriteSmall(*journal, rec.origin.sheet);
         WriteFunctionCall(*journal, kCmdSelectSheet);
         WriteSmall(*journal, rec.origin.col);
@@ -68,19 +69,19 @@ bool Prepare(Shift& s) {
         WriteValueRecord(*journal, copy.value);
         WriteFunctionCall(*journal, kCmdSetCell);
     }
-    Pool& pool = CurrentSession().formulaPool;
+    Pool& pool = s.session->formulaPool;
     const int32_t id = int32_t(rec.program);
-    if (!IsSharedErrorProgram(id) && PoolRefCount(pool, id) > 1) {
-        const uint8_t* blob = Program(rec);
+    if (!IsSharedErrorProgram(*s.session, id) && PoolRefCount(pool, id) > 1) {
+        const uint8_t* blob = Program(s, rec);
         const int32_t copy = blob ? PoolAdd(pool, blob, uint32_t(CodeBlobSize(blob)), 1) : -1;
         if (copy < 0) {
             s.frozen = true;
             return false;
         }
-        AddTokenRefs(static_cast<uint8_t*>(PoolItem(pool, copy)));
+        AddTokenRefs(*s.session, static_cast<uint8_t*>(PoolItem(pool, copy)));
         PoolRelease(pool, id);
         rec.program = uint32_t(copy);
-        s.code = CodeBlobCode(Program(rec));
+        s.code = CodeBlobCode(Program(s, rec));
     }
     return true;
 }
@@ -154,7 +155,7 @@ int ReferenceSheet(const uint8_t* operand, int ownSheet) {
 
 void AdjustFormula(Shift& s) {
     FormulaRec& rec = *s.rec;
-    uint8_t* blob = Program(rec);
+    uint8_t* blob = Program(s, rec);
     if (!blob) return;
     // The walk goes on in the formula's own copy once it is made: positions
     // stay the same.
@@ -197,7 +198,7 @@ void ShiftOrigin(FormulaOrigin& origin, int dc, int dr) {
 void ReleaseRow(Worksheet& sheet, int row) {
     RowRecord* rec = SheetRowRecord(sheet, row);
     if (!rec) return;
-    ReleaseRowCells(*rec);
+    ReleaseRowCells(*sheet.session, *rec);
     EngineDelete(rec);
     sheet.rows[row] = nullptr;
 }
@@ -207,12 +208,11 @@ CellRange Columns(int first, int last) { return CellRange{0, int16_t(first), int
 
 }  // namespace
 
-void AdjustRefsForShift(const CellPos& destination, const CellRange& source, int32_t skip, bool moveMode,
-                        const CellRange* lost) {
+void AdjustRefsForShift(Worksheet& sheet, const CellPos& destination, const CellRange& source, int32_t skip,
+                        bool moveMode, const CellRange* lost) {
     if (skip != 0) return;
-    const Worksheet* active = ActiveSheet();
-    if (!active) return;
     Shift s;
+    s.session = sheet.session;
     s.source = source;
     s.destination.firstSheet = s.destination.lastSheet = uint8_t(destination.sheet);
     s.destination.range =
@@ -221,13 +221,13 @@ void AdjustRefsForShift(const CellPos& destination, const CellRange& source, int
     s.dc = destination.col - source.col1;
     s.dr = destination.row - source.row1;
     s.moveMode = moveMode;
-    s.activeSheet = active->index;
+    s.activeSheet = sheet.index;
     if (lost) {
         s.hasLost = true;
         s.lost = *lost;
     }
 
-    for (FormulaRec* r = CurrentSession().chain.anchor.Next(); r; r = r->Next()) {
+    for (FormulaRec* r = s.session->chain.anchor.Next(); r; r = r->Next()) {
         if (moveMode && CellInTrigger(s.destination, r->origin)) ShiftOrigin(r->origin, -s.dc, -s.dr);
         s.rec = r;
         s.moves = r->origin.sheet == s.activeSheet && RangeContains(source, r->origin.col, r->origin.row);
@@ -237,37 +237,35 @@ void AdjustRefsForShift(const CellPos& destination, const CellRange& source, int
     }
 }
 
-void InsertRowsOrColumns(bool columns) {
-    Worksheet* sheet = ActiveSheet();
-    if (!sheet) return;
-    const CellRange sel = sheet->selection.range;
-    const CellPos at{int16_t(columns ? 0 : sel.row1), int16_t(columns ? sel.col1 : 0), int16_t(sheet->index)};
+void InsertRowsOrColumns(Worksheet& sheet, bool columns) {
+    const CellRange sel = sheet.selection.range;
+    const CellPos at{int16_t(columns ? 0 : sel.row1), int16_t(columns ? sel.col1 : 0), int16_t(sheet.index)};
     if (!columns) {
         const int first = sel.row1, n = RangeHeight(sel);
         if (first < 0 || first > kLastRow || n < 1) return;
-        if (!PtrArrayInsertAt(sheet->rows, first, static_cast<RowRecord*>(nullptr), n)) return;
-        for (int r = first; r < first + n && r <= kLastRow; ++r) SheetGetRow(*sheet, r);
-        for (int r = kRowCount; r < sheet->rows.size; ++r) ReleaseRow(*sheet, r);
-        if (sheet->rows.size > kRowCount) PtrArraySetSize(sheet->rows, kRowCount);
+        if (!PtrArrayInsertAt(sheet.rows, first, static_cast<RowRecord*>(nullptr), n)) return;
+        for (int r = first; r < first + n && r <= kLastRow; ++r) SheetGetRow(sheet, r);
+        for (int r = kRowCount; r < sheet.rows.size; ++r) ReleaseRow(sheet, r);
+        if (sheet.rows.size > kRowCount) PtrArraySetSize(sheet.rows, kRowCount);
         const CellRange lost = Rows(kRowCount - n, kLastRow);
-        AdjustRefsForShift(CellPos{int16_t(first + n), 0, at.sheet}, Rows(first, kLastRow - n), 0, false, &lost);
+        AdjustRefsForShift(sheet, CellPos{int16_t(first + n), 0, at.sheet}, Rows(first, kLastRow - n), 0, false, &lost);
         return;
     }
     const int first = sel.col1, n = RangeWidth(sel);
     if (first < 0 || first > kLastColumn || n < 1) return;
-    TypedArray<ColumnInfo>& info = sheet->columns.columns;
+    TypedArray<ColumnInfo>& info = sheet.columns.columns;
     // Also at the table's end: an undone delete puts the records of the
     // deleted columns back only where the table reaches.
     if (first <= info.size) {
         ArrayInsertAt(info, first, ColumnInfo{}, n);
         if (info.size > kColumnCount) ColumnInfoArraySetSize(info, kColumnCount);
     }
-    for (int r = SheetNextRow(*sheet, -1); r < kRowCount; r = SheetNextRow(*sheet, r)) {
-        RowRecord* rec = sheet->rows[r];
+    for (int r = SheetNextRow(sheet, -1); r < kRowCount; r = SheetNextRow(sheet, r)) {
+        RowRecord* rec = sheet.rows[r];
         if (rec->cells.size <= first) continue;
         if (!ArrayInsertAt(rec->cells, first, CellRecord{}, n)) continue;
         if (rec->firstColumn >= first) rec->firstColumn = int16_t(rec->firstColumn + n);
-        for (int c = kColumnCount; c < rec->cells.size; ++c) ReleaseValue(rec->cells[c].value, true);
+        for (int c = kColumnCount; c < rec->cells.size; ++c) ReleaseValue(*sheet.session, rec->cells[c].value, true);
         if (rec->cells.size > kColumnCount) CellArraySetSize(rec->cells, kColumnCount);
         if (rec->firstColumn >= rec->cells.size) {
             ArrayFree(rec->cells);
@@ -275,34 +273,33 @@ void InsertRowsOrColumns(bool columns) {
         }
     }
     const CellRange lost = Columns(kColumnCount - n, kLastColumn);
-    AdjustRefsForShift(CellPos{0, int16_t(first + n), at.sheet}, Columns(first, kLastColumn - n), 0, false, &lost);
+    AdjustRefsForShift(sheet, CellPos{0, int16_t(first + n), at.sheet}, Columns(first, kLastColumn - n), 0, false,
+                       &lost);
 }
 
-void DeleteRowsOrColumns(bool columns) {
-    Worksheet* sheet = ActiveSheet();
-    if (!sheet) return;
-    const CellRange sel = sheet->selection.range;
-    const int16_t index = int16_t(sheet->index);
+void DeleteRowsOrColumns(Worksheet& sheet, bool columns) {
+    const CellRange sel = sheet.selection.range;
+    const int16_t index = int16_t(sheet.index);
     if (!columns) {
         const int first = sel.row1, last = sel.row2 > kLastRow ? kLastRow : sel.row2;
         if (first < 0 || first > last) return;
-        for (int r = first; r <= last && r < sheet->rows.size; ++r) ReleaseRow(*sheet, r);
-        PtrArrayRemoveAt(sheet->rows, first, last - first + 1);
+        for (int r = first; r <= last && r < sheet.rows.size; ++r) ReleaseRow(sheet, r);
+        PtrArrayRemoveAt(sheet.rows, first, last - first + 1);
         const CellRange lost = Rows(first, last);
-        AdjustRefsForShift(CellPos{int16_t(first), 0, index}, Rows(last + 1, kLastRow), 0, false, &lost);
+        AdjustRefsForShift(sheet, CellPos{int16_t(first), 0, index}, Rows(last + 1, kLastRow), 0, false, &lost);
         return;
     }
     const int first = sel.col1, last = sel.col2 > kLastColumn ? kLastColumn : sel.col2;
     if (first < 0 || first > last) return;
     const int n = last - first + 1;
-    ArrayRemoveAtClamped(sheet->columns.columns, first, n);
-    for (int r = SheetNextRow(*sheet, -1); r < kRowCount; r = SheetNextRow(*sheet, r)) {
-        RowRecord* rec = sheet->rows[r];
+    ArrayRemoveAtClamped(sheet.columns.columns, first, n);
+    for (int r = SheetNextRow(sheet, -1); r < kRowCount; r = SheetNextRow(sheet, r)) {
+        RowRecord* rec = sheet.rows[r];
         for (int c = first; c <= last && c < rec->cells.size; ++c)
-            if (c >= rec->firstColumn) ReleaseValue(rec->cells[c].value, true);
+            if (c >= rec->firstColumn) ReleaseValue(*sheet.session, rec->cells[c].value, true);
         ArrayRemoveAtClamped(rec->cells, first, n);
         rec->firstColumn = 0;
     }
     const CellRange lost = Columns(first, last);
-    AdjustRefsForShift(CellPos{0, int16_t(first), index}, Columns(last + 1, kLastColumn), 0, false, &lost);
+    AdjustRefsForShift(sheet, CellPos{0, int16_t(first), index}, Columns(last + 1, kLastColumn), 0, false, &lost);
 }

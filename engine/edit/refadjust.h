@@ -20,16 +20,17 @@
 
 struct Worksheet;
 
-// Rewrites the formulas of the recalculation chain for a block of the active
-// sheet that moved from `source` to the cell `destination` (same size).
+// Rewrites the formulas of the recalculation chain of the sheet's session for
+// a block of `sheet` (the active one) that moved from `source` to the cell
+// `destination` (same size).
 // Nothing happens when skip is not zero (a block moved to another sheet).
 // moveMode is set for a moved block (whose cells are already in place), clear
 // for inserts and deletes. `lost`, when given, are cells that left the sheet
 // (deleted, or pushed past its edge): references to them become deleted too.
-void AdjustRefsForShift(const CellPos& destination, const CellRange& source, int32_t skip, bool moveMode,
-                        const CellRange* lost = nullptr);
-// Inserts as many whole rows (columns) as the active sheet's selection spans,
-// at its first row (column). Cells pushed past the sheet's edge are released.
-void InsertRowsOrColumns(bool columns);
-// Deletes the selection's whole rows (columns).
-void DeleteRowsOrColumns(bool columns);
+void AdjustRefsForShift(Worksheet& sheet, const CellPos& destination, const CellRange& source, int32_t skip,
+                        bool moveMode, const CellRange* lost = nullptr);
+// Inserts as many whole rows (columns) as the sheet's selection spans, at its
+// first row (column). Cells pushed past the sheet's edge are released.
+void InsertRowsOrColumns(Worksheet& sheet, bool columns);
+// Deletes the selection's whole rows (columns) of the sheet.
+void DeleteRowsOrColumns(Worksheet& sheet, bool columns);

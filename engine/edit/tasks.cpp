@@ -36,7 +36,7 @@ bool MayRun(const TaskRec& task, WorkbookDoc& doc) {
 }
 
 void ClearTaskVariables(WorkbookDoc& doc) {
-    if (doc.variables) ClearVariables(*doc.variables);
+    if (doc.variables) ClearVariables(*doc.session, *doc.variables);
 }
 
 // Compiles and runs one task's text; the caller has checked the consent.
@@ -60,7 +60,8 @@ void CompileAndRun(const TaskRec& task, WorkbookDoc& doc) {
         limits.nameCount = doc.names ? doc.names->size : 0;
         limits.variableCount = doc.variables ? doc.variables->size : 0;
         limits.taskCount = doc.tasks ? doc.tasks->size : 0;
-        if (ValidateCodeBlob(program, CodeBlobSize(program), limits)) RunBytecode(program, true, task.name);
+        if (ValidateCodeBlob(program, CodeBlobSize(program), limits))
+            RunBytecode(*doc.session, program, true, task.name);
         FreeCodeBlob(program);
     }
     // A task may close the workbook it ran in.

@@ -14,37 +14,40 @@ namespace {
 
 CommandStream* g_journal = nullptr;
 
-void FreeProgram(uint8_t* program) {
-    if (program && program != kUndoFromJournal) FreeCodeBlob(program);
+void FreeProgram(Session& session, uint8_t* program) {
+    if (program && program != kUndoFromJournal) FreeCodeBlob(session, program);
 }
 
-void FreeEntry(UndoEntry& entry) {
-    FreeProgram(entry.redo);
-    FreeProgram(entry.undo);
+void FreeEntry(Session& session, UndoEntry& entry) {
+    FreeProgram(session, entry.redo);
+    FreeProgram(session, entry.undo);
     HeapFreeBlock(entry.description);
     entry = UndoEntry{};
 }
 
 void RemoveEntry(UndoHistory& history, int32_t index) {
-    FreeEntry(history.entries[index]);
+    FreeEntry(*history.session, history.entries[index]);
     ArrayRemoveAt(history.entries, index);
 }
 
-// Runs a stored program once it has passed the validator: it could only
-// fail it through a fault of ours, and then it must not run half-understood.
-void RunStored(const uint8_t* program) {
-    if (!program || program == kUndoFromJournal) return;
+// Whether a stored program passes the validator: it could only fail it
+// through a fault of ours, and then it must not run half-understood.
+bool Runnable(const uint8_t* program) {
+    if (!program || program == kUndoFromJournal) return false;
     ProgramLimits limits;
     limits.kind = ProgramKind::Command;
-    if (!ValidateCodeBlob(program, CodeBlobSize(program), limits)) return;
-    RunBytecode(program, false, nullptr);
+    return ValidateCodeBlob(program, CodeBlobSize(program), limits);
+}
+
+void RunStored(Session& session, const uint8_t* program) {
+    if (Runnable(program)) RunBytecode(session, program, false, nullptr);
 }
 
 // The view is redrawn as a whole and the workbook counts as changed.
-void MarkChanged() {
-    if (Worksheet* sheet = ActiveSheet()) sheet->redraw |= kRedrawAll;
+void MarkChanged(Session& session) {
+    if (Worksheet* sheet = ActiveSheetOf(session)) sheet->redraw |= kRedrawAll;
     Host().InvalidateView();
-    if (WorkbookDoc* doc = CurrentSession().document) {
+    if (WorkbookDoc* doc = session.document) {
         doc->modified = 1;
         doc->changed = 1;
     }
@@ -53,7 +56,10 @@ void MarkChanged() {
 }  // namespace
 
 UndoHistory& UndoHistoryOf(Session& session) {
-    if (!session.undo) session.undo = new UndoHistory;
+    if (!session.undo) {
+        session.undo = new UndoHistory;
+        session.undo->session = &session;
+    }
     return *session.undo;
 }
 
@@ -67,8 +73,8 @@ void SetUndoJournal(CommandStream* journal) { g_journal = journal; }
 
 void UndoAdd(UndoHistory& history, uint8_t* redo, uint8_t* undo, const WCHAR* description, bool runNow) {
     if (!redo || !undo) {
-        FreeProgram(redo);
-        FreeProgram(undo);
+        FreeProgram(*history.session, redo);
+        FreeProgram(*history.session, undo);
         return;
     }
     Host().BeginViewUpdate();
@@ -76,7 +82,7 @@ void UndoAdd(UndoHistory& history, uint8_t* redo, uint8_t* undo, const WCHAR* de
     while (history.entries.size > history.position) RemoveEntry(history, history.entries.size - 1);
     if (!ArraySetAtGrow(history.entries, history.entries.size, entry)) {
         // No room for the entry: the command is not made at all.
-        FreeEntry(entry);
+        FreeEntry(*history.session, entry);
         Host().EndViewUpdate();
         return;
     }
@@ -87,8 +93,8 @@ void UndoAdd(UndoHistory& history, uint8_t* redo, uint8_t* undo, const WCHAR* de
     }
     const int32_t index = history.position - 1;
 
-    if (runNow) RunStored(redo);
-    MarkChanged();
+    if (runNow) RunStored(*history.session, redo);
+    MarkChanged(*history.session);
     Host().EndViewUpdate();
 
     if (undo == kUndoFromJournal) {
@@ -117,8 +123,8 @@ void UndoRun(UndoHistory& history) {
     if (history.position <= 0 || history.position > history.entries.size) return;
     Host().BeginViewUpdate();
     --history.position;
-    RunStored(history.entries[history.position].undo);
-    MarkChanged();
+    RunStored(*history.session, history.entries[history.position].undo);
+    MarkChanged(*history.session);
     Host().EndViewUpdate();
 }
 
@@ -126,12 +132,14 @@ void RedoRun(UndoHistory& history) {
     if (history.position < 0 || history.position >= history.entries.size) return;
     Host().BeginViewUpdate();
     const int32_t index = history.position++;
-    RunStored(history.entries[index].redo);
-    MarkChanged();
+    RunStored(*history.session, history.entries[index].redo);
+    MarkChanged(*history.session);
     Host().EndViewUpdate();
 }
 
-void RunCommandProgram(const uint8_t* program) { RunStored(program); }
+void RunCommandProgram(const uint8_t* program) {
+    if (Runnable(program)) RunBytecode(program, false, nullptr);
+}
 
 const WCHAR* UndoDescription(const UndoHistory& history) {
     if (history.position <= 0 || history.position > history.entries.size) return nullptr;
@@ -144,7 +152,7 @@ const WCHAR* RedoDescription(const UndoHistory& history) {
 }
 
 void UndoClear(UndoHistory& history) {
-    for (int32_t i = 0; i < history.entries.size; ++i) FreeEntry(history.entries[i]);
+    for (int32_t i = 0; i < history.entries.size; ++i) FreeEntry(*history.session, history.entries[i]);
     ArrayFree(history.entries);
     history.position = 0;
 }

@@ -30,6 +30,9 @@ struct UndoEntry {
 struct UndoHistory {
     TypedArray<UndoEntry> entries;
     int32_t position = 0;
+    // The session the history belongs to: its programs' texts are in its
+    // pools, and they run on it.
+    Session* session = nullptr;
 };
 
 // The history keeps at most this many entries; the oldest goes first.

@@ -411,7 +411,7 @@ void DefineVariable(FormulaCompiler& c) {
         if (!Failed()) Fail(kErrUnexpectedToken);
         return;
     }
-    SetVariable(*doc->variables, name);
+    SetVariable(*doc->session, *doc->variables, name);
     if (Failed()) return;
     lx.cursor = start;
     Next(c);

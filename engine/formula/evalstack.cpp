@@ -1,6 +1,7 @@
 #include "engine/formula/evalstack.h"
 
 #include <bit>
+#include <cassert>
 
 #include "engine/formula/evalconvert.h"
 #include "engine/model/pool.h"
@@ -36,7 +37,10 @@ CellValue CellResultCopy(int sheetIndex, int column, int row) {
     return out;
 }
 
-bool HasTop() { return S().sp < S().base && S().sp >= 0; }
+bool HasTop() {
+    const EvalState& s = S();
+    return s.sp < s.base && s.sp >= 0;
+}
 
 // Pops the top for a conversion: dereferenced, then moved out. False at the
 // run's floor (the run is stopped and out is left empty).
@@ -82,7 +86,16 @@ void EvalEndTaskRun() {
     S().running = 0;
 }
 
-int32_t EvalDepth() { return S().base - S().sp; }
+int32_t EvalDepth() {
+    const EvalState& s = S();
+    return s.base - s.sp;
+}
+
+Session& EvalRunSession() {
+    Session* session = S().session;
+    assert(session && "a command runs inside a run");
+    return *session;
+}
 
 // ---- Pushes ------------------------------------------------------------------
 

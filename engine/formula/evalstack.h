@@ -23,6 +23,7 @@
 #include "platform/base/types.h"
 
 struct RangeIter;
+struct Session;
 
 constexpr int32_t kEvalStackSize = 400;
 constexpr int32_t kEvalStackStart = 396;
@@ -47,6 +48,7 @@ struct EvalState {
     int32_t taskDepth = 0;                    // nested task runs (op 40)
     uint32_t instructions = 0;                // counter of the break poll
     uint32_t taskReturn = 0;                  // 1 from a Return until the outermost task run ends
+    Session* session = nullptr;               // the session the run under way started on
     CellValue stack[kEvalStackSize];
 };
 
@@ -90,6 +92,8 @@ void EvalStopRun();
 void EvalEndTaskRun();
 // Entries above the current run's base.
 int32_t EvalDepth();
+// The session of the run under way: what the internal commands act on.
+Session& EvalRunSession();
 inline uint8_t EvalArgCount() { return TheEvalState().argCount; }
 
 // Releases what a stack entry owns; a formula value (op 3) is only shared

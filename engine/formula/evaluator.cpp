@@ -463,8 +463,10 @@ void LeavePlainState(const FormulaRec& record, const uint8_t* endIp) {
 
 // Runs the formula's program in the loop and stores its single result.
 // Kept out of line: inlined, its frame would be paid by every plain formula.
-[[gnu::noinline]] void EvaluateThroughLoop(FormulaRec& record, const uint8_t* code) {
+[[gnu::noinline]] void EvaluateThroughLoop(Session& session, FormulaRec& record, const uint8_t* code) {
     EvalState& s = S();
+    Session* const savedSession = s.session;
+    s.session = &session;
     const int32_t savedBase = s.base;
     [[maybe_unused]] const int32_t savedSp = s.sp;
     s.base = s.sp;
@@ -509,6 +511,7 @@ void LeavePlainState(const FormulaRec& record, const uint8_t* endIp) {
     s.resultValid = 1;
     s.pendingError = kNoPendingError;
     s.base = savedBase;
+    s.session = savedSession;
 }
 
 }  // namespace
@@ -517,6 +520,7 @@ void EvaluateFormula(FormulaRec* record) { EvaluateFormulas(record, 1); }
 
 FormulaRec* EvaluateFormulas(FormulaRec* record, int count) {
     const EvalState& s = S();
+    Session& session = CurrentSession();
     // The program of the formulas before and their sheet, kept for the next
     // formula while only the plain path runs: a formula the loop runs may
     // change anything, the pool and the sheets included.
@@ -542,7 +546,7 @@ FormulaRec* EvaluateFormulas(FormulaRec* record, int count) {
             lastPlain = nullptr;
             plan = nullptr;
             id = int32_t(record->program);
-            const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, id));
+            const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(session.formulaPool, id));
             assert(EvalStackSound());
             // never reached: the stack is sound between runs
             if (!blob || s.sp < 0 || s.sp > kEvalStackStart) continue;
@@ -578,17 +582,18 @@ FormulaRec* EvaluateFormulas(FormulaRec* record, int count) {
         // The loop leaves its own state.
         lastPlain = nullptr;
         plan = nullptr;
-        EvaluateThroughLoop(*record, code);
+        EvaluateThroughLoop(session, *record, code);
         sheets.Forget();
     }
     if (lastPlain) LeavePlainState(*lastPlain, lastEnd);
     return record;
 }
 
-void RunBytecode(const uint8_t* blob, bool interruptible, const WCHAR* taskName) {
+void RunBytecode(Session& session, const uint8_t* blob, bool interruptible, const WCHAR* taskName) {
     if (!blob) return;
     EvalState& s = S();
-    WorkbookDoc* doc = CurrentSession().document;
+    WorkbookDoc* doc = session.document;
+    Session* const savedSession = s.session;
     const int32_t savedBase = s.base;
     const uint8_t* savedIp = s.ip;
     const CellPos savedCurrent = s.current;
@@ -600,7 +605,8 @@ void RunBytecode(const uint8_t* blob, bool interruptible, const WCHAR* taskName)
     assert(EvalStackSound());
     [[maybe_unused]] const int32_t savedSp = s.sp;
     s.base = s.sp;
-    Worksheet* active = ActiveSheet();
+    s.session = &session;
+    Worksheet* active = ActiveSheetOf(session);
     s.current = CellPos{0, 0, int16_t(active ? active->index : 0)};
     s.nameDepth = 0;
     s.pendingError = kNoPendingError;
@@ -619,7 +625,7 @@ void RunBytecode(const uint8_t* blob, bool interruptible, const WCHAR* taskName)
     // A Return ends the calling tasks too (op 40 looks at the flag); the
     // outermost run is the last one it ends.
     if (s.taskDepth == 0) s.taskReturn = 0;
-    if (CurrentSession().document == doc && doc) doc->variables = savedFrame;
+    if (session.document == doc && doc) doc->variables = savedFrame;
     assert(s.sp == savedSp && s.taskDepth >= 0);
     s.base = savedBase;
     s.ip = savedIp;
@@ -627,4 +633,9 @@ void RunBytecode(const uint8_t* blob, bool interruptible, const WCHAR* taskName)
     s.nameDepth = savedNameDepth;
     s.argCount = savedArgCount;
     s.instructions = savedInstructions;
+    s.session = savedSession;
+}
+
+void RunBytecode(const uint8_t* blob, bool interruptible, const WCHAR* taskName) {
+    RunBytecode(CurrentSession(), blob, interruptible, taskName);
 }

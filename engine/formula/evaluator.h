@@ -37,5 +37,7 @@ void EvaluateFormula(FormulaRec* record);
 FormulaRec* EvaluateFormulas(FormulaRec* record, int count);
 // Runs a CodeBlob for its effects. With interruptible set, a tap waiting
 // every 1000 instructions asks "Break task %s?" with taskName (a space when
-// null).
+// null). The run, and every command it calls, acts on `session`.
+void RunBytecode(Session& session, const uint8_t* blob, bool interruptible, const WCHAR* taskName);
+// The same on the current session, for the callers not yet handed theirs.
 void RunBytecode(const uint8_t* blob, bool interruptible, const WCHAR* taskName);

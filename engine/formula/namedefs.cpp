@@ -107,7 +107,7 @@ void TakePrintAreas(WorkbookDoc& doc) {
             continue;
         sheet->print.printArea = range;
         sheet->print.printAreaSet = 1;
-        DeleteDefinedName(*doc.names, i);
+        DeleteDefinedName(*doc.session, *doc.names, i);
     }
 }
 

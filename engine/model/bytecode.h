@@ -16,6 +16,8 @@
 
 #include "platform/base/types.h"
 
+struct Session;
+
 enum Opcode : uint8_t {
     kOpEnd = 0,       // end of program; in a defined name: return
     kOpNumber = 1,    // f64
@@ -102,11 +104,11 @@ uint8_t* NewCodeBlob(const uint8_t* code, uint32_t length);
 // them read beyond it. The walks over what a program owns (ReleaseTokenRefs,
 // AddTokenRefs) are value.h's.
 //
-// For the native writer, on a copy of each program (names.cpp, beside the
-// names it reads): op 11 ids become the
-// items' saved ids; with convertNames, op 36 indexes become the low 16 bits
-// of the DefinedName's saved index.
-void PrepareTokensForSave(uint8_t* blob, bool convertNames);
+// For the native writer, on a copy of each program of the session's workbook
+// (names.cpp, beside the names it reads): op 11 ids become the items' saved
+// ids; with convertNames, op 36 indexes become the low 16 bits of the
+// DefinedName's saved index.
+void PrepareTokensForSave(const Session& session, uint8_t* blob, bool convertNames);
 
 // Sheet n was deleted: in each 3-D reference (ops 15, 16) a first sheet above
 // n and a last sheet at or above n move down by one; a reference that covered

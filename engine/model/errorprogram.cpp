@@ -8,22 +8,25 @@
 
 const uint8_t kErrorProgramCode[kErrorProgramLength] = {kOpError, uint8_t(kValueErrNA), 0, kOpEnd};
 
-int32_t SharedErrorProgram() {
-    int32_t& shared = CurrentSession().sharedErrorProgram;
+int32_t SharedErrorProgram(Session& session) {
+    int32_t& shared = session.sharedErrorProgram;
     if (shared != -1) return shared;
     uint8_t blob[kCodeBlobHeader + kErrorProgramLength];
     le::WriteU32(blob, kErrorProgramLength);
     for (uint32_t i = 0; i < kErrorProgramLength; ++i) blob[kCodeBlobHeader + i] = kErrorProgramCode[i];
-    shared = PoolAdd(CurrentSession().formulaPool, blob, sizeof blob, 1);
+    shared = PoolAdd(session.formulaPool, blob, sizeof blob, 1);
     return shared;
 }
 
-bool IsSharedErrorProgram(int32_t id) { return id != -1 && id == CurrentSession().sharedErrorProgram; }
+bool IsSharedErrorProgram(const Session& session, int32_t id) { return id != -1 && id == session.sharedErrorProgram; }
 
-void ReleaseSharedErrorProgram() {
-    Session& session = CurrentSession();
+void ReleaseSharedErrorProgram(Session& session) {
     if (session.sharedErrorProgram != -1) PoolRelease(session.formulaPool, session.sharedErrorProgram);
     session.sharedErrorProgram = -1;
 }
 
 uint8_t* NewErrorProgramBlob() { return NewCodeBlob(kErrorProgramCode, kErrorProgramLength); }
+
+int32_t SharedErrorProgram() { return SharedErrorProgram(CurrentSession()); }
+
+bool IsSharedErrorProgram(int32_t id) { return IsSharedErrorProgram(CurrentSession(), id); }

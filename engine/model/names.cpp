@@ -35,16 +35,18 @@ int32_t FindDefinedName(const NameArray& names, const WCHAR* name, int32_t sheet
     return name ? FindDefinedNameN(names, name, int(wcslen(name)), sheet) : -1;
 }
 
-void FreeNameEntry(DefinedName& entry) {
+void FreeNameEntry(Session& session, DefinedName& entry) {
     HeapFreeBlock(entry.name);
     entry.name = nullptr;
-    FreeCodeBlob(entry.program);
+    FreeCodeBlob(session, entry.program);
     entry.program = nullptr;
 }
 
-void DeleteDefinedName(NameArray& names, int32_t n) {
+void FreeNameEntry(DefinedName& entry) { FreeNameEntry(CurrentSession(), entry); }
+
+void DeleteDefinedName(Session& session, NameArray& names, int32_t n) {
     if (!names.InRange(n) || !names[n].program) return;
-    FreeCodeBlob(names[n].program);
+    FreeCodeBlob(session, names[n].program);
     names[n].program = nullptr;
 }
 
@@ -67,14 +69,14 @@ int32_t FindVariable(const VariableArray& variables, const WCHAR* name) {
     return name ? FindVariableN(variables, name, int(wcslen(name))) : -1;
 }
 
-int32_t SetVariable(VariableArray& variables, WCHAR* name) {
+int32_t SetVariable(Session& session, VariableArray& variables, WCHAR* name) {
     if (!name) return -1;
     TaskVariable entry;
     entry.name = name;
     int32_t index = FindVariable(variables, name);
     if (index >= 0) {
         HeapFreeBlock(variables[index].name);
-        ReleaseValue(variables[index].value, true);
+        ReleaseValue(session, variables[index].value, true);
         variables[index] = entry;
         return index;
     }
@@ -86,23 +88,23 @@ int32_t SetVariable(VariableArray& variables, WCHAR* name) {
     return index;
 }
 
-void ClearVariables(VariableArray& variables) {
+void ClearVariables(Session& session, VariableArray& variables) {
     for (int32_t i = 0; i < variables.size; ++i) {
         HeapFreeBlock(variables[i].name);
-        ReleaseValue(variables[i].value, true);
+        ReleaseValue(session, variables[i].value, true);
     }
     ArrayFree(variables);
 }
 
 // The native writer's conversion lives here, beside the names it reads.
-void PrepareTokensForSave(uint8_t* blob, bool convertNames) {
+void PrepareTokensForSave(const Session& session, uint8_t* blob, bool convertNames) {
     if (!blob) return;
     uint8_t* code = CodeBlobCode(blob);
-    WorkbookDoc* doc = CurrentSession().document;
+    const WorkbookDoc* doc = session.document;
     ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
         uint8_t* operand = code + pos + 1;
         if (op == kOpText) {
-            le::WriteU32(operand, PoolSavedId(CurrentSession().stringPool, int32_t(le::ReadU32(operand))));
+            le::WriteU32(operand, PoolSavedId(session.stringPool, int32_t(le::ReadU32(operand))));
         } else if (op == kOpName && convertNames && doc && doc->names) {
             uint16_t index = le::ReadU16(operand);
             if (doc->names->InRange(index)) le::WriteU16(operand, uint16_t((*doc->names)[index].savedIndex));

@@ -1,5 +1,6 @@
 // Defined names and task variables: two small tables of the workbook, searched
-// by name without regard to case. A defined name is a formula evaluated in
+// by name without regard to case. What frees a program or a value is handed
+// the session whose pools they refer to. A defined name is a formula evaluated in
 // place against the cell that uses it (op 36); its relative references are
 // stored relative to the active cell at the time of definition. Task
 // variables live for one run of a task; the compiler creates them when a task
@@ -33,9 +34,11 @@ constexpr char16_t kPrintAreaCode = 6;
 // Whether the entry is the built-in name `code`.
 bool IsBuiltInName(const DefinedName& entry, char16_t code);
 // Frees the name text and the program (its references released first).
+void FreeNameEntry(Session& session, DefinedName& entry);
+// The same on the current session, for the callers not yet handed theirs.
 void FreeNameEntry(DefinedName& entry);
 // Releases and frees the program of name n; the entry stays, without program.
-void DeleteDefinedName(NameArray& names, int32_t n);
+void DeleteDefinedName(Session& session, NameArray& names, int32_t n);
 bool NameArraySetAtGrow(NameArray& names, int32_t index, const DefinedName& entry);
 bool VariableArraySetAtGrow(VariableArray& variables, int32_t index, const TaskVariable& entry);
 
@@ -44,6 +47,6 @@ int32_t FindVariableN(const VariableArray& variables, const WCHAR* name, int len
 // Makes the variable `name` empty, creating it when needed; the table takes
 // ownership of the private-heap name text. Returns the index, or -1 (kErrOutOfMemory
 // recorded, the text freed) when memory runs out.
-int32_t SetVariable(VariableArray& variables, WCHAR* name);
+int32_t SetVariable(Session& session, VariableArray& variables, WCHAR* name);
 // Frees every variable (name and value) and the table's storage.
-void ClearVariables(VariableArray& variables);
+void ClearVariables(Session& session, VariableArray& variables);

@@ -20,23 +20,25 @@ void InitArrayElements(ColumnInfo* first, int32_t count) {
 
 // ---- Construction ----------------------------------------------------------
 
-void SheetCtor(Worksheet& sheet) {
+void SheetCtor(Worksheet& sheet, WorkbookDoc& book, Session& session) {
     sheet = Worksheet{};
+    sheet.book = &book;
+    sheet.session = &session;
     InitColumnTable(sheet.columns);
     SelectionInit(sheet.selection);
     sheet.paintedRange = sheet.selection.range;
     sheet.paintedActive = sheet.selection.active;
     InitAutoFilter(sheet.filter);
     InitSheetPrintSettings(sheet.print);
-    CurrentSession().settings.screenPixelRatio = 36.5;
-    CurrentSession().settings.printerPixelRatio = 10.0;
+    sheet.session->settings.screenPixelRatio = 36.5;
+    sheet.session->settings.printerPixelRatio = 10.0;
 }
 
 void SheetDtor(Worksheet& sheet) {
     if (sheet.filter.on) AutoFilterOff(sheet);
     for (int32_t r = 0; r < sheet.rows.size; ++r) {
         if (RowRecord* row = sheet.rows[r]) {
-            ReleaseRowCells(*row);
+            ReleaseRowCells(*sheet.session, *row);
             EngineDelete(row);
             sheet.rows[r] = nullptr;
         }
@@ -44,18 +46,6 @@ void SheetDtor(Worksheet& sheet) {
     AutoFilterFreeCriteria(sheet.filter);
     ArrayFree(sheet.columns.columns);
     ArrayFree(sheet.rows);
-}
-
-Worksheet* NewWorksheet() {
-    Worksheet* sheet = EngineNew<Worksheet>();
-    if (!sheet) {
-        SetAppError(kErrOutOfMemory);
-        return nullptr;
-    }
-    SheetCtor(*sheet);
-    static uint32_t lastSerial = 0;
-    sheet->serial = ++lastSerial;
-    return sheet;
 }
 
 void DeleteWorksheet(Worksheet* sheet) {
@@ -72,13 +62,13 @@ void RowRecordInit(RowRecord& row, uint16_t height) {
 namespace {
 // Drops what a value owns before its cell goes or is written over: only texts
 // and formulas own something, and most cells hold neither.
-void DropOwned(CellValue& value, bool unlinkFormula) {
-    if (value.Type() == kValueText || value.Type() == kValueFormula) ReleaseValue(value, unlinkFormula);
+void DropOwned(Session& session, CellValue& value, bool unlinkFormula) {
+    if (value.Type() == kValueText || value.Type() == kValueFormula) ReleaseValue(session, value, unlinkFormula);
 }
 }  // namespace
 
-void ReleaseRowCells(RowRecord& row) {
-    for (int32_t c = row.cells.size - 1; c >= 0; --c) DropOwned(row.cells[c].value, true);
+void ReleaseRowCells(Session& session, RowRecord& row) {
+    for (int32_t c = row.cells.size - 1; c >= 0; --c) DropOwned(session, row.cells[c].value, true);
     ArrayFree(row.cells);
 }
 
@@ -171,17 +161,17 @@ namespace {
 // written field by field: a record made on the stack and copied whole would
 // be read back before its bytes were all written, which stalls the copy.
 bool StoreAt(Worksheet& sheet, int column, int row, CellRecord* slot, const CellValue& value, int16_t style) {
-    Session& session = CurrentSession();
+    Session& session = *sheet.session;
     const bool tracking = session.settings.tracking != 0;
     auto refuse = [&] {
         // The sheet was to take the value over: nobody else owns it now.
         CellValue dropped = value;
-        if (tracking) ReleaseValue(dropped, false);
+        if (tracking) ReleaseValue(session, dropped, false);
         return false;
     };
     if (OutOfMemoryPending() || !ValidCell(column, row)) return refuse();
     if (slot) {
-        if (tracking) DropOwned(slot->value, true);
+        if (tracking) DropOwned(session, slot->value, true);
     } else {
         if (value.IsEmpty() && style == -1) return true;
         RowRecord* rec = SheetRowRecord(sheet, row);
@@ -221,10 +211,11 @@ bool SheetStoreValue(Worksheet& sheet, int column, int row, const CellValue& val
 
 bool SheetPutCell(Worksheet& sheet, int column, int row, const CellRecord& cell, bool tracking) {
     if (tracking) return SheetStoreCell(sheet, column, row, cell);
-    uint32_t saved = CurrentSession().settings.tracking;
-    CurrentSession().settings.tracking = 0;
+    uint32_t& tracks = sheet.session->settings.tracking;
+    const uint32_t saved = tracks;
+    tracks = 0;
     bool stored = SheetStoreCell(sheet, column, row, cell);
-    CurrentSession().settings.tracking = saved;
+    tracks = saved;
     return stored;
 }
 
@@ -399,15 +390,15 @@ bool NextColumnInfoRun(const ColumnTable& table, int& start, int& last, ColumnIn
 }
 
 int SheetColumnPixels(const Worksheet& sheet, int column) {
-    return int(ColumnWidth(sheet.columns, column) / CurrentSession().settings.screenPixelRatio);
+    return int(ColumnWidth(sheet.columns, column) / sheet.session->settings.screenPixelRatio);
 }
 
 int SheetVisibleColumnPixels(const Worksheet& sheet, int column) {
-    return int(VisibleColumnWidth(sheet.columns, column) / CurrentSession().settings.screenPixelRatio);
+    return int(VisibleColumnWidth(sheet.columns, column) / sheet.session->settings.screenPixelRatio);
 }
 
 int SheetColumnPrintPixels(const Worksheet& sheet, int column) {
-    return int(VisibleColumnWidth(sheet.columns, column) / CurrentSession().settings.printerPixelRatio);
+    return int(VisibleColumnWidth(sheet.columns, column) / sheet.session->settings.printerPixelRatio);
 }
 
 // ---- Extent ------------------------------------------------------------------

@@ -87,7 +87,16 @@ constexpr uint16_t kRedrawScrolled = 16;
 
 constexpr int kSheetNameMax = 39;
 
+struct Session;
+struct WorkbookDoc;
+
 struct Worksheet {
+    // The workbook the sheet belongs to, and that workbook's session: its
+    // cells' texts and programs are the session's pools' items, its formulas
+    // links of the session's chain. Set when the workbook makes the sheet,
+    // and again when the workbook moves to another session.
+    WorkbookDoc* book = nullptr;
+    Session* session = nullptr;
     int32_t index = 0;
     // Never the same for two sheets made in one run: what refers to a sheet
     // across changes of the workbook (the clipboard's source) finds it by
@@ -125,13 +134,14 @@ struct Worksheet {
     SheetPrintSettings print;
 };
 
-// Construction.
-void SheetCtor(Worksheet& sheet);
+// Construction (a workbook makes its sheets: NewWorksheet, workbook.h).
+void SheetCtor(Worksheet& sheet, WorkbookDoc& book, Session& session);
 void SheetDtor(Worksheet& sheet);
-Worksheet* NewWorksheet();  // constructed; null (kErrOutOfMemory) without memory
 void DeleteWorksheet(Worksheet* sheet);
 void RowRecordInit(RowRecord& row, uint16_t height);
-void ReleaseRowCells(RowRecord& row);
+// Releases what the row's cells own (their references into the session's
+// pools, their formulas unlinked from its chain) and frees the cells.
+void ReleaseRowCells(Session& session, RowRecord& row);
 // The row's record, made when missing; null (kErrOutOfMemory) without memory or for
 // a row outside 0..16383.
 RowRecord* SheetGetRow(Worksheet& sheet, int row);

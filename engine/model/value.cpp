@@ -13,51 +13,50 @@
 #include "platform/base/text.h"
 #include "engine/model/session.h"
 
-void SetTextValue(CellValue& value, const WCHAR* text) {
+void SetTextValue(Session& session, CellValue& value, const WCHAR* text) {
     if (!text) text = u"";
-    SetTextValue(value, text, wcslen(text));
+    SetTextValue(session, value, text, wcslen(text));
 }
 
-void SetTextValue(CellValue& value, const WCHAR* text, size_t length) {
-    const int32_t id = PoolAddText(CurrentSession().stringPool, text, uint32_t(std::min(length, kCellTextLimit)), 1);
+void SetTextValue(Session& session, CellValue& value, const WCHAR* text, size_t length) {
+    const int32_t id = PoolAddText(session.stringPool, text, uint32_t(std::min(length, kCellTextLimit)), 1);
     value.SetTextId(id);
 }
 
-const WCHAR* ValueText(const CellValue& value) {
+const WCHAR* ValueText(const Session& session, const CellValue& value) {
     static const WCHAR kEmpty[1] = {0};
     if (value.Type() != kValueText) return kEmpty;
-    void* p = PoolItem(CurrentSession().stringPool, value.TextId());
+    void* p = PoolItem(session.stringPool, value.TextId());
     return p ? static_cast<const WCHAR*>(p) : kEmpty;
 }
 
-void CopyValue(const CellValue& from, CellValue& to) {
+void CopyValue(Session& session, const CellValue& from, CellValue& to) {
     to = from;
-    if (from.Type() == kValueText) PoolAddRef(CurrentSession().stringPool, from.TextId());
+    if (from.Type() == kValueText) PoolAddRef(session.stringPool, from.TextId());
 }
 
-void FreeFormulaRec(FormulaRec* rec) {
+void FreeFormulaRec(Session& session, FormulaRec* rec) {
     if (!rec) return;
-    ReleaseValue(rec->result, false);
+    ReleaseValue(session, rec->result, false);
     const int32_t id = int32_t(rec->program);
-    if (IsSharedErrorProgram(id)) return;
+    if (IsSharedErrorProgram(session, id)) return;
     // The last reference takes the program's own text references with it;
     // otherwise its literals would stay in the string pool, and in every
     // file saved, for as long as the workbook lives.
-    if (PoolRefCount(CurrentSession().formulaPool, id) == 1)
-        ReleaseTokenRefs(static_cast<uint8_t*>(PoolItem(CurrentSession().formulaPool, id)));
-    PoolRelease(CurrentSession().formulaPool, id);
+    if (PoolRefCount(session.formulaPool, id) == 1)
+        ReleaseTokenRefs(session, static_cast<uint8_t*>(PoolItem(session.formulaPool, id)));
+    PoolRelease(session.formulaPool, id);
 }
 
-void ReleaseValue(CellValue& value, bool unlinkFormula) {
+void ReleaseValue(Session& session, CellValue& value, bool unlinkFormula) {
     switch (value.Type()) {
-        case kValueText: PoolRelease(CurrentSession().stringPool, value.TextId()); break;
+        case kValueText: PoolRelease(session.stringPool, value.TextId()); break;
         case kValueFormula:
             if (FormulaRec* rec = value.Formula()) {
                 // A record left in the chain would be evaluated after it is freed.
-                assert((unlinkFormula || !RecalcIsLinked(CurrentSession().chain, rec)) &&
-                       "a freed formula is unlinked");
-                if (unlinkFormula) RecalcRemove(CurrentSession().chain, rec);
-                FreeFormulaRec(rec);
+                assert((unlinkFormula || !RecalcIsLinked(session.chain, rec)) && "a freed formula is unlinked");
+                if (unlinkFormula) RecalcRemove(session.chain, rec);
+                FreeFormulaRec(session, rec);
                 EngineDelete(rec);
             }
             break;
@@ -66,8 +65,9 @@ void ReleaseValue(CellValue& value, bool unlinkFormula) {
     value.SetEmpty();
 }
 
-void CopyFormulaCell(const CellRecord& from, CellRecord& to, int sheet, int column, int row, bool joinChain) {
-    CopyValue(from.value, to.value);
+void CopyFormulaCell(Session& session, const CellRecord& from, CellRecord& to, int sheet, int column, int row,
+                     bool joinChain) {
+    CopyValue(session, from.value, to.value);
     to.style = from.style;
     if (from.value.Type() != kValueFormula) return;
     const FormulaRec* source = from.value.Formula();
@@ -84,28 +84,28 @@ void CopyFormulaCell(const CellRecord& from, CellRecord& to, int sheet, int colu
     }
     rec->origin = CellPos{int16_t(row), int16_t(column), int16_t(sheet)};
     rec->program = source->program;
-    PoolAddRef(CurrentSession().formulaPool, int32_t(source->program));
-    CopyValue(source->result, rec->result);
+    PoolAddRef(session.formulaPool, int32_t(source->program));
+    CopyValue(session, source->result, rec->result);
     to.value.SetFormula(rec);
-    if (joinChain) RecalcAppend(CurrentSession().chain, rec);
+    if (joinChain) RecalcAppend(session.chain, rec);
 }
 
 // ---- Programs' references -------------------------------------------------------
 
-uint8_t* DuplicateCodeBlob(const uint8_t* blob) {
+uint8_t* DuplicateCodeBlob(Session& session, const uint8_t* blob) {
     if (!blob) return nullptr;
     uint8_t* copy = NewCodeBlob(CodeBlobCode(blob), CodeBlobLength(blob));
-    if (copy) AddTokenRefs(copy);
+    if (copy) AddTokenRefs(session, copy);
     return copy;
 }
 
-void FreeCodeBlob(uint8_t* blob) {
+void FreeCodeBlob(Session& session, uint8_t* blob) {
     if (!blob) return;
-    ReleaseTokenRefs(blob);
+    ReleaseTokenRefs(session, blob);
     HeapFreeBlock(blob);
 }
 
-void ReleaseTokenRefs(uint8_t* blob) {
+void ReleaseTokenRefs(Session& session, uint8_t* blob) {
     if (!blob) return;
     uint8_t* code = CodeBlobCode(blob);
     ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
@@ -113,21 +113,21 @@ void ReleaseTokenRefs(uint8_t* blob) {
         if (op == kOpValue) {
             CellValue v;
             v.Read(operand);
-            ReleaseValue(v, true);
+            ReleaseValue(session, v, true);
         } else if (op == kOpText) {
-            PoolRelease(CurrentSession().stringPool, int32_t(le::ReadU32(operand)));
+            PoolRelease(session.stringPool, int32_t(le::ReadU32(operand)));
         }
         return true;
     });
 }
 
-void AddTokenRefs(uint8_t* blob) {
+void AddTokenRefs(Session& session, uint8_t* blob) {
     if (!blob) return;
     uint8_t* code = CodeBlobCode(blob);
     ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
         uint8_t* operand = code + pos + 1;
         if (op == kOpText) {
-            PoolAddRef(CurrentSession().stringPool, int32_t(le::ReadU32(operand)));
+            PoolAddRef(session.stringPool, int32_t(le::ReadU32(operand)));
         } else if (op == kOpValue) {
             CellValue v;
             v.Read(operand);
@@ -139,9 +139,9 @@ void AddTokenRefs(uint8_t* blob) {
                 if (rec) {
                     rec->origin = source->origin;
                     rec->program = source->program;
-                    if (!IsSharedErrorProgram(int32_t(source->program)))
-                        PoolAddRef(CurrentSession().formulaPool, int32_t(source->program));
-                    CopyValue(source->result, rec->result);
+                    if (!IsSharedErrorProgram(session, int32_t(source->program)))
+                        PoolAddRef(session.formulaPool, int32_t(source->program));
+                    CopyValue(session, source->result, rec->result);
                     v.SetFormula(rec);
                 } else {
                     SetAppError(kErrOutOfMemory);
@@ -150,9 +150,37 @@ void AddTokenRefs(uint8_t* blob) {
                 v.Write(operand);
             } else {
                 CellValue copy;
-                CopyValue(v, copy);  // adds the text's reference
+                CopyValue(session, v, copy);  // adds the text's reference
             }
         }
         return true;
     });
 }
+
+// ---- On the current session ----------------------------------------------------
+
+void SetTextValue(CellValue& value, const WCHAR* text) { SetTextValue(CurrentSession(), value, text); }
+
+void SetTextValue(CellValue& value, const WCHAR* text, size_t length) {
+    SetTextValue(CurrentSession(), value, text, length);
+}
+
+const WCHAR* ValueText(const CellValue& value) { return ValueText(CurrentSession(), value); }
+
+void CopyValue(const CellValue& from, CellValue& to) { CopyValue(CurrentSession(), from, to); }
+
+void ReleaseValue(CellValue& value, bool unlinkFormula) { ReleaseValue(CurrentSession(), value, unlinkFormula); }
+
+void FreeFormulaRec(FormulaRec* rec) { FreeFormulaRec(CurrentSession(), rec); }
+
+void CopyFormulaCell(const CellRecord& from, CellRecord& to, int sheet, int column, int row, bool joinChain) {
+    CopyFormulaCell(CurrentSession(), from, to, sheet, column, row, joinChain);
+}
+
+uint8_t* DuplicateCodeBlob(const uint8_t* blob) { return DuplicateCodeBlob(CurrentSession(), blob); }
+
+void FreeCodeBlob(uint8_t* blob) { FreeCodeBlob(CurrentSession(), blob); }
+
+void ReleaseTokenRefs(uint8_t* blob) { ReleaseTokenRefs(CurrentSession(), blob); }
+
+void AddTokenRefs(uint8_t* blob) { AddTokenRefs(CurrentSession(), blob); }

@@ -59,18 +59,19 @@ void CopySheetName(Worksheet& sheet, const WCHAR* name) {
 
 }  // namespace
 
-WorkbookDoc* NewWorkbookDoc() {
+WorkbookDoc* NewWorkbookDoc(Session& session) {
     // One document at a time: a caller that did not delete the old one would
     // otherwise leave its sheets and formula records behind.
-    if (WorkbookDoc* was = CurrentSession().document) DeleteWorkbookDoc(was);
+    if (WorkbookDoc* was = session.document) DeleteWorkbookDoc(was);
     WorkbookDoc* doc = EngineNew<WorkbookDoc>();
     if (!doc) {
         SetAppError(kErrOutOfMemory);
         return nullptr;
     }
-    CurrentSession().document = doc;
+    session.document = doc;
+    doc->session = &session;
     doc->codePage = GetACP();
-    RecalcChainInit(CurrentSession().chain);
+    RecalcChainInit(session.chain);
     doc->names = NewArrayHeader<DefinedName>();
     doc->tasks = NewArrayHeader<TaskRec>();
     doc->variables = NewArrayHeader<TaskVariable>();
@@ -82,6 +83,27 @@ WorkbookDoc* NewWorkbookDoc() {
     Host().LoadGlobalTasks(*doc);
     for (int i = 0; i < kPaletteSize; ++i) doc->palette[i] = kDefaultPalette[i];
     return doc;
+}
+
+WorkbookDoc* NewWorkbookDoc() { return NewWorkbookDoc(CurrentSession()); }
+
+void BindWorkbook(Session& session) {
+    WorkbookDoc* doc = session.document;
+    if (!doc) return;
+    doc->session = &session;
+    for (int32_t i = 0; i < doc->sheets.size; ++i) doc->sheets[i]->session = &session;
+}
+
+Worksheet* NewWorksheet(WorkbookDoc& book) {
+    Worksheet* sheet = EngineNew<Worksheet>();
+    if (!sheet) {
+        SetAppError(kErrOutOfMemory);
+        return nullptr;
+    }
+    SheetCtor(*sheet, book, *book.session);
+    static uint32_t lastSerial = 0;
+    sheet->serial = ++lastSerial;
+    return sheet;
 }
 
 WorkbookDoc::~WorkbookDoc() {
@@ -101,7 +123,7 @@ WorkbookDoc::~WorkbookDoc() {
         for (int32_t i = 0; i < variables->size; ++i) {
             TaskVariable& v = (*variables)[i];
             HeapFreeBlock(v.name);
-            ReleaseValue(v.value, false);
+            ReleaseValue(*session, v.value, false);
         }
         ArrayFree(*variables);
     }
@@ -117,7 +139,7 @@ WorkbookDoc::~WorkbookDoc() {
     FreePtrMember(&names);
     for (int32_t i = 0; i < sheets.size; ++i) DeleteWorksheet(sheets[i]);
     for (int32_t i = 0; i < numberFormats.size; ++i) FreeNumberFormatTexts(numberFormats[i]);
-    if (CurrentSession().document == this) CurrentSession().document = nullptr;
+    if (session->document == this) session->document = nullptr;
     ArrayFree(numberFormats);
     ArrayFree(styles);
     ArrayFree(fonts);
@@ -155,7 +177,7 @@ Worksheet* WorkbookAddSheet(WorkbookDoc& doc, const WCHAR* name) {
         SetAppError(kErrTooManySheets);
         return nullptr;
     }
-    Worksheet* sheet = NewWorksheet();
+    Worksheet* sheet = NewWorksheet(doc);
     if (!sheet) return nullptr;
     sheet->index = doc.sheets.size;
     if (!PtrArraySetAtGrow(doc.sheets, doc.sheets.size, sheet)) {
@@ -197,22 +219,22 @@ namespace {
 // Sheet `sheet` was deleted: every program of the workbook that can hold 3-D
 // references is adjusted (AdjustTokensForSheetDelete), the FormulaPool's
 // items and the defined names' programs of doc (null: the pool's only).
-void AdjustProgramsForSheetDelete(WorkbookDoc* doc, int sheet) {
-    Pool& pool = CurrentSession().formulaPool;
+void AdjustProgramsForSheetDelete(WorkbookDoc& doc, int sheet) {
+    Pool& pool = doc.session->formulaPool;
     PoolDetachFreeList(pool);
     for (int32_t i = 0; i < pool.slots.size; ++i)
         if (pool.slots[i]) AdjustTokensForSheetDelete(static_cast<uint8_t*>(pool.slots[i]), sheet);
     PoolRebuildFreeList(pool);
     // Names are adjusted as cell formulas are, or a name would silently point
     // at another sheet or past the last one.
-    if (!doc || !doc->names) return;
-    for (int32_t i = 0; i < doc->names->size; ++i) {
-        DefinedName& name = (*doc->names)[i];
+    if (!doc.names) return;
+    for (int32_t i = 0; i < doc.names->size; ++i) {
+        DefinedName& name = (*doc.names)[i];
         AdjustTokensForSheetDelete(name.program, sheet);
         // The sheet's own names go with it, deleted and seen by no formula;
         // those of the sheets after it follow their sheets.
         if (name.sheet == sheet) {
-            FreeCodeBlob(name.program);
+            FreeCodeBlob(*doc.session, name.program);
             name.program = nullptr;
             name.sheet = kNoScope;
         } else if (name.sheet > sheet) {
@@ -230,10 +252,10 @@ void WorkbookDeleteSheet(WorkbookDoc& doc, int n) {
     DeleteWorksheet(sheet);
     PtrArrayRemoveAt(doc.sheets, n, 1);
     for (int32_t i = n; i < doc.sheets.size; ++i) doc.sheets[i]->index = i;
-    RecalcChain& chain = CurrentSession().chain;
+    RecalcChain& chain = doc.session->chain;
     for (FormulaRec* r = chain.anchor.Next(); r; r = r->Next())
         if (r->origin.sheet >= n) --r->origin.sheet;
-    AdjustProgramsForSheetDelete(CurrentSession().document, n);
+    AdjustProgramsForSheetDelete(doc, n);
     Host().SheetTabBarRemoveTab(n);
     if (doc.sheets.size > 0) ActivateSheet(doc, 0);
 }
@@ -328,14 +350,14 @@ const FontRec& DocumentFont(int index) { return FontAt(DocumentFonts(), index); 
 
 void SheetFormatSelection(Worksheet& sheet, const CellStyle& style, const StyleMask& styleMask, const FontRec& font,
                           const FontMask& fontMask) {
-    WorkbookDoc* doc = CurrentSession().document;
-    if (!doc) return;
-    SheetApplyFormat(sheet, doc->styles, doc->fonts, sheet.selection.range, style, styleMask, font, fontMask);
+    WorkbookDoc& doc = *sheet.book;
+    SheetApplyFormat(sheet, doc.styles, doc.fonts, sheet.selection.range, style, styleMask, font, fontMask);
 }
 
 void SheetGetSelectionFormat(const Worksheet& sheet, CellStyle& style, StyleMask& styleMask, FontRec& font,
                              FontMask& fontMask) {
-    SheetGetSelectionFormat(sheet, DocumentStyles(), DocumentFonts(), style, styleMask, font, fontMask);
+    const WorkbookDoc& doc = *sheet.book;
+    SheetGetSelectionFormat(sheet, doc.styles, doc.fonts, style, styleMask, font, fontMask);
 }
 
 bool SelectionHasAlignment(const Worksheet& sheet, int align) {

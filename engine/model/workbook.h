@@ -83,6 +83,10 @@ constexpr int32_t kMaxSheets = 245;
 struct WorkbookDoc {
     virtual ~WorkbookDoc();
 
+    // The session the workbook belongs to: its pools hold the texts and
+    // programs of the workbook's cells and names.
+    Session* session = nullptr;
+
     uint32_t codePage = 0;
     uint32_t protectedFlag = 0;
     TypedArray<DefinedName>* names = nullptr;
@@ -127,10 +131,18 @@ inline void MarkWorkbookChanged(WorkbookDoc& doc) {
 
 extern const COLORREF kDefaultPalette[kPaletteSize];
 
-// Makes a document and makes it the open one (the previous one must have been
-// deleted); null (kErrOutOfMemory) without memory.
+// Makes a document and makes it the session's workbook (one the session held
+// is deleted); null (kErrOutOfMemory) without memory.
+WorkbookDoc* NewWorkbookDoc(Session& session);
+// The same for the current session, for the callers not yet handed theirs.
 WorkbookDoc* NewWorkbookDoc();
 void DeleteWorkbookDoc(WorkbookDoc* doc);
+// Makes the session's workbook, and each of its sheets, know the session:
+// after the workbook came to it from another session.
+void BindWorkbook(Session& session);
+// A sheet of the workbook, constructed, not yet in its list; null
+// (kErrOutOfMemory) without memory.
+Worksheet* NewWorksheet(WorkbookDoc& book);
 
 // Held while a long operation works on the open workbook and lets messages
 // through (a recalculation looking for Escape): a request from another
@@ -175,6 +187,10 @@ inline Worksheet* DocumentSheet(int n) {
     return doc ? WorkbookSheet(*doc, n) : nullptr;
 }
 Worksheet* ActiveSheet();
+// The session's active sheet; null without a workbook.
+inline Worksheet* ActiveSheetOf(const Session& session) {
+    return session.document ? session.document->activeSheet : nullptr;
+}
 // Style and font entries of the open workbook, bounds-checked (entry 0, or a
 // default record, for an index outside the table).
 const CellStyle& DocumentStyle(int index);

@@ -120,13 +120,13 @@ TEST_F(CommandsTest, FillDownAndRight) {
     Put("A1", u"5");
     Put("B1", u"=C1");
     Select("A1", "B4");
-    FillSelection(true, false);
+    FillSelection(*ActiveSheet(), true, false);
     for (const char* cell : {"A2", "A3", "A4"}) EXPECT_EQ(NumberIn(cell), 5) << cell;
     EXPECT_EQ(FormulaAt("B2"), u"=C2");
     EXPECT_EQ(FormulaAt("B4"), u"=C4");
     Put("D1", u"x");
     Select("D1", "F1");
-    FillSelection(false, false);
+    FillSelection(*ActiveSheet(), false, false);
     EXPECT_EQ(std::u16string(ValueText(ValueAt("F1"))), u"x");
 }
 
@@ -139,9 +139,9 @@ TEST_F(CommandsTest, FillContinuesCustomLists) {
     EXPECT_FALSE(FindCustomListItem(u"b", list, position));  // after the last ","
     Put("A1", u"Tue");
     Select("A1", "E1");
-    FillSelection(false, false);
+    FillSelection(*ActiveSheet(), false, false);
     EXPECT_EQ(std::u16string(ValueText(ValueAt("B1"))), u"Tue");
-    FillSelection(false, true);
+    FillSelection(*ActiveSheet(), false, true);
     std::vector<std::u16string> row;
     for (const char* cell : {"B1", "C1", "D1", "E1"}) row.push_back(ValueText(ValueAt(cell)));
     EXPECT_EQ(row, (std::vector<std::u16string>{u"Wed", u"Mon", u"Tue", u"Wed"}));
@@ -154,7 +154,7 @@ TEST_F(CommandsTest, WholeColumnFillDownFromAnEmptyTopTakesItsStyle) {
     SheetSetCellStyle(*sheet, 0, 0, styled);
     Put("A3", u"3");
     SelectColumns(0, 0);
-    FillSelection(true, false);
+    FillSelection(*ActiveSheet(), true, false);
     EXPECT_EQ(ColumnStyleIndex(sheet->columns, 0), styled);
     EXPECT_EQ(ValueAt("A3").Type(), kValueEmpty);
     EXPECT_EQ(SheetCellStyle(*sheet, 0, 2), styled);
@@ -200,7 +200,7 @@ TEST_F(CommandsTest, Series) {
         else start.value.SetNumber(c.start);
         SheetStoreCell(*sheet, 0, 0, start);
         Select("A1", "A6");
-        FillSeries(c.options);
+        FillSeries(*ActiveSheet(), c.options);
         for (int r = 1; r <= 5; ++r) {
             const CellValue* v = SheetCellResultPtr(*sheet, 0, r);
             if (c.expect[size_t(r - 1)] < 0) EXPECT_TRUE(!v || v->IsEmpty()) << r;

@@ -191,7 +191,7 @@ TEST_F(CompilerTest, TaskAssignmentsCreateVariables) {
     ASSERT_EQ(doc->variables->size, 2);
     EXPECT_EQ(std::u16string((*doc->variables)[0].name), u"x");
     EXPECT_EQ(std::u16string((*doc->variables)[1].name), u"y");
-    ClearVariables(*doc->variables);
+    ClearVariables(*doc->session, *doc->variables);
     EXPECT_EQ(Compile(u"x 1", true).error, 29);
     EXPECT_EQ(Compile(u"=x", true).error, 29);
 }
@@ -207,7 +207,7 @@ TEST_F(CompilerTest, TaskControlFlowValidates) {
         Result r = Compile(t, true);
         EXPECT_EQ(r.error, 0) << Utf16ToUtf8(t);
         EXPECT_TRUE(ValidAs(r.code, ProgramKind::Task)) << Utf16ToUtf8(t);
-        ClearVariables(*doc->variables);
+        ClearVariables(*doc->session, *doc->variables);
     }
     EXPECT_EQ(Compile(u"x = 1 if x then y = 2", true).error, 4);
     EXPECT_EQ(Compile(u"x = 1 while x do x = 0", true).error, 4);
@@ -267,7 +267,7 @@ TEST_F(CompilerTest, AssigningTwiceKeepsOneVariable) {
     Result r = Compile(u"x = 1 x = 2", true);
     ASSERT_EQ(r.error, 0);
     EXPECT_EQ(doc->variables->size, 1);
-    ClearVariables(*doc->variables);
+    ClearVariables(*doc->session, *doc->variables);
     EXPECT_EQ(doc->variables->size, 0);
 }
 

@@ -72,7 +72,7 @@ TEST_F(NamesTest, DeletedNamesKeepTheirEntry) {
     ASSERT_EQ(DefineName(names, u"T", u"=\"text\""), 0);
     int32_t id = int32_t(le::ReadU32(CodeBlobCode(names[0].program) + 1));
     EXPECT_EQ(PoolRefCount(CurrentSession().stringPool, id), 1u);
-    DeleteDefinedName(names, 0);
+    DeleteDefinedName(CurrentSession(), names, 0);
     EXPECT_EQ(names[0].program, nullptr);
     EXPECT_FALSE(PoolIdValid(CurrentSession().stringPool, id));
     EXPECT_EQ(Text(names, 0), u"");
@@ -91,13 +91,13 @@ TEST_F(NamesTest, GrownArraysStartWithoutSavedIndex) {
 
 TEST_F(NamesTest, VariablesAreOneEntryPerName) {
     VariableArray& vars = *doc->variables;
-    EXPECT_EQ(SetVariable(vars, StrDup(u"x")), 0);
+    EXPECT_EQ(SetVariable(CurrentSession(), vars, StrDup(u"x")), 0);
     SetTextValue(vars[0].value, u"kept?");
-    EXPECT_EQ(SetVariable(vars, StrDup(u"X")), 0);
+    EXPECT_EQ(SetVariable(CurrentSession(), vars, StrDup(u"X")), 0);
     EXPECT_TRUE(vars[0].value.IsEmpty());
     EXPECT_EQ(vars.size, 1);
     EXPECT_EQ(FindVariable(vars, u"x"), 0);
-    ClearVariables(vars);
+    ClearVariables(CurrentSession(), vars);
     EXPECT_EQ(vars.size, 0);
     EXPECT_EQ(FindVariable(vars, u"x"), -1);
 }
@@ -173,7 +173,7 @@ TEST_F(NamesTest, SavingAndLoadingKeepTextsAndNames) {
     // The writer's pass: saved ids given to the live items and the names.
     PoolSetSavedId(CurrentSession().stringPool, text, 0);
     names[0].savedIndex = 0;
-    PrepareTokensForSave(blob.data(), true);
+    PrepareTokensForSave(CurrentSession(), blob.data(), true);
     EXPECT_EQ(le::ReadU32(blob.data() + 4 + 1), 0u);
 
     // The reader's pass into a fresh string.

@@ -43,8 +43,8 @@ TEST_F(RefAdjustTest, InsertAndDeleteRewriteReferences) {
         Put(c.cell, c.formula);
         if (c.columns) SelectColumns(c.first, c.last);
         else SelectRows(c.first, c.last);
-        if (c.insert) InsertRowsOrColumns(c.columns);
-        else DeleteRowsOrColumns(c.columns);
+        if (c.insert) InsertRowsOrColumns(*ActiveSheet(), c.columns);
+        else DeleteRowsOrColumns(*ActiveSheet(), c.columns);
         EXPECT_EQ(Utf16ToUtf8(FormulaAt(c.movedTo)), Utf16ToUtf8(c.expect));
     }
 }
@@ -55,7 +55,7 @@ TEST_F(RefAdjustTest, OtherSheetsAndSheetRanges) {
     Put("A2", u"=A5", other);
     Put("A3", u"=Sheet1:Sheet3!A5", other);
     SelectRows(3, 4);
-    InsertRowsOrColumns(false);
+    InsertRowsOrColumns(*ActiveSheet(), false);
     EXPECT_EQ(FormulaAt("A1", other), u"=Sheet1!A7");
     EXPECT_EQ(FormulaAt("A2", other), u"=A5");
     EXPECT_EQ(FormulaAt("A3", other), u"=Sheet1:Sheet3!A5");
@@ -64,7 +64,7 @@ TEST_F(RefAdjustTest, OtherSheetsAndSheetRanges) {
 TEST_F(RefAdjustTest, SharedProgramIsUnsharedWhenOneCopyChanges) {
     Put("B1", u"=A2");
     SelectCells(1, 0, 1, 3);
-    FillSelection(true, false);  // B2..B4 share B1's program
+    FillSelection(*ActiveSheet(), true, false);  // B2..B4 share B1's program
     auto program = [&](const char* cell) {
         int column, row;
         ParseA1(cell, column, row);
@@ -73,7 +73,7 @@ TEST_F(RefAdjustTest, SharedProgramIsUnsharedWhenOneCopyChanges) {
     ASSERT_EQ(program("B1"), program("B4"));
     // Only B2 stays put with its reference in the rows that move.
     SelectRows(3, 4);
-    InsertRowsOrColumns(false);
+    InsertRowsOrColumns(*ActiveSheet(), false);
     EXPECT_EQ(FormulaAt("B1"), u"=A2");
     EXPECT_EQ(FormulaAt("B2"), u"=A5");
     EXPECT_EQ(FormulaAt("B5"), u"=A6");
@@ -95,14 +95,14 @@ TEST_F(RefAdjustTest, MovedBlock) {
         SheetPutCell(*sheet, 2, r, cell, false);
         SheetPutCell(*sheet, 0, r, CellRecord{}, false);
     }
-    AdjustRefsForShift(CellPos{0, 2, 0}, CellRange{0, 0, 2, 0}, 0, true);
+    AdjustRefsForShift(*ActiveSheet(), CellPos{0, 2, 0}, CellRange{0, 0, 2, 0}, 0, true);
     EXPECT_EQ(FormulaAt("E1"), u"=!!Ref");
     EXPECT_EQ(FormulaAt("E2"), u"=C2");
 }
 
 TEST_F(RefAdjustTest, BlockMovedToAnotherSheetAdjustsNothing) {
     Put("E2", u"=A2");
-    AdjustRefsForShift(CellPos{0, 2, 1}, CellRange{0, 0, 2, 0}, 1, true);
+    AdjustRefsForShift(*ActiveSheet(), CellPos{0, 2, 1}, CellRange{0, 0, 2, 0}, 1, true);
     EXPECT_EQ(FormulaAt("E2"), u"=A2");
 }
 
@@ -112,7 +112,7 @@ TEST_F(RefAdjustTest, JournalRecordsRestoreChangedFormulas) {
     CommandStream journal;
     SetUndoJournal(&journal);
     SelectRows(4, 6);
-    DeleteRowsOrColumns(false);
+    DeleteRowsOrColumns(*ActiveSheet(), false);
     SetUndoJournal(nullptr);
     EXPECT_EQ(FormulaAt("B1"), u"=!!Ref");
     // One record for B1 (sheet, select sheet; column, row, style, value,
@@ -135,7 +135,7 @@ TEST_F(RefAdjustTest, InsertedRowsHaveRecordsAndCellsPushedOffAreReleased) {
     Put("A16383", u"x");
     const int32_t formulas = RecalcChainLength(CurrentSession().chain);
     SelectRows(2, 3);
-    InsertRowsOrColumns(false);
+    InsertRowsOrColumns(*ActiveSheet(), false);
     EXPECT_EQ(RecalcChainLength(CurrentSession().chain), formulas - 1);
     EXPECT_TRUE(HasRowRecord(*sheet, 1));
     EXPECT_TRUE(HasRowRecord(*sheet, 2));
@@ -148,13 +148,13 @@ TEST_F(RefAdjustTest, ColumnInsertMovesCellsAndColumnInfo) {
     Put("IV1", u"last");
     SetColumnsWidth(sheet->columns, 1, 1, 4000);
     SelectColumns(0, 0);
-    InsertRowsOrColumns(true);
+    InsertRowsOrColumns(*ActiveSheet(), true);
     EXPECT_EQ(std::u16string(ValueText(ValueAt("C1"))), u"b");
     EXPECT_EQ(ColumnWidth(sheet->columns, 2), 4000);
     EXPECT_EQ(SheetRowCellCount(*sheet, 0), kColumnCount);
     EXPECT_EQ(ValueAt("IV1").Type(), kValueEmpty);
     SelectColumns(0, 1);
-    DeleteRowsOrColumns(true);
+    DeleteRowsOrColumns(*ActiveSheet(), true);
     EXPECT_EQ(std::u16string(ValueText(ValueAt("A1"))), u"b");
     EXPECT_EQ(ColumnWidth(sheet->columns, 0), 4000);
 }

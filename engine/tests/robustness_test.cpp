@@ -92,7 +92,7 @@ TEST_F(RobustnessTest, CompiledTasksValidate) {
     for (int i = 0; i < 500; ++i) {
         std::u16string text = u"x = 0 y = 0" + RandomStatements(rng, 3);
         Result r = Compile(text, true);
-        ClearVariables(*doc->variables);
+        ClearVariables(*doc->session, *doc->variables);
         if (r.error) continue;
         ++compiled;
         ProgramLimits limits;

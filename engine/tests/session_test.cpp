@@ -104,4 +104,32 @@ TEST_F(SessionTest, SwappedSessionsKeepTheirChainsAndHistories) {
     EXPECT_EQ(NumberIn("C1"), 16);
 }
 
+// A history's programs run on the history's session, whichever is current:
+// undoing in a workbook that is not in front changes that workbook alone.
+TEST_F(SessionTest, AnUndoRunsOnItsHistorysSessionWhileAnotherIsCurrent) {
+    Session& first = CurrentSession();
+    Type("A1", u"1");
+    Session* second = NewSession();
+    SwitchSession(*second);
+    WorkbookNew(*NewWorkbookDoc(), 1);
+    Enter(*second);
+    Type("A1", u"10");
+    Type("A1", u"20");
+    UndoHistory& secondHistory = History();
+
+    Enter(first);
+    UndoRun(secondHistory);
+    EXPECT_EQ(NumberIn("A1"), 1);
+    EXPECT_EQ(History().entries.size, 1);
+    Enter(*second);
+    EXPECT_EQ(NumberIn("A1"), 10);
+    Enter(first);
+    RedoRun(secondHistory);
+    EXPECT_EQ(NumberIn("A1"), 1);
+    Enter(*second);
+    EXPECT_EQ(NumberIn("A1"), 20);
+    Enter(first);
+    DeleteSession(second);
+}
+
 }  // namespace

@@ -55,13 +55,13 @@ TEST_F(SheetFitTest, SelectionRowsKeepCustomHeights) {
     const int big = StyleWith([](CellStyle&, FontRec& f) { f.height = 400; });
     SetColumnsStyle(sheet->columns, 3, 3, big);
     SelectColumns(0, 0);
-    AutofitSelectionRows();
+    AutofitSelectionRows(*ActiveSheet());
     EXPECT_EQ(SheetRowHeight(*sheet, 0), 600);
     EXPECT_EQ(SheetRowHeight(*sheet, 1), 510);  // column D's style reaches the row
     EXPECT_EQ(sheet->defaultRowHeight, 510);
     sheet->defaultRowFlags = 1;  // the user set it: it stays
     sheet->defaultRowHeight = 300;
-    AutofitSelectionRows();
+    AutofitSelectionRows(*ActiveSheet());
     EXPECT_EQ(sheet->defaultRowHeight, 300);
 }
 

@@ -355,7 +355,7 @@ void NativeWriter::WritePrograms(int32_t count, bool convertNames) {
 // The blob with its operands in the data's numbering.
 void NativeWriter::WriteProgram(const uint8_t* blob, bool convertNames) {
     scratch_.assign(blob, blob + CodeBlobSize(blob));
-    PrepareTokensForSave(scratch_.data(), convertNames);
+    PrepareTokensForSave(*doc_.session, scratch_.data(), convertNames);
     r_.Bytes(scratch_.data(), scratch_.size());
 }
 

@@ -185,7 +185,7 @@ void PxlWriter::Run() {
     Eof();
     for (int32_t i = 0; i < doc_.sheets.size && Ok(); ++i) Sheet(*doc_.sheets[i], false);
     if (tasks && Ok()) {
-        Worksheet* taskSheet = NewWorksheet();
+        Worksheet* taskSheet = NewWorksheet(doc_);
         if (!taskSheet) return;
         Sheet(*taskSheet, true);
         DeleteWorksheet(taskSheet);
@@ -612,7 +612,7 @@ void PxlReader::Name() {
     DefinedName entry;
     entry.name = StrDup(name.empty() ? u"_" : name.c_str());
     if (!entry.name || !NameArraySetAtGrow(*doc_.names, doc_.names->size, entry)) {
-        FreeNameEntry(entry);
+        FreeNameEntry(*doc_.session, entry);
         SetAppError(kErrOutOfMemory);
         return;
     }
@@ -703,7 +703,7 @@ void PxlReader::BoundSheet() {
     if (!WithText(2, 1, false)) return;
     refs_.sheetIndex.push_back(-1);
     if (text_ == kTaskSheetName && !taskSheet_) {
-        taskSheet_ = NewWorksheet();
+        taskSheet_ = NewWorksheet(doc_);
         if (taskSheet_) taskSheet_->taskSheet = 1;
         sheets_.push_back(taskSheet_);
         return;

@@ -441,7 +441,7 @@ void XlsReader::BoundSheet() {
     if (!ok || (options & kSheetTypeMask) != 0) return;
     anyAnnounced_ = true;
     if (name == kTaskSheetName && !taskSheet_) {
-        taskSheet_ = NewWorksheet();
+        taskSheet_ = NewWorksheet(doc_);
         if (!taskSheet_) return;
         taskSheet_->taskSheet = 1;
         announced_.push_back(nullptr);
@@ -578,7 +578,7 @@ void XlsReader::Name() {
     DefinedName entry;
     entry.name = StrDup(name.empty() ? u"_" : name.c_str());
     if (!entry.name || !NameArraySetAtGrow(*doc_.names, doc_.names->size, entry)) {
-        FreeNameEntry(entry);
+        FreeNameEntry(*doc_.session, entry);
         SetAppError(kErrOutOfMemory);
         return;
     }

@@ -206,7 +206,7 @@ void XlsWriter::Run() {
     if (!Ok()) return;
 
     Worksheet* taskSheet = nullptr;
-    if (tasks && !(taskSheet = NewWorksheet())) return;
+    if (tasks && !(taskSheet = NewWorksheet(doc_))) return;
     for (size_t i = 0; i < bound.size() && Ok(); ++i) {
         const uint32_t at = stream_.position;
         Worksheet* sheet = int32_t(i) < doc_.sheets.size ? doc_.sheets[int32_t(i)] : taskSheet;

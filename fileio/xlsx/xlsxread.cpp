@@ -1844,7 +1844,7 @@ void Reader::Run() {
             entry.sheet = sheetRefs_.sheetIndex[size_t(n.localSheet)];
         entry.name = StrDup(stored.empty() ? u"_" : stored.c_str());
         if (!entry.name || !NameArraySetAtGrow(*doc_.names, doc_.names->size, entry)) {
-            FreeNameEntry(entry);
+            FreeNameEntry(*doc_.session, entry);
             SetAppError(kErrOutOfMemory);
             return;
         }

@@ -194,7 +194,7 @@ void DeleteName(HWND dialog) {
     NameArray* names = Names(dialog);
     const int32_t index = SelectedName(dialog);
     if (!names || index < 0) return;
-    DeleteDefinedName(*names, index);
+    DeleteDefinedName(*BookOf(*DialogHanded<View>(dialog)).doc->session, *names, index);
     int32_t first = -1;
     for (int32_t i = 0; i < names->size && first < 0; ++i)
         if (ListedInCombo((*names)[i]) && SeenFrom(*names, i, ActiveScope(dialog))) first = i;

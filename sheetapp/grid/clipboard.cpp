@@ -241,7 +241,7 @@ void PasteFromClipboard(View& view) {
         const int32_t shift = int32_t(target.sheet) - source->index;
         WriteMoveRefs(redo, target, source->index, g_source.range);
         SetUndoJournal(&journal);
-        AdjustRefsForShift(target, g_source.range, shift, true);
+        AdjustRefsForShift(*sheet, target, g_source.range, shift, true);
         SetUndoJournal(nullptr);
     }
     if (context.tiled) {
@@ -252,7 +252,7 @@ void PasteFromClipboard(View& view) {
         CopyRangeTiled(context.placed, context.pasteRange);
     }
     WriteFunctionCall(redo, kCmdAutofitRows);
-    AutofitSelectionRows();
+    AutofitSelectionRows(*sheet);
     WriteFunctionCall(redo, kCmdRecalcAll);
     RecalcAll(CurrentSession().chain);
 

@@ -171,8 +171,8 @@ void InsertOrDelete(View& view, bool insert) {
     EvalPopBool(popped);
     const bool columns = popped != 0;
     if (!EvalFlushError()) return;
-    if (insert) InsertRowsOrColumns(columns);
-    else DeleteRowsOrColumns(columns);
+    if (insert) InsertRowsOrColumns(ActiveTaskSheet(view), columns);
+    else DeleteRowsOrColumns(ActiveTaskSheet(view), columns);
     Recalculate();
     PushEmpty();
     MarkWorkbookChanged(*BookOf(view).doc);
