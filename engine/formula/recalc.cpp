@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
 #include <new>
 #include <vector>
 
 #include "engine/model/bytecode.h"
 #include "engine/formula/evaluator.h"
+#include "engine/formula/calls.h"
+#include "engine/formula/dynamicrefs.h"
+#include "engine/formula/functionids.h"
 #include "engine/model/host.h"
 #include "engine/model/pool.h"
 #include "engine/model/rangeiter.h"
@@ -16,6 +20,11 @@
 #include "engine/model/session.h"
 
 namespace {
+
+// A formula program of the workbook by its pool id; null for none.
+const uint8_t* ProgramBlob(int32_t id) {
+    return static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, id));
+}
 
 CellRange ReadRangeOperand(const uint8_t* p) {
     return CellRange{le::ReadI16(p), le::ReadI16(p + 2), le::ReadI16(p + 4), le::ReadI16(p + 6)};
@@ -159,7 +168,9 @@ struct OrderPass {
         FormulaRec* p = value.Formula();
         if (!p || p == rec || (p->flags & kFormulaPlaced) || !RecalcIsLinked(chain, p)) return;
         RecalcMoveAfter(chain, p, chain.previous);
+        ++moves;
     }
+    int64_t moves = 0;  // records moved in front of another
 
     // The sheet looked up last: the pass runs nothing that adds or removes
     // sheets, and most references are to the formula's own.
@@ -219,7 +230,7 @@ struct OrderPass {
     void VisitPrecedents(FormulaRec* rec) {
         const int32_t program = int32_t(rec->program);
         if (program != cachedProgram || !cachedCode) {
-            const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, program));
+            const uint8_t* blob = ProgramBlob(program);
             if (!blob) return;
             cachedProgram = program;
             cachedCode = CodeBlobCode(blob);
@@ -247,6 +258,16 @@ struct OrderPass {
         }
         for (uint32_t i = 0; i < cachedCount; ++i)
             VisitReference(rec, cachedCode[cachedAt[i]], cachedCode + cachedAt[i] + 1);
+    }
+
+    // The ranges the record's formula read through references it built
+    // (NoteDynamicReference), visited as its own references are.
+    void VisitDynamic(FormulaRec* rec) {
+        if (chain.dynamic.empty()) return;
+        auto it = chain.dynamic.find(DynamicReferenceKey(rec->origin));
+        if (it == chain.dynamic.end()) return;
+        for (const SheetRange& r : it->second)
+            for (int s = r.firstSheet; s <= r.lastSheet; ++s) VisitRange(rec, s, r.range);
     }
 
     void VisitReference(FormulaRec* rec, uint8_t op, const uint8_t* operand) {
@@ -300,9 +321,24 @@ struct OrderPass {
     return chain.tail == before;
 }
 
-}  // namespace
+// The dynamic references of cells that no longer hold a formula building
+// references go: a cell's entry lives as long as such a formula stands there.
+void ForgetDynamicReferences(RecalcChain& chain) {
+    for (auto it = chain.dynamic.begin(); it != chain.dynamic.end();) {
+        const int sheet = int(uint16_t(it->first >> 32)), col = int(uint16_t(it->first >> 16)),
+                  row = int(uint16_t(it->first));
+        const Worksheet* s = DocumentSheet(sheet);
+        const CellRecord* cell = s ? SheetGetCell(*s, col, row) : nullptr;
+        const FormulaRec* f = cell && cell->value.Type() == kValueFormula ? cell->value.Formula() : nullptr;
+        const uint8_t* program = f ? ProgramBlob(int32_t(f->program)) : nullptr;
+        const bool builds = ProgramCallsFunction(program, kFnIndirect) || ProgramCallsFunction(program, kFnOffset);
+        it = builds ? std::next(it) : chain.dynamic.erase(it);
+    }
+}
 
-void RecalcOrder(RecalcChain& chain) {
+// The ordering pass; returns how many records it moved.
+int64_t Order(RecalcChain& chain) {
+    if (!chain.dynamic.empty()) ForgetDynamicReferences(chain);
     for (FormulaRec* r = chain.anchor.next; r; r = r->next) r->flags = kFormulaPending | (r->flags & kFormulaStale);
     OrderPass pass{chain};
     chain.previous = &chain.anchor;
@@ -315,6 +351,7 @@ void RecalcOrder(RecalcChain& chain) {
         } else {
             current->flags |= kFormulaVisited;
             pass.VisitPrecedents(current);
+            pass.VisitDynamic(current);
             if (chain.previous->next == current) {
                 pass.Placed(current);
                 chain.previous = current;
@@ -326,7 +363,26 @@ void RecalcOrder(RecalcChain& chain) {
     chain.current = chain.previous = nullptr;
     chain.orderDirty = 0;
     assert(OrderedChainSound(chain));
+    return pass.moves;
 }
+
+// Evaluates every formula of the chain in order, asking the host every
+// kRecalcPollInterval formulas whether to stop; false (the rest marked
+// stale) when it was told to.
+bool EvaluateChain(RecalcChain& chain) {
+    FormulaRec* r = chain.anchor.next;
+    for (int batch = kRecalcPollInterval - 1; r; batch = kRecalcPollInterval) {
+        r = EvaluateFormulas(r, batch);
+        if (r && Host().RecalcBreakRequested()) break;
+    }
+    const bool complete = r == nullptr;
+    for (; r; r = r->next) r->flags |= kFormulaStale;
+    return complete;
+}
+
+}  // namespace
+
+void RecalcOrder(RecalcChain& chain) { Order(chain); }
 
 bool RecalcAll(RecalcChain& chain) {
     // Asking the host lets messages through: nothing may replace the
@@ -340,14 +396,19 @@ bool RecalcAll(RecalcChain& chain) {
     if (chain.orderDirty) RecalcOrder(chain);
     const AppError saved = TheAppError();
     TheAppError().code = 0;
-    // The host is asked before every kRecalcPollInterval-th formula.
-    FormulaRec* r = chain.anchor.next;
-    for (int batch = kRecalcPollInterval - 1; r; batch = kRecalcPollInterval) {
-        r = EvaluateFormulas(r, batch);
-        if (r && Host().RecalcBreakRequested()) break;
+    bool complete = false;
+    {
+        DynamicReferenceSink sink(chain.dynamic);
+        complete = EvaluateChain(chain);
+        // References built at run time that reached formulas ordered after
+        // their own: ordered again, and evaluated again, a few rounds at
+        // most (a circle of them would never settle).
+        for (int round = 0; complete && sink.Added() && round < kDynamicRounds; ++round) {
+            sink.ClearAdded();
+            if (Order(chain) == 0) break;
+            complete = EvaluateChain(chain);
+        }
     }
-    const bool complete = r == nullptr;
-    for (; r; r = r->next) r->flags |= kFormulaStale;
     TheAppError() = saved;
     eval.ip = ip;
     eval.current = current;

@@ -1,5 +1,7 @@
 #include "engine/model/recalcchain.h"
 
+#include <utility>
+
 void RecalcChainInit(RecalcChain& chain) {
     chain.anchor.next = nullptr;
     chain.anchor.prev = nullptr;
@@ -7,6 +9,7 @@ void RecalcChainInit(RecalcChain& chain) {
     chain.tail = &chain.anchor;
     chain.previous = chain.current = nullptr;
     chain.orderDirty = 0;
+    chain.dynamic.clear();
 }
 
 void RecalcChainSwap(RecalcChain& a, RecalcChain& b) {
@@ -16,7 +19,9 @@ void RecalcChainSwap(RecalcChain& a, RecalcChain& b) {
     FormulaRec* firstB = b.anchor.next;
     FormulaRec* lastB = firstB ? b.tail : nullptr;
     const uint32_t dirtyA = a.orderDirty;
+    DynamicReferences dynamicA = std::move(a.dynamic);
     RecalcChainInit(a);
+    a.dynamic = std::move(b.dynamic);
     if (firstB) {
         a.anchor.next = firstB;
         firstB->prev = &a.anchor;
@@ -24,6 +29,7 @@ void RecalcChainSwap(RecalcChain& a, RecalcChain& b) {
     }
     a.orderDirty = b.orderDirty;
     RecalcChainInit(b);
+    b.dynamic = std::move(dynamicA);
     if (firstA) {
         b.anchor.next = firstA;
         firstA->prev = &b.anchor;

@@ -10,6 +10,8 @@
 #pragma once
 #include <cassert>
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/model/cellvalue.h"
 #include "engine/model/heap.h"
@@ -43,9 +45,19 @@ constexpr uint8_t kFormulaPlaced = 4;
 // its inputs until the next recalculation computes it. Kept by the ordering.
 constexpr uint8_t kFormulaStale = 8;
 
+// The ranges formulas read through references they built while they ran
+// (Indirect, Offset), by the formula's cell (DynamicReferenceKey): the
+// ordering takes them as that formula's precedents, as it takes the
+// references its program holds.
+using DynamicReferences = std::unordered_map<uint64_t, std::vector<SheetRange>>;
+inline uint64_t DynamicReferenceKey(const CellPos& p) {
+    return uint64_t(uint16_t(p.sheet)) << 32 | uint64_t(uint16_t(p.col)) << 16 | uint16_t(p.row);
+}
+
 struct RecalcChain {
     FormulaRec anchor;        // never evaluated; its next is the first formula
     uint32_t orderDirty = 0;  // records appended since the last ordering
+    DynamicReferences dynamic;
     FormulaRec* head = &anchor;
     FormulaRec* tail = &anchor;
     FormulaRec* previous = nullptr;  // cursors of the ordering pass
