@@ -19,9 +19,11 @@
 #include "engine/text/valuetext.h"
 #include "fileio/fileformats.h"
 #include "fileio/native/native_format.h"
+#include "fileio/pxl/pxl.h"
 #include "fileio/tests/fileio_fixture.h"
 #include "fileio/tests/records_fixture.h"
 #include "fileio/workbook_file.h"
+#include "fileio/xls/xlswrite.h"
 #include "platform/base/text.h"
 #include "platform/kernel/testing_child.h"
 
@@ -201,13 +203,19 @@ TEST_F(FunctionFilesTest, NativeFilesKeepThemAndGiveOlderReadersTheirValues) {
 }
 
 // Excel 5.0/95 files: a function BIFF numbers (Text, Median, Subtotal, ...)
-// stays a formula; one it does not (Sumifs, XLookup, ...) keeps its value.
+// stays a formula; one it does not (Sumifs, XLookup, ...) is written as its
+// value, which a recalculation after reading keeps, and the count of those
+// is known before the save.
 TEST_F(FunctionFilesTest, XlsKeepsWhatBiffNames) {
     Book();
     const auto before = Cells();
+    const int32_t asValues = XlsFormulasAsValues(*CurrentSession().document);
+    EXPECT_GT(asValues, 0);
     ASSERT_TRUE(WorkbookSave(*CurrentSession().document, u"\\f.xls", kFileXls));
     ASSERT_TRUE(WorkbookOpen(u"\\f.xls"));
-    const auto back = Cells();  // as read, before any recalculation
+    RecalcAll(CurrentSession().chain);
+    const auto back = Cells();
+    int32_t becameValues = 0;
     const std::map<std::u16string, bool> named = {
         {u"=Error.Type(1/0)", true},
         {u"=Type(A1)", true},
@@ -223,9 +231,34 @@ TEST_F(FunctionFilesTest, XlsKeepsWhatBiffNames) {
     for (size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(back[i].second, before[i].second) << Utf16ToUtf8(before[i].first);
         const auto it = named.find(before[i].first);
-        if (it != named.end() && it->second) EXPECT_EQ(back[i].first, before[i].first);
-        if (it != named.end() && !it->second) EXPECT_NE(back[i].first, before[i].first);
+        if (it != named.end() && it->second) {
+            EXPECT_EQ(back[i].first, before[i].first);
+        }
+        if (it != named.end() && !it->second) {
+            EXPECT_NE(back[i].first, before[i].first);
+        }
+        becameValues += back[i].first != before[i].first;
     }
+    EXPECT_EQ(becameValues, asValues);
+}
+
+// Pocket Excel files: as .xls, a function it has no number for is written as
+// its value, and a recalculation after reading keeps it.
+TEST_F(FunctionFilesTest, PxlKeepsTheValuesOfWhatItCannotName) {
+    Book();
+    const auto before = Cells();
+    const int32_t asValues = PxlFormulasAsValues(*CurrentSession().document);
+    EXPECT_GT(asValues, 0);
+    ASSERT_TRUE(WorkbookSave(*CurrentSession().document, u"\\f.pxl", kFilePxl));
+    ASSERT_TRUE(WorkbookOpen(u"\\f.pxl"));
+    RecalcAll(CurrentSession().chain);
+    const auto back = Cells();
+    int32_t becameValues = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(back[i].second, before[i].second) << Utf16ToUtf8(before[i].first);
+        becameValues += back[i].first != before[i].first;
+    }
+    EXPECT_EQ(becameValues, asValues);
 }
 
 }  // namespace

@@ -649,14 +649,20 @@ protected:
             switch (follow) {
                 case Follow::Both:
                     EXPECT_TRUE(Same(ours, lo)) << what;
-                    if (gnumericLocale) EXPECT_TRUE(Same(ours, gn)) << what;
+                    if (gnumericLocale) {
+                        EXPECT_TRUE(Same(ours, gn)) << what;
+                    }
                     break;
                 case Follow::LibreOffice:
                     EXPECT_TRUE(Same(ours, lo)) << what;
-                    if (gnumericLocale) EXPECT_FALSE(Same(lo, gn)) << what << " (the peers agree now)";
+                    if (gnumericLocale) {
+                        EXPECT_FALSE(Same(lo, gn)) << what << " (the peers agree now)";
+                    }
                     break;
                 case Follow::Gnumeric:
-                    if (gnumericLocale) EXPECT_TRUE(Same(ours, gn)) << what;
+                    if (gnumericLocale) {
+                        EXPECT_TRUE(Same(ours, gn)) << what;
+                    }
                     EXPECT_FALSE(Same(lo, gn)) << what << " (the peers agree now)";
                     break;
                 case Follow::Own: EXPECT_TRUE(Same(ours, Expected(c.own))) << what; break;
