@@ -349,7 +349,8 @@ void FnDateDif() {
     if (b.wDay < a.wDay) --months;
     double result = 0;
     if (unit == u"Y") {
-        result = months / 12;
+        const int years = months / 12;  // whole years
+        result = years;
     } else if (unit == u"M") {
         result = months;
     } else if (unit == u"D") {

@@ -365,8 +365,10 @@ void FnXLookup() {
             const int o = Order(cell, value);
             if (o == 0) found = k;
             else if (o == 2 || matchMode == 0 || matchMode == 2) continue;
-            else if (matchMode == -1 && o < 0 && (best < 0 || Order(cell, cellAt(best)) > 0)) best = k;
-            else if (matchMode == 1 && o > 0 && (best < 0 || Order(cell, cellAt(best)) < 0)) best = k;
+            // The next smaller (-1) or next larger (1) item: the one closest to the value so far.
+            else if ((matchMode == -1 && o < 0 && (best < 0 || Order(cell, cellAt(best)) > 0)) ||
+                     (matchMode == 1 && o > 0 && (best < 0 || Order(cell, cellAt(best)) < 0)))
+                best = k;
         }
         if (found < 0) found = best;
     }
