@@ -57,8 +57,8 @@ void SaveXlsx(WorkbookDoc& doc, const WCHAR* path, int32_t) { WorkbookSaveXlsx(d
 constexpr FileFormat kFormats[] = {
     {kFileNative, u".lu", 2, 1, OpenNative, SaveNativeFile, true, false},
     {kFileCsv, u".csv", 5, 0, OpenCsv, nullptr, false, true},
-    {kFilePxl, u".pxl", 3, 2, OpenPxl, SavePxl, false, false},
-    {kFileXls, u".xls", 4, 3, OpenXls, SaveXls, false, false},
+    {kFilePxl, u".pxl", 3, 2, OpenPxl, SavePxl, false, false, PxlFormulasAsValues},
+    {kFileXls, u".xls", 4, 3, OpenXls, SaveXls, false, false, XlsFormulasAsValues},
     {kFileXlsx, u".xlsx", 6, 4, OpenXlsx, SaveXlsx, false, false},
 };
 

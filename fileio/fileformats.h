@@ -36,6 +36,9 @@ struct FileFormat {
     bool keepsPassword;
     // An import: read into a new workbook of one sheet that stays untitled.
     bool import;
+    // How many of doc's formulas the format can only keep as their values
+    // (functions it has no name for); null where it keeps every formula.
+    int32_t (*formulasAsValues)(const WorkbookDoc& doc) = nullptr;
 
     bool Writable() const { return save != nullptr; }
 };

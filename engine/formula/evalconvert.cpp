@@ -13,3 +13,5 @@ int32_t EvalValueToTextId(const CellValue& value) {
     SetTextValue(text, ValueToText(value).c_str());
     return text.TextId();
 }
+
+const LocaleInfo& EvalLocale() { return TheLocale(); }

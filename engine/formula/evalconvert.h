@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/model/locale.h"
 #include "engine/model/value.h"
 #include "platform/base/types.h"
 
@@ -12,3 +13,5 @@
 void EvalReadInput(const WCHAR* text, const CellPos& current, CellValue& out);
 // The text of a value that needs no number format, as a new StringPool id.
 int32_t EvalValueToTextId(const CellValue& value);
+// The number and date settings formulas are read and shown with.
+const LocaleInfo& EvalLocale();

@@ -95,6 +95,21 @@ int32_t EvalDepth();
 // The session of the run under way: what the internal commands act on.
 Session& EvalRunSession();
 inline uint8_t EvalArgCount() { return TheEvalState().argCount; }
+// The cell whose formula is being evaluated (row 0, column 0 of the active
+// sheet in a program run): the base of relative references, and the sheet of
+// references that name none.
+inline const CellPos& EvalCurrentCell() { return TheEvalState().current; }
+// The code a pop recorded, kNoPendingError when none, taken away: a function
+// that decides on an argument's error itself reads it so.
+inline uint32_t EvalTakePendingError() {
+    uint32_t& pending = TheEvalState().pendingError;
+    const uint32_t code = pending;
+    pending = kNoPendingError;
+    return code;
+}
+inline uint32_t EvalPendingError() { return TheEvalState().pendingError; }
+// Records an error for EvalFlushError to push; a later one replaces it.
+inline void EvalSetPendingError(uint32_t code) { TheEvalState().pendingError = code; }
 
 // Releases what a stack entry owns; a formula value (op 3) is only shared
 // with its program and is never freed here.

@@ -16,7 +16,12 @@ namespace {
 // the one-sentence description. FileNames: what the Excel formats call it.
 struct Args {
     uint8_t min, max;
+    uint8_t firstReadersMin = 0;
 };
+// A function of the first rows that takes shorter calls since: `first` the
+// counts its first readers take, `min` the fewest it takes now. The native
+// files keep a shorter call for those readers as its value.
+constexpr Args ShorterSince(Args first, uint8_t min) { return Args{min, first.max, first.min}; }
 struct Texts {
     uint16_t argHelp, description;
 };
@@ -58,6 +63,7 @@ constexpr FunctionEntry WorksheetFunction(int32_t id, FunctionHandler handler, c
                          .handler = handler,
                          .minArgs = args.min,
                          .maxArgs = args.max,
+                         .firstReadersMinArgs = args.firstReadersMin,
                          .name = name,
                          .argHelp = texts.argHelp,
                          .description = texts.description,
@@ -76,6 +82,7 @@ constexpr FunctionEntry InternalCommand(int32_t id, uint8_t args) {
                          .handler = nullptr,
                          .minArgs = args,
                          .maxArgs = args,
+                         .firstReadersMinArgs = 0,
                          .name = nullptr,
                          .argHelp = 0,
                          .description = 0,
@@ -93,6 +100,7 @@ constexpr FunctionEntry TaskFunction(int32_t id, const WCHAR* name, Args args, T
                          .handler = nullptr,
                          .minArgs = args.min,
                          .maxArgs = args.max,
+                         .firstReadersMinArgs = args.firstReadersMin,
                          .name = name,
                          .argHelp = texts.argHelp,
                          .description = texts.description,
@@ -240,7 +248,8 @@ constexpr FunctionEntry FunctionTable[] = {
     WorksheetFunction(kFnDget, FnDget, u"Dget", {3, 3}, kCategoryDatabase, {3043, 5625}, Biff(235, "r-r")),
     WorksheetFunction(kFnSumif, FnSumif, u"Sumif", {2, 3}, kCategoryMath, {3045, 5693}, Biff(345, "r-r")),
     WorksheetFunction(kFnCountif, FnCountif, u"Countif", {2, 2}, kCategoryStatistical, {3046, 5694}, Biff(346, "r-r")),
-    WorksheetFunction(kFnIndex, FnIndex, u"Index", {3, 4}, kCategoryInformation, {3047, 5707}, Biff(29, "r")),
+    WorksheetFunction(kFnIndex, FnIndex, u"Index", ShorterSince({3, 4}, 2), kCategoryInformation, {3047, 5707},
+                      Biff(29, "r")),
     WorksheetFunction(kFnRow, FnRow, u"Row", {0, 1}, kCategoryInformation, {3048, 5508}, Biff(8, "r")),
     WorksheetFunction(kFnColumn, FnColumn, u"Column", {0, 1}, kCategoryInformation, {3048, 5509}, Biff(9, "r")),
     InternalCommand(kCmdSetCell, 4),
@@ -315,6 +324,54 @@ constexpr FunctionEntry FunctionTable[] = {
     TaskFunction(kFnPaste, u"Paste", {0, 4}, {3094, 5748}),
     TaskFunction(kFnIBrowser, u"IBrowser", {1, 2}, {3093, 5749}),
     // Added rows: each at the end, with the next id (kFirstAddedFunction on).
+    WorksheetFunction(kFnIfError, FnIfError, u"IfError", {2, 2}, kCategoryLogical, {3095, 5750}, Xlsx()),
+    WorksheetFunction(kFnIfNA, FnIfNA, u"IfNA", {2, 2}, kCategoryLogical, {3096, 5751}, XlsxFuture()),
+    WorksheetFunction(kFnIfs, FnIfs, u"Ifs", {2, 30}, kCategoryLogical, {3097, 5752}, XlsxFuture()),
+    WorksheetFunction(kFnSwitch, FnSwitch, u"Switch", {3, 30}, kCategoryLogical, {3098, 5753}, XlsxFuture()),
+    WorksheetFunction(kFnXor, FnXor, u"Xor", {1, 30}, kCategoryLogical, {3002, 5754}, XlsxFuture()),
+    WorksheetFunction(kFnErrorType, FnErrorType, u"Error.Type", {1, 1}, kCategoryInformation, {3015, 5755}, Biff(261)),
+    WorksheetFunction(kFnType, FnType, u"Type", {1, 1}, kCategoryInformation, {3015, 5756}, Biff(86)),
+    WorksheetFunction(kFnSumifs, FnSumifs, u"Sumifs", {3, 29}, kCategoryMath, {3099, 5757}, Xlsx()),
+    WorksheetFunction(kFnCountifs, FnCountifs, u"Countifs", {2, 30}, kCategoryStatistical, {3100, 5758}, Xlsx()),
+    WorksheetFunction(kFnAverageif, FnAverageif, u"Averageif", {2, 3}, kCategoryStatistical, {3101, 5759}, Xlsx()),
+    WorksheetFunction(kFnAverageifs, FnAverageifs, u"Averageifs", {3, 29}, kCategoryStatistical, {3102, 5760}, Xlsx()),
+    WorksheetFunction(kFnMaxifs, FnMaxifs, u"Maxifs", {3, 29}, kCategoryStatistical, {3103, 5761}, XlsxFuture()),
+    WorksheetFunction(kFnMinifs, FnMinifs, u"Minifs", {3, 29}, kCategoryStatistical, {3104, 5762}, XlsxFuture()),
+    WorksheetFunction(kFnSumProduct, FnSumProduct, u"SumProduct", {1, 30}, kCategoryMath, {3105, 5763},
+                      Biff(228, "rrr")),
+    WorksheetFunction(kFnSumSq, FnSumSq, u"SumSq", {1, 30}, kCategoryMath, {3001, 5764}, Biff(321, "rrr")),
+    WorksheetFunction(kFnSubtotal, FnSubtotal, u"Subtotal", {2, 30}, kCategoryMath, {3106, 5765}, Biff(344, "-rr")),
+    WorksheetFunction(kFnText, FnText, u"Text", {2, 2}, kCategoryText, {3107, 5766}, Biff(48)),
+    WorksheetFunction(kFnConcatenate, FnConcatenate, u"Concatenate", {1, 30}, kCategoryText, {3108, 5767}, Biff(336)),
+    WorksheetFunction(kFnConcat, FnConcat, u"Concat", {1, 30}, kCategoryText, {3108, 5768}, XlsxFuture()),
+    WorksheetFunction(kFnTextJoin, FnTextJoin, u"TextJoin", {3, 30}, kCategoryText, {3109, 5769}, XlsxFuture()),
+    WorksheetFunction(kFnTrim, FnTrim, u"Trim", {1, 1}, kCategoryText, {3014, 5770}, Biff(118)),
+    WorksheetFunction(kFnNumberValue, FnNumberValue, u"NumberValue", {1, 3}, kCategoryText, {3110, 5771}, XlsxFuture()),
+    WorksheetFunction(kFnEDate, FnEDate, u"EDate", {2, 2}, kCategoryDate, {3111, 5772}, Xlsx()),
+    WorksheetFunction(kFnEoMonth, FnEoMonth, u"EoMonth", {2, 2}, kCategoryDate, {3111, 5773}, Xlsx()),
+    WorksheetFunction(kFnWorkday, FnWorkday, u"Workday", {2, 3}, kCategoryDate, {3112, 5774}, Xlsx()),
+    WorksheetFunction(kFnNetworkDays, FnNetworkDays, u"NetworkDays", {2, 3}, kCategoryDate, {3113, 5775}, Xlsx()),
+    WorksheetFunction(kFnDateDif, FnDateDif, u"DateDif", {3, 3}, kCategoryDate, {3114, 5776}, Biff(351)),
+    WorksheetFunction(kFnWeekNum, FnWeekNum, u"WeekNum", {1, 2}, kCategoryDate, {3022, 5777}, Xlsx()),
+    WorksheetFunction(kFnIsoWeekNum, FnIsoWeekNum, u"IsoWeekNum", {1, 1}, kCategoryDate, {3020, 5778}, XlsxFuture()),
+    WorksheetFunction(kFnYearFrac, FnYearFrac, u"YearFrac", {2, 3}, kCategoryDate, {3115, 5779}, Xlsx()),
+    WorksheetFunction(kFnMedian, FnMedian, u"Median", {1, 30}, kCategoryStatistical, {3001, 5780}, Biff(227, "rrr")),
+    WorksheetFunction(kFnMode, FnMode, u"Mode", {1, 30}, kCategoryStatistical, {3001, 5781}, Biff(330, "rrr")),
+    WorksheetFunction(kFnLarge, FnLarge, u"Large", {2, 2}, kCategoryStatistical, {3116, 5782}, Biff(325, "r")),
+    WorksheetFunction(kFnSmall, FnSmall, u"Small", {2, 2}, kCategoryStatistical, {3116, 5783}, Biff(326, "r")),
+    WorksheetFunction(kFnRank, FnRank, u"Rank", {2, 3}, kCategoryStatistical, {3118, 5784}, Biff(216, "-r")),
+    WorksheetFunction(kFnRankEq, FnRank, u"Rank.Eq", {2, 3}, kCategoryStatistical, {3118, 5785}, XlsxFuture()),
+    WorksheetFunction(kFnPercentile, FnPercentile, u"Percentile", {2, 2}, kCategoryStatistical, {3116, 5786},
+                      Biff(328, "r")),
+    WorksheetFunction(kFnQuartile, FnQuartile, u"Quartile", {2, 2}, kCategoryStatistical, {3117, 5787}, Biff(327, "r")),
+    WorksheetFunction(kFnMRound, FnMRound, u"MRound", {2, 2}, kCategoryMath, {3119, 5788}, Xlsx()),
+    WorksheetFunction(kFnIndirect, FnIndirect, u"Indirect", {1, 2}, kCategoryInformation, {3120, 5789}, Biff(148),
+                      kVolatile),
+    WorksheetFunction(kFnOffset, FnOffset, u"Offset", {3, 5}, kCategoryInformation, {3121, 5790}, Biff(78, "r"),
+                      kVolatile),
+    WorksheetFunction(kFnAddress, FnAddress, u"Address", {2, 5}, kCategoryInformation, {3122, 5791}, Biff(219)),
+    WorksheetFunction(kFnXLookup, FnXLookup, u"XLookup", {3, 6}, kCategoryInformation, {3123, 5792}, XlsxFuture()),
+    WorksheetFunction(kFnSlope, FnSlope, u"Slope", {2, 2}, kCategoryStatistical, {3124, 5793}, Biff(315, "rr")),
 };
 const int32_t kFunctionCount = int32_t(std::size(FunctionTable));
 
@@ -327,12 +384,16 @@ constexpr int32_t kRows = int32_t(std::size(FunctionTable));
 constexpr bool IsArgHelpId(uint16_t id) { return id >= 3000 && id < 4000 && !(id >= 3074 && id <= 3091); }
 constexpr bool IsDescriptionId(uint16_t id) { return id >= 5500 && id < 6000; }
 
-// A name the lexer reads as one word: a letter, then letters and digits.
+// A name the lexer reads as one word: a letter, then letters and digits,
+// in parts joined by single dots (Error.Type).
 constexpr bool IsNameWord(const WCHAR* name) {
     auto letter = [](WCHAR c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    auto digit = [](WCHAR c) { return c >= u'0' && c <= u'9'; };
     if (!name || !letter(name[0])) return false;
-    for (int i = 1; name[i]; ++i)
-        if (!letter(name[i]) && !(name[i] >= u'0' && name[i] <= u'9')) return false;
+    for (int i = 1; name[i]; ++i) {
+        if (name[i] == u'.' && name[i + 1] && name[i + 1] != u'.') continue;
+        if (!letter(name[i]) && !digit(name[i])) return false;
+    }
     return true;
 }
 constexpr WCHAR Folded(WCHAR c) { return c >= u'a' && c <= u'z' ? WCHAR(c - 32) : c; }
@@ -345,6 +406,11 @@ constexpr bool SameName(const WCHAR* a, const WCHAR* b) {
 
 constexpr bool RowIsWellFormed(const FunctionEntry& e, int32_t index) {
     if (e.id != index || e.minArgs > e.maxArgs) return false;
+    // Shorter calls since the first readers: only a worksheet function of
+    // theirs, and shorter than it was.
+    if (e.firstReadersMinArgs && (e.kind != FunctionKind::WorksheetFunction || index >= kFirstAddedFunction ||
+                                  e.firstReadersMinArgs <= e.minArgs || e.firstReadersMinArgs > e.maxArgs))
+        return false;
     const bool noFileNames =
         e.biffNumber == kNoBiffNumber && e.biffRefs == 0 && e.xlsx == XlsxName::None && !e.xlsxName;
     switch (e.kind) {
@@ -471,12 +537,16 @@ bool IsCallableFunction(int32_t id, int32_t count, bool taskMode) {
     return count >= e->minArgs && count <= e->maxArgs;
 }
 
-bool CallsFunctionFrom(const uint8_t* blob, int32_t first) {
+bool CallsAddedFunction(const uint8_t* blob) {
     if (!blob) return false;
     const uint8_t* code = CodeBlobCode(blob);
     bool calls = false;
     ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
-        if (op == kOpCall && le::ReadU16(code + pos + 1) >= first) calls = true;
+        if (op != kOpCall) return true;
+        const int32_t id = le::ReadU16(code + pos + 1);
+        const uint8_t count = code[pos + 3];
+        const FunctionEntry* e = FunctionEntryAt(id);
+        calls = id >= kFirstAddedFunction || (e && count < e->firstReadersMinArgs);
         return !calls;
     });
     return calls;

@@ -56,7 +56,10 @@ struct FunctionEntry {
     FunctionKind kind;
     FunctionHandler handler;  // null for the commands and task functions (installed)
     uint8_t minArgs;
-    uint8_t maxArgs;       // kMaxCallArguments for the open-ended lists
+    uint8_t maxArgs;  // kMaxCallArguments for the open-ended lists
+    // A function of the first rows that takes shorter calls since: the
+    // fewest arguments the native files' first readers take (0: minArgs).
+    uint8_t firstReadersMinArgs;
     const WCHAR* name;     // as written in formulas and printed back; null for commands
     uint16_t argHelp;      // string id of the argument template, 0 = none
     uint16_t description;  // string id of the one-sentence description, 0 = none
@@ -110,8 +113,10 @@ void SetCommandHandler(int32_t id, FunctionHandler handler);
 // task programs also task functions). The jump form of If (count + 10) is
 // accepted.
 bool IsCallableFunction(int32_t id, int32_t count, bool taskMode);
-// Whether the program (a CodeBlob) calls a function from id `first` on.
-bool CallsFunctionFrom(const uint8_t* blob, int32_t first);
+// Whether the program (a CodeBlob) calls what the native files' first
+// readers cannot run: a function added since (kFirstAddedFunction on), or one
+// of theirs with fewer arguments than they take.
+bool CallsAddedFunction(const uint8_t* blob);
 
 // The Insert Function dialog's category texts and help topics. Category 0 is
 // "All" and 1 "Most Recently Used"; both open the topic "functions".

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
 #include <new>
 #include <vector>
 
 #include "engine/model/bytecode.h"
 #include "engine/formula/evaluator.h"
+#include "engine/formula/calls.h"
+#include "engine/formula/dynamicrefs.h"
+#include "engine/formula/functionids.h"
 #include "engine/model/host.h"
 #include "engine/model/pool.h"
 #include "engine/model/rangeiter.h"
@@ -16,6 +20,11 @@
 #include "engine/model/session.h"
 
 namespace {
+
+// A formula program of the workbook by its pool id; null for none.
+const uint8_t* ProgramBlob(int32_t id) {
+    return static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, id));
+}
 
 CellRange ReadRangeOperand(const uint8_t* p) {
     return CellRange{le::ReadI16(p), le::ReadI16(p + 2), le::ReadI16(p + 4), le::ReadI16(p + 6)};
@@ -153,7 +162,7 @@ public:
     template <class F>
     void ForEach(int32_t program, F f) {
         if (program != program_ || !code_) {
-            const uint8_t* blob = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, program));
+            const uint8_t* blob = ProgramBlob(program);
             if (!blob) return;
             program_ = program;
             code_ = CodeBlobCode(blob);
@@ -254,7 +263,9 @@ struct OrderPass {
         FormulaRec* p = value.Formula();
         if (!p || p == rec || (p->nextLink & kFormulaPlaced) || !RecalcIsLinked(chain, p)) return;
         RecalcMoveAfter(chain, p, chain.previous);
+        ++moves;
     }
+    int64_t moves = 0;  // records moved in front of another
 
     // The sheet looked up last: the pass runs nothing that adds or removes
     // sheets, and most references are to the formula's own.
@@ -310,6 +321,16 @@ struct OrderPass {
             ForEachReferencedRange(origin, op, operand,
                                    [&](int sheet, const CellRange& range) { VisitRange(rec, sheet, range); });
         });
+    }
+
+    // The ranges the record's formula read through references it built
+    // (NoteDynamicReference), visited as its own references are.
+    void VisitDynamic(FormulaRec* rec) {
+        if (chain.dynamic.empty()) return;
+        auto it = chain.dynamic.find(DynamicReferenceKey(rec->origin));
+        if (it == chain.dynamic.end()) return;
+        for (const SheetRange& r : it->second)
+            for (int s = r.firstSheet; s <= r.lastSheet; ++s) VisitRange(rec, s, r.range);
     }
 };
 
@@ -378,9 +399,24 @@ bool ChainKeepsItsOrder(const RecalcChain& chain) {
     return true;
 }
 
-}  // namespace
+// The dynamic references of cells that no longer hold a formula building
+// references go: a cell's entry lives as long as such a formula stands there.
+void ForgetDynamicReferences(RecalcChain& chain) {
+    for (auto it = chain.dynamic.begin(); it != chain.dynamic.end();) {
+        const int sheet = int(uint16_t(it->first >> 32)), col = int(uint16_t(it->first >> 16)),
+                  row = int(uint16_t(it->first));
+        const Worksheet* s = DocumentSheet(sheet);
+        const CellRecord* cell = s ? SheetGetCell(*s, col, row) : nullptr;
+        const FormulaRec* f = cell && cell->value.Type() == kValueFormula ? cell->value.Formula() : nullptr;
+        const uint8_t* program = f ? ProgramBlob(int32_t(f->program)) : nullptr;
+        const bool builds = ProgramCallsFunction(program, kFnIndirect) || ProgramCallsFunction(program, kFnOffset);
+        it = builds ? std::next(it) : chain.dynamic.erase(it);
+    }
+}
 
-void RecalcOrder(RecalcChain& chain) {
+// The ordering pass; returns how many records it moved.
+int64_t Order(RecalcChain& chain) {
+    if (!chain.dynamic.empty()) ForgetDynamicReferences(chain);
     for (FormulaRec* r = chain.anchor.Next(); r; r = r->Next()) r->nextLink &= ~(kFormulaVisited | kFormulaPlaced);
     OrderPass pass{chain};
     chain.previous = &chain.anchor;
@@ -393,6 +429,7 @@ void RecalcOrder(RecalcChain& chain) {
         } else {
             current->nextLink |= kFormulaVisited;
             pass.VisitPrecedents(current);
+            pass.VisitDynamic(current);
             if (chain.previous->Next() == current) {
                 pass.Placed(current);
                 chain.previous = current;
@@ -404,7 +441,26 @@ void RecalcOrder(RecalcChain& chain) {
     chain.current = chain.previous = nullptr;
     chain.orderDirty = 0;
     assert(OrderedChainSound(chain));
+    return pass.moves;
 }
+
+// Evaluates every formula of the chain in order, asking the host every
+// kRecalcPollInterval formulas whether to stop; false (the rest marked
+// stale) when it was told to.
+bool EvaluateChain(RecalcChain& chain) {
+    FormulaRec* r = chain.anchor.Next();
+    for (int batch = kRecalcPollInterval - 1; r; batch = kRecalcPollInterval) {
+        r = EvaluateFormulas(r, batch);
+        if (r && Host().RecalcBreakRequested()) break;
+    }
+    const bool complete = r == nullptr;
+    for (; r; r = r->Next()) SetFormulaStale(*r, true);
+    return complete;
+}
+
+}  // namespace
+
+void RecalcOrder(RecalcChain& chain) { Order(chain); }
 
 namespace {
 
@@ -432,7 +488,9 @@ bool RecalcAll(RecalcChain& chain) {
     const uint32_t pending = eval.pendingError;
     const int32_t nameDepth = eval.nameDepth;
     if (chain.orderDirty) {
-        if (ChainKeepsItsOrder(chain)) {
+        // References built at run time are not in the programs: a chain
+        // holding some is ordered by the pass.
+        if (chain.dynamic.empty() && ChainKeepsItsOrder(chain)) {
             assert(PassLeavesTheOrder(chain));
             chain.orderDirty = 0;
         } else {
@@ -441,14 +499,19 @@ bool RecalcAll(RecalcChain& chain) {
     }
     const AppError saved = TheAppError();
     TheAppError().code = 0;
-    // The host is asked before every kRecalcPollInterval-th formula.
-    FormulaRec* r = chain.anchor.Next();
-    for (int batch = kRecalcPollInterval - 1; r; batch = kRecalcPollInterval) {
-        r = EvaluateFormulas(r, batch);
-        if (r && Host().RecalcBreakRequested()) break;
+    bool complete = false;
+    {
+        DynamicReferenceSink sink(chain.dynamic);
+        complete = EvaluateChain(chain);
+        // References built at run time that reached formulas ordered after
+        // their own: ordered again, and evaluated again, a few rounds at
+        // most (a circle of them would never settle).
+        for (int round = 0; complete && sink.Added() && round < kDynamicRounds; ++round) {
+            sink.ClearAdded();
+            if (Order(chain) == 0) break;
+            complete = EvaluateChain(chain);
+        }
     }
-    const bool complete = r == nullptr;
-    for (; r; r = r->Next()) SetFormulaStale(*r, true);
     TheAppError() = saved;
     eval.ip = ip;
     eval.current = current;

@@ -1,5 +1,7 @@
 #include "engine/model/recalcchain.h"
 
+#include <utility>
+
 void RecalcChainInit(RecalcChain& chain) {
     chain.anchor.nextLink = 0;
     chain.anchor.prevLink = 0;
@@ -7,6 +9,7 @@ void RecalcChainInit(RecalcChain& chain) {
     chain.tail = &chain.anchor;
     chain.previous = chain.current = nullptr;
     chain.orderDirty = 0;
+    chain.dynamic.clear();
 }
 
 void RecalcChainSwap(RecalcChain& a, RecalcChain& b) {
@@ -17,13 +20,16 @@ void RecalcChainSwap(RecalcChain& a, RecalcChain& b) {
     const uint32_t firstB = b.anchor.nextLink & FormulaRec::kIndexBits;
     FormulaRec* lastB = firstB ? b.tail : nullptr;
     const uint32_t dirtyA = a.orderDirty;
+    DynamicReferences dynamicA = std::move(a.dynamic);
     RecalcChainInit(a);
+    a.dynamic = std::move(b.dynamic);
     if (firstB) {
         a.anchor.nextLink = firstB;
         a.tail = lastB;
     }
     a.orderDirty = b.orderDirty;
     RecalcChainInit(b);
+    b.dynamic = std::move(dynamicA);
     if (firstA) {
         b.anchor.nextLink = firstA;
         b.tail = lastA;

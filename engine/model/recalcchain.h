@@ -16,6 +16,8 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/model/cellvalue.h"
 #include "engine/model/heap.h"
@@ -112,9 +114,19 @@ inline void SetFormulaStale(FormulaRec& rec, bool stale) {
     rec.prevLink = stale ? rec.prevLink | kFormulaStale : rec.prevLink & ~kFormulaStale;
 }
 
+// The ranges formulas read through references they built while they ran
+// (Indirect, Offset), by the formula's cell (DynamicReferenceKey): the
+// ordering takes them as that formula's precedents, as it takes the
+// references its program holds.
+using DynamicReferences = std::unordered_map<uint64_t, std::vector<SheetRange>>;
+inline uint64_t DynamicReferenceKey(const CellPos& p) {
+    return uint64_t(uint16_t(p.sheet)) << 32 | uint64_t(uint16_t(p.col)) << 16 | uint16_t(p.row);
+}
+
 struct RecalcChain {
     FormulaRec anchor;        // never evaluated; its next is the first formula
     uint32_t orderDirty = 0;  // records appended since the last ordering
+    DynamicReferences dynamic;
     FormulaRec* head = &anchor;
     FormulaRec* tail = &anchor;
     FormulaRec* previous = nullptr;  // cursors of the ordering pass

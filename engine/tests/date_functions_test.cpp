@@ -62,4 +62,76 @@ TEST_F(DateFunctionTest, NowAndTodayReadTheLocalClock) {
     EXPECT_EQ(Eval(u"=Now()").Type(), kValueDate);
 }
 
+// ---- Functions added for today's workbooks ----------------------------------------
+
+// Serials: 41434 is Sunday 9 June 2013, 40968 Wednesday 29 February 2012.
+TEST_F(DateFunctionTest, MonthsAndWorkingDays) {
+    Enter("A1", u"=Date(2013, 1, 1)");    // a holiday, a Tuesday
+    Enter("A2", u"=Date(2013, 12, 25)");  // a holiday, a Wednesday
+    const NumberCase cases[] = {
+        {u"=EDate(41434, 3)", 41526},
+        {u"=EDate(41434, -3)", 41342},
+        {u"=EDate(Date(2013, 1, 31), 1)", 41333},  // 28 February: the month is shorter
+        {u"=EDate(Date(2012, 1, 31), 1)", 40968},  // 29 February of a leap year
+        {u"=EDate(41434, 1.9)", 41464},            // whole months
+        {u"=EDate(\"6/9/2013\", 1)", 41464},       // a date text
+        {u"=EoMonth(41434, 0)", 41455},
+        {u"=EoMonth(41434, -7)", 41243},
+        {u"=EoMonth(40968, 12)", 41333},
+        {u"=Workday(41434, 5)", 41439},  // from a Sunday: Monday to Friday
+        {u"=Workday(41434, -5)", 41428},
+        {u"=Workday(41434, 0)", 41434},                      // no days: the start, a Sunday
+        {u"=Workday(Date(2013, 6, 7), 1)", 41435},           // Friday to Monday
+        {u"=Workday(Date(2012, 12, 31), 1, A1:A2)", 41276},  // over the holiday
+        {u"=NetworkDays(Date(2013, 6, 1), Date(2013, 6, 30))", 20},
+        {u"=NetworkDays(Date(2013, 6, 30), Date(2013, 6, 1))", -20},
+        {u"=NetworkDays(41434, 41434)", 0},
+        {u"=NetworkDays(A1, Date(2013, 12, 31), A1:A2)", 259},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Num(c.formula), c.want) << Utf16ToUtf8(c.formula);
+    EXPECT_EQ(Eval(u"=EDate(41434, 3)").Type(), kValueDate);
+    EXPECT_EQ(Eval(u"=NetworkDays(41434, 41440)").Type(), kValueNumber);
+    const ErrorCase errors[] = {
+        {u"=EDate(\"x\", 1)", kValueErrValue},   {u"=EDate(-1, 1)", kValueErrNum},
+        {u"=EoMonth(2958465, 1)", kValueErrNum},  // past 9999
+        {u"=Workday(-5, 1)", kValueErrNum},      {u"=Workday(41434, 1, 1/0)", kValueErrDiv0},
+    };
+    for (const auto& c : errors) EXPECT_EQ(Err(c.formula), c.want) << Utf16ToUtf8(c.formula);
+}
+
+TEST_F(DateFunctionTest, DifferencesWeeksAndYears) {
+    const NumberCase cases[] = {
+        {u"=DateDif(Date(2012, 5, 10), Date(2013, 6, 9), \"Y\")", 1},
+        {u"=DateDif(Date(2012, 5, 10), Date(2013, 6, 9), \"M\")", 12},
+        {u"=DateDif(Date(2012, 5, 10), Date(2013, 6, 9), \"D\")", 395},
+        {u"=DateDif(Date(2012, 5, 10), Date(2013, 6, 9), \"MD\")", 30},
+        {u"=DateDif(Date(2012, 5, 10), Date(2013, 6, 9), \"YM\")", 0},
+        {u"=DateDif(Date(2012, 5, 10), Date(2013, 6, 9), \"yd\")", 30},
+        {u"=DateDif(Date(2012, 2, 29), Date(2013, 2, 28), \"Y\")", 0},
+        {u"=WeekNum(41434)", 24},
+        {u"=WeekNum(41434, 2)", 23},  // weeks from Monday: the Sunday ends one
+        {u"=WeekNum(Date(2013, 12, 31), 2)", 53},
+        {u"=WeekNum(41434, 11)", 23},
+        {u"=WeekNum(41434, 16)", 24},  // weeks from Saturday
+        {u"=WeekNum(Date(2016, 1, 1), 21)", 53},
+        {u"=IsoWeekNum(41434)", 23},
+        {u"=IsoWeekNum(Date(2012, 12, 31))", 1},
+        {u"=IsoWeekNum(Date(2016, 1, 3))", 53},
+        {u"=YearFrac(Date(2012, 1, 31), Date(2012, 2, 29))", 29.0 / 360},  // end of February counts as the 30th
+        {u"=YearFrac(Date(2012, 5, 10), Date(2013, 6, 9), 2)", 395.0 / 360},
+        {u"=YearFrac(Date(2012, 5, 10), Date(2013, 6, 9), 3)", 395.0 / 365},
+        {u"=YearFrac(Date(2012, 5, 10), Date(2013, 6, 9), 4)", 389.0 / 360},
+        {u"=YearFrac(Date(2013, 1, 1), Date(2013, 12, 25), 1)", 358.0 / 365},
+        {u"=YearFrac(Date(2012, 5, 10), Date(2013, 6, 9), 1)", 395.0 / 365.5},  // two years' average
+        {u"=YearFrac(Date(2013, 6, 9), Date(2013, 1, 1))", 158.0 / 360},        // either order
+    };
+    for (const auto& c : cases) EXPECT_NEAR(Num(c.formula), c.want, 1e-12) << Utf16ToUtf8(c.formula);
+    const ErrorCase errors[] = {
+        {u"=DateDif(41434, 41000, \"D\")", kValueErrNum},  // an end before the start
+        {u"=DateDif(41000, 41434, \"W\")", kValueErrNum}, {u"=WeekNum(41434, 3)", kValueErrNum},
+        {u"=YearFrac(41000, 41434, 5)", kValueErrNum},    {u"=IsoWeekNum(\"x\")", kValueErrValue},
+    };
+    for (const auto& c : errors) EXPECT_EQ(Err(c.formula), c.want) << Utf16ToUtf8(c.formula);
+}
+
 }  // namespace

@@ -3,7 +3,10 @@
 #include <string>
 
 #include "engine/edit/commands.h"
+#include "engine/formula/cmdstream.h"
+#include "engine/formula/calls.h"
 #include "engine/formula/functable.h"
+#include "engine/model/bytecode.h"
 #include "engine/model/strings.h"
 #include "platform/base/text.h"
 #include <gtest/gtest.h>
@@ -278,7 +281,11 @@ TEST(FunctionTableTest, TheFirstRowsKeepTheirIds) {
                                                              : FunctionKind::TaskFunction;
         EXPECT_EQ(e.kind, kind) << id;
         EXPECT_EQ(e.name ? std::u16string(e.name) : u"", names[id] ? names[id] : u"") << id;
-        EXPECT_EQ(e.minArgs * 100 + e.maxArgs, counts[id]) << id;
+        // A function given shorter calls since keeps the counts its first
+        // readers take; their files hold those calls.
+        const int firstMin = e.firstReadersMinArgs ? e.firstReadersMinArgs : e.minArgs;
+        EXPECT_EQ(firstMin * 100 + e.maxArgs, counts[id]) << id;
+        EXPECT_LE(e.minArgs, firstMin) << id;
     }
 }
 
@@ -319,7 +326,7 @@ TEST(FunctionTableTest, VolatileFunctions) {
     std::set<int> v;
     for (int id = 0; id < kFunctionCount; ++id)
         if (IsVolatileFunction(id)) v.insert(id);
-    EXPECT_EQ(v, (std::set<int>{82, 98, 99}));
+    EXPECT_EQ(v, (std::set<int>{82, 98, 99, kFnIndirect, kFnOffset}));
 }
 
 TEST(FunctionTableTest, CallableChecksKindAndCounts) {
@@ -371,4 +378,36 @@ TEST(FunctionTableTest, TheProgramInstallsTaskFunctionHandlers) {
     EXPECT_EQ(FunctionHandlerFor(kFnShowPicture - 1), nullptr);
     EXPECT_EQ(FunctionHandlerFor(kFnSum), FunctionTable[kFnSum].handler);
     SetTaskFunctionHandler(kFnShowPicture, before);
+}
+
+// What the native files' first readers cannot run: an added function, or a
+// shorter call of one of theirs (Index with two arguments); the file keeps
+// such a formula as its value for them.
+TEST(FunctionTableTest, CallsTheFirstReadersCannotRun) {
+    auto blob = [](int id, int count) {
+        CommandStream stream;
+        CommandStreamInit(stream);
+        for (int i = 0; i < count; ++i) WriteOpF64(stream, kOpNumber, 1);
+        WriteCall(stream, id, uint8_t(count));
+        return FinishCommandStream(stream);
+    };
+    const struct {
+        int id, count;
+        bool added;
+    } cases[] = {
+        {kFnIndex, 3, false}, {kFnIndex, 4, false},  {kFnIndex, 2, true},
+        {kFnSum, 1, false},   {kFnIfError, 2, true}, {kFnSlope, 2, true},
+    };
+    for (const auto& c : cases) {
+        uint8_t* program = blob(c.id, c.count);
+        EXPECT_EQ(CallsAddedFunction(program), c.added) << c.id << " " << c.count;
+        EXPECT_TRUE(ProgramCallsFunction(program, c.id));
+        EXPECT_FALSE(ProgramCallsFunction(program, kFnMatch));
+        FreeCodeBlob(program);
+    }
+    EXPECT_TRUE(IsCallableFunction(kFnIndex, 2, false));
+    EXPECT_EQ(FunctionTable[kFnIndex].firstReadersMinArgs, 3);
+    // A dotted name is found as one word.
+    EXPECT_EQ(FindFunction(u"error.type", 10), kFnErrorType);
+    EXPECT_EQ(FindFunction(u"RANK.EQ", 7), kFnRankEq);
 }

@@ -2,6 +2,8 @@
 
 #include "compiler_fixture.h"
 #include "engine/formula/formulatext.h"
+#include "engine/formula/calls.h"
+#include "engine/formula/functable.h"
 #include "engine/formula/namedefs.h"
 #include "engine/formula/validate.h"
 #include "engine/model/names.h"
@@ -187,4 +189,24 @@ TEST_F(NamesTest, SavingAndLoadingKeepTextsAndNames) {
     FormulaTextState state;
     WCHAR out[kFormulaTextUnits];
     EXPECT_EQ(std::u16string(FormulaToText(state, blob.data(), CellPos{}, out)), u"=\"abc\"&Nm");
+}
+
+// A workbook may hold a name given before a function of that name was
+// added (Rank, Text): the name stays reachable where it is not called, and
+// the function where it is.
+TEST_F(NamesTest, ANameOfAnAddedFunctionStaysReachable) {
+    NameArray& names = *doc->names;
+    ASSERT_EQ(DefineName(names, u"Rank", u"=5"), 0);
+    CommandStream stream;
+    ASSERT_EQ(CompileText(u"=Rank*2", stream, CellPos{}, false), -1);
+    uint8_t* program = FinishCommandStream(stream);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(CodeBlobCode(program)[0], kOpName);
+    FreeCodeBlob(program);
+    CommandStream call;
+    ASSERT_EQ(CompileText(u"=Rank(1, A1:A2)", call, CellPos{}, false), -1);
+    program = FinishCommandStream(call);
+    ASSERT_NE(program, nullptr);
+    EXPECT_TRUE(ProgramCallsFunction(program, kFnRank));
+    FreeCodeBlob(program);
 }

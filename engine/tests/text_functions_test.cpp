@@ -104,4 +104,95 @@ TEST_F(TextFunctionTest, TextsAreReleased) {
     EXPECT_EQ(after, before);
 }
 
+// ---- Functions added for today's workbooks ----------------------------------------
+
+TEST_F(TextFunctionTest, JoiningAndTrimming) {
+    Enter("A1", u"1");
+    Enter("A2", u"2.5");
+    Enter("A3", u"apple");
+    Enter("A5", u"=1/0");
+    Enter("B1", u"TRUE");
+    const TextCase cases[] = {
+        {u"=Concatenate(\"a\", A1, \"b\")", u"a1b"},
+        {u"=Concatenate(A2, B1)", u"2.5true"},  // each as & writes it
+        {u"=Concat(A1:A3)", u"12.5apple"},
+        {u"=Concat(A1:B2)", u"1true2.5"},  // row by row
+        {u"=TextJoin(\"-\", TRUE, A1:A4)", u"1-2.5-apple"},
+        {u"=TextJoin(\"-\", FALSE, A1:A4)", u"1-2.5-apple-"},  // the empty cell kept
+        {u"=TextJoin(\", \", TRUE, \"a\", \"\", \"b\")", u"a, b"},
+        {u"=Trim(\"  a   b  \")", u"a b"},
+        {u"=Trim(\"\")", u""},
+        {u"=Trim(\"a\tb\")", u"a\tb"},  // only blanks
+    };
+    for (const auto& c : cases) EXPECT_EQ(Text(c.formula), c.want) << Utf16ToUtf8(c.formula);
+    const ErrorCase errors[] = {
+        {u"=Concatenate(A5, \"x\")", kValueErrDiv0},
+        {u"=Concat(A1:A5)", kValueErrDiv0},
+        {u"=TextJoin(\"-\", \"maybe\", A1)", kValueErrValue},
+        {u"=TextJoin(\"-\", TRUE, A5)", kValueErrDiv0},
+    };
+    for (const auto& c : errors) EXPECT_EQ(Err(c.formula), c.want) << Utf16ToUtf8(c.formula);
+    // Past the 32767 units Excel's texts hold: 40 cells of 990.
+    for (int r = 1; r <= 40; ++r) Enter(("F" + std::to_string(r)).c_str(), u"=Rept(\"abcdefghij\", 99)");
+    EXPECT_EQ(Err(u"=Concat(F1:F40)"), kValueErrValue);
+    EXPECT_EQ(Err(u"=TextJoin(\"\", TRUE, F1:F40)"), kValueErrValue);
+    EXPECT_EQ(Num(u"=Len(Concat(F1:F33))"), 33 * 990);
+}
+
+TEST_F(TextFunctionTest, TextFormatsWithTheNumberFormats) {
+    Enter("A1", u"6/9/2013");
+    const TextCase cases[] = {
+        {u"=Text(1234.567, \"#,##0.00\")", u"1,234.57"},
+        {u"=Text(0.5, \"0%\")", u"50%"},
+        {u"=Text(-1234.56, \"0.0\")", u"-1234.6"},
+        {u"=Text(A1, \"yyyy-mm-dd\")", u"2013-06-09"},
+        {u"=Text(A1, \"ee-mm-dd\")", u"2013-06-09"},       // Excel's e: the year
+        {u"=Text(41434, \"dd/mm/yyyy\")", u"09/06/2013"},  // a number shown as a date
+        {u"=Text(0.25, \"h:mm\")", u"6:00"},
+        {u"=Text(A1 + 0.5, \"yyyy-mm-dd hh:mm:ss\")", u"2013-06-09 12:00:00"},  // one blank between
+        {u"=Text(\"12\", \"0.00\")", u"12.00"},                                 // a text that reads as a number
+        {u"=Text(\"abc\", \"0.00\")", u"abc"},                                  // any other text as it is
+        {u"=Text(1234.5, \"@\")", u"1234.5"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Text(c.formula), c.want) << Utf16ToUtf8(c.formula);
+    EXPECT_EQ(Err(u"=Text(1/0, \"0\")"), kValueErrDiv0);
+}
+
+TEST_F(TextFunctionTest, NumberValue) {
+    const NumberCase cases[] = {
+        {u"=NumberValue(\"1.234,5\", \",\", \".\")", 1234.5},
+        {u"=NumberValue(\"1,234.5\")", 1234.5},
+        {u"=NumberValue(\" 1 234.5 \")", 1234.5},  // blanks anywhere
+        {u"=NumberValue(\"3.5%\")", 0.035},
+        {u"=NumberValue(\"50%%\")", 0.005},
+        {u"=NumberValue(\"-1e3\")", -1000},
+        {u"=NumberValue(\"\")", 0},
+        {u"=NumberValue(\"1,5\")", 15},  // a group mark before the decimal is left out
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(Num(c.formula), c.want) << Utf16ToUtf8(c.formula);
+    const ErrorCase errors[] = {
+        {u"=NumberValue(\"abc\")", kValueErrValue},
+        {u"=NumberValue(\"1.5.5\")", kValueErrValue},
+        {u"=NumberValue(\"1.5,5\")", kValueErrValue},  // a group mark after the decimal
+        {u"=NumberValue(\"1,5\", \",\", \",\")", kValueErrValue},
+        {u"=NumberValue(\"1e\")", kValueErrValue},
+        {u"=NumberValue(\"-\")", kValueErrValue},
+    };
+    for (const auto& c : errors) EXPECT_EQ(Err(c.formula), c.want) << Utf16ToUtf8(c.formula);
+}
+
+// Russian conventions: "," decimal, ";" between arguments, a no-break space
+// between groups. Text, NumberValue and the joins write and read numbers so.
+TEST_F(TextFunctionTest, InTheRussianLocale) {
+    LocaleInfo& locale = TheLocale();
+    locale.decimalSeparator = u',';
+    locale.listSeparator = u';';
+    locale.thousandsSeparator = u'\u00a0';
+    EXPECT_EQ(Text(u"=Text(1234,567; \"#,##0.00\")"), u"1\u00a0234,57");
+    EXPECT_EQ(Text(u"=Concatenate(1,5; \"x\")"), u"1,5x");
+    EXPECT_EQ(Text(u"=TextJoin(\"; \"; TRUE; 1,5; 2)"), u"1,5; 2");
+    EXPECT_DOUBLE_EQ(Num(u"=NumberValue(\"1\u00a0234,5\")"), 1234.5);
+    EXPECT_DOUBLE_EQ(Num(u"=NumberValue(\"1.5\"; \".\")"), 1.5);
+}
+
 }  // namespace

@@ -119,8 +119,7 @@ void SkipBlanks(const WCHAR*& p) {
 
 // A date or time literal at the cursor. Returns false, cursor untouched, when
 // the text is not one; true when one was read (or an error recorded).
-bool ReadDateTime(FormulaLexer& lx) {
-    const LocaleInfo& loc = TheLocale();
+bool ReadDateTime(FormulaLexer& lx, const LocaleInfo& loc) {
     const WCHAR* p = lx.cursor;
     bool any;
     int32_t a = ReadDigits(p, any);
@@ -213,8 +212,8 @@ bool ReadDateTime(FormulaLexer& lx) {
 }
 
 void ReadNumber(FormulaLexer& lx) {
-    if (ReadDateTime(lx)) return;
     const LocaleInfo& loc = TheLocale();
+    if (ReadDateTime(lx, loc)) return;
     const WCHAR* p = lx.cursor;
     std::string text;
     for (; IsDigit16(*p); ++p) text += char(*p);
@@ -329,6 +328,13 @@ bool NameIs(const WCHAR* name, int length, const WCHAR* word) {
 
 // The identifier at start read as a truth value, a function, a keyword or one
 // of the named things (defined name, variable, task); false when it is none.
+// Whether the word at start is called: "(" follows it, blanks aside.
+bool CalledName(const WCHAR* start, int length) {
+    const WCHAR* p = start + length;
+    SkipBlanks(p);
+    return *p == u'(';
+}
+
 bool ReadKnownName(FormulaLexer& lx, const WCHAR* start, int length) {
     if (NameIs(start, length, u"true") || NameIs(start, length, u"false")) {
         lx.kind = kTokBool;
@@ -338,6 +344,13 @@ bool ReadKnownName(FormulaLexer& lx, const WCHAR* start, int length) {
     const LexerLookups& look = TheLexerLookups();
     if (look.function) {
         int32_t id = look.function(start, length);
+        // A word that names a function and is not called is a defined name
+        // or a variable when one has that name: a workbook may hold one
+        // named before a function of that name was added.
+        if (id >= 0 && !CalledName(start, length)) {
+            if (look.definedName && look.definedName(start, length, lx.origin.sheet) >= 0) id = -1;
+            if (look.variable && look.variable(start, length) >= 0) id = -1;
+        }
         if (id >= 0) {
             lx.kind = kTokIdentifier;
             PutIdentifier(lx, kIdentFunction, uint32_t(id));
@@ -386,17 +399,30 @@ void ReadIdentifier(FormulaLexer& lx) {
     const WCHAR* p = start;
     while (IsNameChar(*p)) ++p;
     int length = int(p - start);
+    const LexerLookups& look = TheLexerLookups();
     if (*start != u'\'') {
+        // A function's name may have dotted parts (Error.Type).
+        if (*p == u'.' && look.function) {
+            const WCHAR* q = p;
+            while (*q == u'.' && IsNameChar(q[1])) {
+                ++q;
+                while (IsNameChar(*q)) ++q;
+            }
+            if (q != p && look.function(start, int(q - start)) >= 0) {
+                p = q;
+                length = int(p - start);
+            }
+        }
         lx.cursor = p;
         if (ReadKnownName(lx, start, length)) return;
     }
     bool sheet = *start == u'\'';
-    if (!sheet && length > 0 && TheLexerLookups().sheet) {
+    if (!sheet && length > 0 && look.sheet) {
         WCHAR name[kSheetNameMax + 1];
         int n = length < kSheetNameMax ? length : kSheetNameMax;
         std::memcpy(name, start, size_t(n) * sizeof(WCHAR));
         name[n] = 0;
-        sheet = length <= kSheetNameMax && TheLexerLookups().sheet(name) >= 0;
+        sheet = length <= kSheetNameMax && look.sheet(name) >= 0;
     }
     if (sheet) {
         ReadSheetIdentifier(lx);

@@ -194,10 +194,13 @@ int ValueToText(const CellValue& value, WCHAR* out, int capacity) {
     return n;
 }
 
-int FormatValueText(const CellValue& value, int32_t formatIndex, int w, std::u16string& out, const FontRec* font) {
-    const NumberFormatRec& f = FormatAt(formatIndex);
+namespace {
+
+// The display text of a value in format f; general tells whether a number
+// was written in General (which fitting may shorten).
+void FormatInto(const CellValue& value, const NumberFormatRec& f, std::u16string& out, bool& general) {
     out.clear();
-    bool general = false;
+    general = false;
     ValueType type = value.Type();
     if (type == kValueNumber) {
         if (f.kind == kFormatNumber && !f.general) {
@@ -214,7 +217,10 @@ int FormatValueText(const CellValue& value, int32_t formatIndex, int w, std::u16
         } else if (f.kind == kFormatDateTime && !f.general) {
             if (f.DatePattern()) DateFormatInto(st, f.DatePattern(), 100, out);
             if (f.TimePattern()) {
-                if (!out.empty()) out += u' ';
+                // One blank between the date and the time, whether the
+                // date's pattern ends in one (as a code read from a file
+                // does) or not.
+                if (!out.empty() && out.back() != u' ') out += u' ';
                 TimeFormatInto(st, f.TimePattern(), 100, out);
             }
         } else {
@@ -223,7 +229,21 @@ int FormatValueText(const CellValue& value, int32_t formatIndex, int w, std::u16
     } else {
         out = ValueToText(value);
     }
+}
 
+}  // namespace
+
+std::u16string FormatValueWith(const CellValue& value, const NumberFormatRec& format) {
+    std::u16string out;
+    bool general = false;
+    FormatInto(value, format, out, general);
+    return out;
+}
+
+int FormatValueText(const CellValue& value, int32_t formatIndex, int w, std::u16string& out, const FontRec* font) {
+    bool general = false;
+    FormatInto(value, FormatAt(formatIndex), out, general);
+    const ValueType type = value.Type();
     if (type == kValueText || type == kValueBool || !font) return 1;
     if (Width(*font, out) <= w) return 1;
     if (general) return FitGeneralNumber(value.Number(), w, *font, out);

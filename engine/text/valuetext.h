@@ -27,6 +27,9 @@ int ValueToText(const CellValue& value, WCHAR* out, int capacity);
 // decimals.
 int FormatValueText(const CellValue& value, int32_t formatIndex, int widthLimit, std::u16string& out,
                     const FontRec* font = nullptr);
+// The display text of a value in a number format of its own (not one of the
+// workbook's), unfitted.
+std::u16string FormatValueWith(const CellValue& value, const NumberFormatRec& format);
 // The same into a fixed buffer of kDisplayTextMax units, cut to fit; the
 // width is only tested when a font is given.
 constexpr int kDisplayTextMax = 256;

@@ -129,13 +129,13 @@ void NativeWriter::FindAddedFunctionPrograms() {
     std::vector<bool> added(size_t(programs.slots.size), false);
     for (int32_t i = 0; i < programs.slots.size; ++i) {
         if (PoolRefCount(programs, i) <= 0) continue;
-        added[size_t(i)] = CallsFunctionFrom(static_cast<const uint8_t*>(PoolItem(programs, i)), kFirstAddedFunction);
+        added[size_t(i)] = ::CallsAddedFunction(static_cast<const uint8_t*>(PoolItem(programs, i)));
         any = any || added[size_t(i)];
     }
     if (any) addedPrograms_ = std::move(added);
     if (doc_.names)
         for (int32_t i = 0; i < doc_.names->size && !addedNames_; ++i)
-            addedNames_ = CallsFunctionFrom((*doc_.names)[i].program, kFirstAddedFunction);
+            addedNames_ = ::CallsAddedFunction((*doc_.names)[i].program);
 }
 
 bool NativeWriter::WriteHeaderAndPassword() {

@@ -62,6 +62,7 @@ enum PxlRecord : uint8_t {
 };
 
 constexpr uint16_t kPxlVersion = 0x010E;
+constexpr size_t kPxlFormulaRoom = 0xFFFF;  // a formula's tokens: their length is 16 bits
 // FORMAT records are numbered from here; an XF names own format k as k + 232.
 constexpr uint32_t kFirstFormatIndex = 233;
 constexpr uint16_t kFormatBase = 232;
@@ -327,10 +328,24 @@ void PxlWriter::Cell(int column, int row, const CellRecord& cell, int style) {
             rec_.F64(v.Number());
             Emit(kPxlNumber);
             break;
+        case kValueInteger:
+            CellHead(column, row, style);
+            rec_.F64(double(v.Integer()));
+            Emit(kPxlNumber);
+            break;
         case kValueFormula: {
             const FormulaRec* f = v.Formula();
             if (!f) break;
             const CellValue& result = f->result;
+            // A formula Pocket Excel cannot express keeps its value: a
+            // formula of its own would lose it on the next recalculation.
+            if (!FormulaTokensToWrite(*f, column, row, false, doc_.codePage, kPxlFormulaRoom, tokens_)) {
+                if (result.Type() == kValueFormula) break;
+                CellRecord value;
+                value.value = result;
+                Cell(column, row, value, style);
+                break;
+            }
             CellHead(column, row, style);
             const WCHAR* text = nullptr;
             auto marked = [&](uint8_t kind, uint8_t value) {
@@ -355,7 +370,6 @@ void PxlWriter::Cell(int column, int row, const CellRecord& cell, int style) {
                 default: marked(3, 0); break;
             }
             rec_.U8(0);
-            FormulaTokensToWrite(*f, column, row, false, doc_.codePage, 0xFFFF, tokens_);
             rec_.U16(uint16_t(tokens_.size()));
             rec_.Bytes(tokens_.data(), tokens_.size());
             Emit(kPxlFormula);
@@ -858,6 +872,8 @@ void LoadPxl(WorkbookDoc& doc, LoadContext& context) {
     PxlReader reader(doc, *context.stream);
     reader.Run();
 }
+
+int32_t PxlFormulasAsValues(const WorkbookDoc& doc) { return FormulasWrittenAsValues(doc, false, kPxlFormulaRoom); }
 
 void WorkbookSavePxl(WorkbookDoc& doc, const WCHAR* path) {
     SaveFileReplacing(path, [&](FileStream& file) {

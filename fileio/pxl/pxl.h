@@ -60,6 +60,9 @@ int32_t PxlFormatIndex(const FormatMap& map, uint32_t index);
 // Writes the file through a temporary file beside path that replaces it once
 // complete (SaveFileReplacing). Errors: 10, 14, 48 and the writer's own.
 void WorkbookSavePxl(WorkbookDoc& doc, const WCHAR* path);
+// How many formulas SavePxl writes as their values (functions Pocket Excel
+// has no number for).
+int32_t PxlFormulasAsValues(const WorkbookDoc& doc);
 // The file at path (a handheld path) through its FileStream. Errors: 11 the
 // file cannot be opened, and the reader's own.
 void WorkbookOpenPxl(WorkbookDoc& doc, const WCHAR* path);

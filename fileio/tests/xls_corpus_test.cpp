@@ -46,9 +46,12 @@ const std::set<std::string> kRefusedOnPurpose = {
 //   by the engine's rule);
 // - a whole range as a cell's value is #REF! in the engine, where Excel takes
 //   the range's cell in the formula's row: profiles;
-// - If returning an empty cell gives an empty value, not 0: testRVA.
+// - If returning an empty cell gives an empty value, not 0: testRVA;
+// - the engine's calendar has no 29 February 1900, so Text shows the days
+//   before March 1900 one day earlier than Excel: dates-leap-year-1900-xls.
 const std::set<std::string> kFormulaDifferences = {
     // clang-format off
+    "libxls/dates-leap-year-1900-xls.xls",
     "poi/15228.xls",         "poi/57231_MixedGasReport.xls", "poi/StringContinueRecords.xls",
     "poi/XRefCalc.xls",      "poi/external_name.xls",        "poi/testRVA.xls",
     "xlrd/formula_test_names.xls", "xlrd/namesdemo.xls",     "xlrd/profiles.xls",

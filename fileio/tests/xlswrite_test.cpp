@@ -172,7 +172,9 @@ TEST_F(XlsWriteTest, TheFifthFontIsLeftOutAndFrozenPanesCountRowsAndColumns) {
     EXPECT_EQ(sheet[pane].data, U16Bytes(0) + U16Bytes(2) + U16Bytes(12) + U16Bytes(0) + std::string("\x02\0", 2));
 }
 
-TEST_F(XlsWriteTest, FormulasBiffCannotSayAreSavedAsNotAvailable) {
+// A formula BIFF cannot express is written as its value (a formula of =#N/A
+// would lose it on the next recalculation), and counted before the save.
+TEST_F(XlsWriteTest, FormulasBiffCannotSayAreSavedAsTheirValues) {
     WorkbookDoc* doc = NewBook(1);
     Worksheet& s = *doc->sheets[0];
     excelbook::Put(s, 0, 0, u"=Upper(\"a\")");
@@ -192,9 +194,12 @@ TEST_F(XlsWriteTest, FormulasBiffCannotSayAreSavedAsNotAvailable) {
     EXPECT_EQ(le::ReadU16(sheet[f].data.data() + 12), 0xFFFF);
     EXPECT_EQ(sheet[f + 1].type, kString);
     EXPECT_EQ(sheet[f + 1].data, U16Bytes(1) + "A");
-    f = FindRecord(sheet, kFormula, f + 1);
-    ASSERT_NE(f, std::string::npos);
-    EXPECT_EQ(sheet[f].data.substr(20), U16Bytes(2) + std::string("\x1C\x2A", 2));
+    EXPECT_EQ(FindRecord(sheet, kFormula, f + 1), std::string::npos);
+    const size_t label = FindRecord(sheet, kLabel, f + 1);
+    ASSERT_NE(label, std::string::npos);
+    EXPECT_EQ(sheet[label].data.substr(0, 4), U16Bytes(0) + U16Bytes(1));  // row 1, column B
+    EXPECT_EQ(sheet[label].data.substr(6), U16Bytes(1) + "A");
+    EXPECT_EQ(XlsFormulasAsValues(*doc), 1);
 }
 
 // A cell that holds a value but no style of its own takes the style that

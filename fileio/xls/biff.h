@@ -18,6 +18,7 @@
 #include "engine/model/array.h"
 #include "engine/model/locale.h"
 #include "engine/model/value.h"
+#include "engine/text/formatcode.h"
 #include "platform/base/types.h"
 
 struct WorkbookDoc;
@@ -102,12 +103,7 @@ Worksheet* AddFileSheet(WorkbookDoc& doc, std::u16string name);
 
 double RkToDouble(uint32_t rk);
 
-// The Excel format code of a number format, and a number format from a code
-// (its texts on the private heap, as MakeNumberFormat makes them).
-std::u16string NumberFormatToCode(const NumberFormatRec& format);
-void CodeToNumberFormat(std::u16string_view code, NumberFormatRec& out);
-// A backslash before every character but "%" and "$".
-std::u16string EscapeFormatText(const WCHAR* text);
+// Format codes: engine/text/formatcode.h.
 
 // File format index -> workbook format index; entries never set read 0.
 struct FormatMap {

@@ -1,5 +1,6 @@
 #include "fileio/xls/biffwrite.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/model/pool.h"
@@ -8,13 +9,6 @@
 #include "engine/model/workbook.h"
 #include "fileio/xls/biff.h"
 #include "engine/model/session.h"
-
-namespace {
-
-constexpr uint8_t kPtgErr = 0x1C;
-constexpr uint8_t kErrorNA = 0x2A;
-
-}  // namespace
 
 bool RowWorthWriting(const Worksheet& sheet, const RowRecord& row, int index, int lastValueRow) {
     if (RowPrevUsedColumn(&row, row.cells.size) >= 0) return true;
@@ -30,12 +24,32 @@ int CellStyleToWrite(const Worksheet& sheet, int column, int row, const CellReco
     return SheetCellStyle(sheet, column, row);
 }
 
-void FormulaTokensToWrite(const FormulaRec& formula, int column, int row, bool byteStrings, UINT codePage, size_t room,
+bool FormulaTokensToWrite(const FormulaRec& formula, int column, int row, bool byteStrings, UINT codePage, size_t room,
                           std::vector<uint8_t>& tokens) {
     const auto* program = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(formula.program)));
-    if (!program || !CodeToPtgs(uint16_t(column), uint16_t(row), program, tokens, byteStrings, false, codePage) ||
-        tokens.size() > room)
-        tokens = {kPtgErr, kErrorNA};
+    if (program && CodeToPtgs(uint16_t(column), uint16_t(row), program, tokens, byteStrings, false, codePage) &&
+        tokens.size() <= room)
+        return true;
+    tokens.clear();
+    return false;
+}
+
+int32_t FormulasWrittenAsValues(const WorkbookDoc& doc, bool byteStrings, size_t room) {
+    int32_t count = 0;
+    std::vector<uint8_t> tokens;
+    for (int32_t s = 0; s < doc.sheets.size; ++s) {
+        const Worksheet& sheet = *doc.sheets[s];
+        for (int32_t r = 0; r < sheet.rows.size; ++r) {
+            const RowRecord* row = sheet.rows[r];
+            if (!row) continue;
+            for (int32_t c = std::max<int32_t>(row->firstColumn, 0); c < row->cells.size; ++c) {
+                const CellValue& v = row->cells[c].value;
+                const FormulaRec* f = v.Type() == kValueFormula ? v.Formula() : nullptr;
+                if (f && !FormulaTokensToWrite(*f, c, r, byteStrings, doc.codePage, room, tokens)) ++count;
+            }
+        }
+    }
+    return count;
 }
 
 void NameTokensToWrite(const DefinedName& name, bool byteStrings, UINT codePage, std::vector<uint8_t>& tokens) {

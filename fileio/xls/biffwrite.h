@@ -13,6 +13,7 @@ struct DefinedName;
 struct FormulaRec;
 struct RowRecord;
 struct Worksheet;
+struct WorkbookDoc;
 
 // Rows below the last value that still carry a height or style of their own
 // are written up to this far.
@@ -29,10 +30,15 @@ bool RowWorthWriting(const Worksheet& sheet, const RowRecord& row, int index, in
 int CellStyleToWrite(const Worksheet& sheet, int column, int row, const CellRecord& cell);
 
 // The BIFF5 tokens a formula cell is written with (CodeToPtgs): its
-// program's, or =#N/A when BIFF cannot express the program or its tokens need
-// more than `room` bytes.
-void FormulaTokensToWrite(const FormulaRec& formula, int column, int row, bool byteStrings, UINT codePage, size_t room,
+// program's. False, with no tokens, when BIFF cannot express the program (a
+// function it has no number for) or its tokens need more than `room` bytes:
+// the cell is then written as its value, which a formula of its own would
+// lose on the next recalculation.
+bool FormulaTokensToWrite(const FormulaRec& formula, int column, int row, bool byteStrings, UINT codePage, size_t room,
                           std::vector<uint8_t>& tokens);
+// How many formula cells of the workbook FormulaTokensToWrite would write as
+// values, so that the saving can say so first.
+int32_t FormulasWrittenAsValues(const WorkbookDoc& doc, bool byteStrings, size_t room);
 // A defined name's tokens: none when the name has no program or BIFF cannot
 // express it, so that the name is kept with an empty formula.
 void NameTokensToWrite(const DefinedName& name, bool byteStrings, UINT codePage, std::vector<uint8_t>& tokens);

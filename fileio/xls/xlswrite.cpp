@@ -77,6 +77,8 @@ constexpr int kFixedXfOffset = 15;
 
 // A BIFF5 record holds at most this much data; longer texts are cut to fit.
 constexpr size_t kBiff5RecordData = 2080;
+// The room for a formula's tokens: the record less its cell, value and options.
+constexpr size_t kFormulaTokenRoom = kBiff5RecordData - 22;
 constexpr size_t kRowBlock = 32;
 
 // Own built-in formats -> Excel's built-in indexes.
@@ -113,6 +115,7 @@ private:
     void Sheet(Worksheet& sheet, bool tasks);
     void Cells(Worksheet& sheet);
     void Cell(int column, int row, const CellRecord& cell, int style);
+    void Value(int column, int row, const CellValue& v, uint16_t xf);
     void Label(int column, int row, std::u16string_view text, uint16_t xf);
     void Window(const Worksheet& sheet);
 
@@ -471,6 +474,63 @@ void XlsWriter::Label(int column, int row, std::u16string_view text, uint16_t xf
 void XlsWriter::Cell(int column, int row, const CellRecord& cell, int style) {
     const CellValue& v = cell.value;
     const uint16_t xf = Xf(style);
+    if (v.Type() != kValueFormula) {
+        Value(column, row, v, xf);
+        return;
+    }
+    const FormulaRec* f = v.Formula();
+    if (!f) return;
+    // A formula BIFF cannot express keeps its value: a formula of its own
+    // would lose it on the next recalculation.
+    if (!FormulaTokensToWrite(*f, column, row, true, CodePage(), kFormulaTokenRoom, tokens_)) {
+        Value(column, row, f->result, xf);
+        return;
+    }
+    const CellValue& result = f->result;
+    rec_.Start();
+    rec_.U16(uint16_t(row));
+    rec_.U16(uint16_t(column));
+    rec_.U16(xf);
+    std::u16string text;
+    bool textResult = false;
+    switch (result.Type()) {
+        case kValueNumber:
+        case kValueDate: rec_.F64(result.Number()); break;
+        case kValueInteger: rec_.F64(double(result.Integer())); break;
+        case kValueBool:
+        case kValueError:
+            rec_.U8(result.Type() == kValueBool ? 1 : 2);
+            rec_.U8(0);
+            rec_.U8(uint8_t(result.Type() == kValueBool ? result.Bool() : result.ErrorCode()));
+            rec_.U8(0);
+            rec_.U16(0);
+            rec_.U16(0xFFFF);
+            break;
+        case kValueText: {
+            const WCHAR* t = ValueText(result);
+            text = t ? t : u"";
+            textResult = true;
+            rec_.U8(0);
+            for (int k = 0; k < 5; ++k) rec_.U8(0);
+            rec_.U16(0xFFFF);
+            break;
+        }
+        default: rec_.F64(0); break;  // not calculated yet: Excel has no empty result
+    }
+    rec_.U16(0);  // options
+    rec_.U32(0);
+    rec_.U16(uint16_t(tokens_.size()));
+    rec_.Bytes(tokens_.data(), tokens_.size());
+    Emit(kRecFormula);
+    if (textResult) {
+        rec_.Start();
+        ByteString16(text, kBiff5RecordData - 2);
+        Emit(kRecString);
+    }
+}
+
+// A cell of a plain value (a formula's result written as one included).
+void XlsWriter::Value(int column, int row, const CellValue& v, uint16_t xf) {
     auto head = [&] {
         rec_.Start();
         rec_.U16(uint16_t(row));
@@ -496,54 +556,11 @@ void XlsWriter::Cell(int column, int row, const CellRecord& cell, int style) {
         }
         case kValueNumber:
         case kValueDate:
+        case kValueInteger:
             head();
-            rec_.F64(v.Number());
+            rec_.F64(v.Type() == kValueInteger ? double(v.Integer()) : v.Number());
             Emit(kRecNumber);
             break;
-        case kValueFormula: {
-            const FormulaRec* f = v.Formula();
-            if (!f) break;
-            const CellValue& result = f->result;
-            head();
-            std::u16string text;
-            bool textResult = false;
-            switch (result.Type()) {
-                case kValueNumber:
-                case kValueDate: rec_.F64(result.Number()); break;
-                case kValueInteger: rec_.F64(double(result.Integer())); break;
-                case kValueBool:
-                case kValueError:
-                    rec_.U8(result.Type() == kValueBool ? 1 : 2);
-                    rec_.U8(0);
-                    rec_.U8(uint8_t(result.Type() == kValueBool ? result.Bool() : result.ErrorCode()));
-                    rec_.U8(0);
-                    rec_.U16(0);
-                    rec_.U16(0xFFFF);
-                    break;
-                case kValueText: {
-                    const WCHAR* t = ValueText(result);
-                    text = t ? t : u"";
-                    textResult = true;
-                    rec_.U8(0);
-                    for (int k = 0; k < 5; ++k) rec_.U8(0);
-                    rec_.U16(0xFFFF);
-                    break;
-                }
-                default: rec_.F64(0); break;  // not calculated yet: Excel has no empty result
-            }
-            rec_.U16(0);  // options
-            rec_.U32(0);
-            FormulaTokensToWrite(*f, column, row, true, CodePage(), kBiff5RecordData - 22, tokens_);
-            rec_.U16(uint16_t(tokens_.size()));
-            rec_.Bytes(tokens_.data(), tokens_.size());
-            Emit(kRecFormula);
-            if (textResult) {
-                rec_.Start();
-                ByteString16(text, kBiff5RecordData - 2);
-                Emit(kRecString);
-            }
-            break;
-        }
         default: break;  // references and the like are never cell contents
     }
 }
@@ -599,6 +616,8 @@ uint16_t XlsFormatIndex(int32_t ownFormat) {
     if (ownFormat < kFirstCustomFormat) return kBuiltInExcelFormats[ownFormat];
     return uint16_t(std::min<int32_t>(ownFormat + kCustomFormatBase, 0xFFFF));
 }
+
+int32_t XlsFormulasAsValues(const WorkbookDoc& doc) { return FormulasWrittenAsValues(doc, true, kFormulaTokenRoom); }
 
 void SaveXls(WorkbookDoc& doc, SaveContext& context) {
     if (!context.stream) return;

@@ -36,3 +36,7 @@ void SaveXls(WorkbookDoc& doc, SaveContext& context);
 // so that a failed save leaves the old file as it was. Errors: 11 the file cannot be created (no
 // folder is made for it), 14 a write failed, 48 the medium is full.
 void WorkbookSaveXls(WorkbookDoc& doc, const WCHAR* path);
+
+// How many formulas SaveXls writes as their values: those BIFF5 cannot
+// express (a function it has no number for) or that outgrow a record.
+int32_t XlsFormulasAsValues(const WorkbookDoc& doc);

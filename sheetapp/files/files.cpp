@@ -163,6 +163,16 @@ bool MaySaveOver(View& view, FileState& files, const WCHAR* path) {
     return MessageBoxW(BookOf(view).hwndMain, question.c_str(), kProgramTitle, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
+// A format that has no name for some of the workbook's functions keeps those
+// formulas as their values: saying how many, it asks first.
+bool MayKeepFormulasAsValues(View& view, const WorkbookDoc& doc, int kind) {
+    const auto count = FileFormatOf(kind).formulasAsValues;
+    const int32_t n = count ? count(doc) : 0;
+    if (n <= 0) return true;
+    return MessageBoxW(BookOf(view).hwndMain, CountLine(IDS_SAVE_VALUES, n).c_str(), kProgramTitle,
+                       MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK;
+}
+
 }  // namespace
 
 void CloseWorkbook(View& view) {
@@ -289,7 +299,7 @@ bool SaveWorkbook(View& view, FileState& files, const WCHAR* requested) {
         }
     }
     const WCHAR* path = target.c_str();
-    if (!MaySaveOver(view, files, path)) return false;
+    if (!MaySaveOver(view, files, path) || !MayKeepFormulasAsValues(view, doc, kind)) return false;
     WorkbookSave(doc, path, kind, full.fullScreen ? full.fullScreenZoom : 0);
     if (AppErrorPending()) return false;
     if (IsPartlyReadFile(files, path)) files.partlyReadPath.clear();

@@ -162,6 +162,39 @@ TEST_F(FilesTest, ASaveThatWritesNothingIsNeverTakenForSaved) {
     EXPECT_EQ(app->doc->modified, 1u);
 }
 
+// Saving as Excel 5.0/95 or Pocket Excel, formats with no name for Sumifs,
+// asks first how many formulas become values: Cancel writes nothing, OK
+// writes the values; a workbook whose formulas they all name is not asked.
+TEST_F(FilesTest, SavingAsAFormatThatCannotNameAFunctionSaysHowManyFormulasBecomeValues) {
+    Enter(0, 0, u"1");
+    Enter(0, 1, u"=Sumifs(A1:A1,A1:A1,\">0\")");
+    Enter(0, 2, u"=IfError(1/0,2)");
+    Enter(0, 3, u"=Sum(A1:A3)");
+    for (const char16_t* name : {u"\\My Documents\\v.xls", u"\\My Documents\\v.pxl"}) {
+        const size_t before = harness.Calls().size();
+        harness.Answer("filedialog", 1, name);
+        harness.Answer("messagebox", IDCANCEL);
+        EXPECT_FALSE(SaveCommand(*app, app->files, true));
+        ASSERT_EQ(harness.Calls().size(), before + 2);
+        EXPECT_EQ(harness.Calls()[before + 1].text, u"2 formulas will become values.");
+        EXPECT_EQ(harness.Calls()[before + 1].flags & MB_TYPEMASK, UINT(MB_OKCANCEL));
+
+        harness.Answer("filedialog", 1, name);
+        harness.Answer("messagebox", IDOK);
+        EXPECT_TRUE(SaveCommand(*app, app->files, true));
+        EXPECT_EQ(std::u16string(app->doc->path), name);
+    }
+    EXPECT_TRUE(fs::exists(OnDevice("v.xls")));
+    EXPECT_TRUE(fs::exists(OnDevice("v.pxl")));
+
+    Enter(0, 1, u"2");
+    Enter(0, 2, u"3");
+    const size_t before = harness.Calls().size();
+    harness.Answer("filedialog", 1, u"\\My Documents\\w.xls");
+    EXPECT_TRUE(SaveCommand(*app, app->files, true));
+    EXPECT_EQ(harness.Calls().size(), before + 1);  // the file dialog only
+}
+
 // Saving a workbook with a password as Excel says what each answer does:
 // Yes writes the Excel copy without protection, No saves the workbook as .lu
 // with its password, and nothing unprotected is written after No.

@@ -145,8 +145,11 @@ TEST_F(InsertFunctionTest, TheDialogListsCategoriesAndDescribesTheSelection) {
         return CompareNoCase(a, b) < 0;
     }));
     EXPECT_EQ(logical,
-              (std::vector<std::u16string>{u"And(logical, logical, ...)", u"If(condition, trueValue, falseValue)",
-                                           u"Not(logical)", u"Or(logical, logical, ...)"}));
+              (std::vector<std::u16string>{
+                  u"And(logical, logical, ...)", u"If(condition, trueValue, falseValue)",
+                  u"IfError(value, valueIfError)", u"IfNA(value, valueIfNA)",
+                  u"Ifs(condition1, value1, condition2, value2, ...)", u"Not(logical)", u"Or(logical, logical, ...)",
+                  u"Switch(expression, value1, result1, ...[, default])", u"Xor(logical, logical, ...)"}));
     EXPECT_FALSE(description.empty());
     EXPECT_TRUE(listFocused);
     EXPECT_FALSE(app->formulaBar.editing);  // Cancel inserts nothing

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/edit/fill.h"
+#include "engine/formula/functionids.h"
 #include "lumo_fixture.h"
 #include "platform/base/endian.h"
 #include "platform/base/text.h"
@@ -109,7 +110,7 @@ TEST_F(SettingsTest, BandWidthsFromTheRegistryKeepBothBandsOnTheScreen) {
 TEST_F(SettingsTest, ValuesFromTheRegistryAreBounded) {
     registry::WriteDword(HKEY_LOCAL_MACHINE, kSettingsKey, u"FSZoom", 0);
     uint8_t used[40] = {};
-    used[0] = 200;  // not a worksheet function
+    used[0] = kCmdInsert;  // an internal command, no worksheet function
     registry::WriteValue(HKEY_LOCAL_MACHINE, kSettingsKey, u"UsedFn", REG_BINARY, used, sizeof used);
     std::u16string longPath(400, u'x');
     registry::WriteString(HKEY_LOCAL_MACHINE, kSettingsKey, u"DocDir", longPath);

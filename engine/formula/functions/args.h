@@ -38,7 +38,7 @@ inline void PushNumberOrDate(double x, bool date) {
 }
 
 // Records an error for EvalFlushError to push; a later one replaces it.
-inline void SetPendingError(uint32_t code) { TheEvalState().pendingError = code; }
+inline void SetPendingError(uint32_t code) { EvalSetPendingError(code); }
 
 inline bool IsReference(const CellValue& v) {
     const ValueType t = v.Type();
@@ -51,7 +51,7 @@ inline bool IsReference(const CellValue& v) {
 template <class Visit>
 void WalkSheetRange(const SheetRange& ref, Visit visit) {
     int first = ref.firstSheet, last = ref.lastSheet;
-    if (!SheetRangeHasSheets(ref)) first = last = TheEvalState().current.sheet;
+    if (!SheetRangeHasSheets(ref)) first = last = EvalCurrentCell().sheet;
     if (last < first) std::swap(first, last);
     const CellRange& r = ref.range;
     for (int s = first; s <= last; ++s) {
@@ -107,12 +107,17 @@ void ForEachArgument(Visit visit) {
 // The first sheet a sheet-qualified range names: the current sheet for a
 // plain reference.
 inline int FirstSheetOf(const SheetRange& r) {
-    if (!SheetRangeHasSheets(r)) return TheEvalState().current.sheet;
+    if (!SheetRangeHasSheets(r)) return EvalCurrentCell().sheet;
     return r.firstSheet < r.lastSheet ? r.firstSheet : r.lastSheet;
 }
 
 // Whether a range names more than one sheet.
 inline bool SpansSheets(const SheetRange& r) { return SheetRangeHasSheets(r) && r.firstSheet != r.lastSheet; }
+
+// Whether a range names one cell of one sheet.
+inline bool NamesOneCell(const SheetRange& r) {
+    return !SpansSheets(r) && r.range.row1 == r.range.row2 && r.range.col1 == r.range.col2;
+}
 
 // The record of a stored row; null for a row never stored, one outside the
 // sheet, or no sheet.
@@ -164,12 +169,12 @@ private:
 // empty). The pool reference is released when this goes out of scope.
 class PoppedText {
 public:
-    PoppedText() {
+    PoppedText() : pool_(CurrentSession().stringPool) {
         EvalPopText(id_);
-        if (const void* item = PoolItem(CurrentSession().stringPool, id_)) text_ = static_cast<const WCHAR*>(item);
+        if (const void* item = PoolItem(pool_, id_)) text_ = static_cast<const WCHAR*>(item);
         length_ = wcslen(text_);
     }
-    ~PoppedText() { PoolRelease(CurrentSession().stringPool, id_); }
+    ~PoppedText() { PoolRelease(pool_, id_); }
     PoppedText(const PoppedText&) = delete;
     PoppedText& operator=(const PoppedText&) = delete;
 
@@ -177,7 +182,63 @@ public:
     const WCHAR* CStr() const { return text_; }
 
 private:
+    Pool& pool_;
     int32_t id_ = -1;
     const WCHAR* text_ = u"";
     size_t length_ = 0;
 };
+
+// Argument i of the call (0 = the first) pushed again on top, a copy with
+// its own references, for one of the pops to convert: functions that look
+// at their arguments in formula order (Ifs, Switch) read them so and drop
+// them all at the end.
+inline void PushArgument(int i) {
+    const CellValue* a = EvalArgument(i);
+    if (!a) return;
+    CellValue copy;
+    CopyValue(*a, copy);
+    EvalPushValue(copy);
+}
+
+// Argument i's value, a one-cell reference read as its cell (a reference to
+// several cells as #REF!); the caller owns the copy.
+inline CellValue ArgumentValue(int i) {
+    CellValue v;
+    PushArgument(i);
+    if (!EvalTop()) return v;
+    PopDereferenced(v);
+    return v;
+}
+
+// The range argument i names, in place; false for an argument that is no
+// reference.
+inline bool ArgumentRange(int i, SheetRange& out) {
+    const CellValue* a = EvalArgument(i);
+    return a && EvalReferenceRange(*a, out);
+}
+
+// The number of rows and columns of a range.
+inline int RangeRows(const CellRange& r) { return int(r.row2) - r.row1 + 1; }
+inline int RangeColumns(const CellRange& r) { return int(r.col2) - r.col1 + 1; }
+
+// The program of a formula cell (a CodeBlob); null when it has none.
+inline const uint8_t* FormulaProgram(const FormulaRec& formula) {
+    return static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(formula.program)));
+}
+
+// Arguments first to last - 1 in formula order, read in place: a reference
+// walked cell by cell (WalkSheetRange, fromReference true), any other value
+// as it is (a one-cell reference's value). The caller drops the arguments.
+template <class Visit>
+void ForEachArgumentInOrder(int first, int last, Visit visit) {
+    for (int i = first; i < last; ++i) {
+        SheetRange ref;
+        if (ArgumentRange(i, ref)) {
+            WalkSheetRange(ref, [&](const CellValue& v) { visit(v, true); });
+            continue;
+        }
+        CellValue v = ArgumentValue(i);
+        visit(v, false);
+        EvalReleaseValue(v);
+    }
+}

@@ -99,7 +99,7 @@ void ReadCondition(const CellValue& criterion, Condition& out) {
         if (LeadingComparison(text, out.comparison, rest)) {
             // A rest that would be a formula is compared as the whole text.
             if (rest[0] == u'=') CopyValue(criterion, out.value);
-            else ParseCellInput(out.value, rest, TheEvalState().current, nullptr, false);
+            else ParseCellInput(out.value, rest, EvalCurrentCell(), nullptr, false);
             return;
         }
     }
@@ -219,7 +219,7 @@ void DatabaseFunction(int32_t id) {
     const bool dbIsRef = EvalTop() && IsReference(*EvalTop());
     EvalPopRef3D(db);
     if (!criteriaIsRef || !dbIsRef) {
-        TheEvalState().pendingError = kNoPendingError;
+        EvalTakePendingError();
         EvalPushError(kValueErrValue);
         return;
     }
@@ -289,7 +289,7 @@ void DatabaseFunction(int32_t id) {
         }
         if (!matched) continue;
         if (!Accumulate(id, ResultAt(dbSheet, fieldCol, record), acc)) break;
-        if (TheEvalState().pendingError != kNoPendingError) break;
+        if (EvalPendingError() != kNoPendingError) break;
     }
     if (!EvalFlushError()) return;
     PushDatabaseResult(id, acc);
@@ -311,7 +311,7 @@ void CountSumIf(int32_t id) {
     refsOk = refsOk && EvalTop() && IsReference(*EvalTop());
     EvalPopRef3D(range);
     if (EvalArgCount() < 3) sumRange = range;
-    TheEvalState().pendingError = kNoPendingError;
+    EvalTakePendingError();
     if (!refsOk) {
         EvalPushError(kValueErrValue);
         return;

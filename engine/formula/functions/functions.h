@@ -41,6 +41,7 @@ void FnFloor();
 void FnEven();
 void FnOdd();
 void FnMod();
+void FnMRound();
 void FnAtan2();
 void FnLog();
 // Also the handler of the "^" operator (kOpPower).
@@ -64,12 +65,38 @@ void FnVarP();
 void FnStdev();
 void FnStdevP();
 void FnCountblank();
+void FnSumSq();
+void FnSumProduct();
+void FnSubtotal();
+
+// conditional.cpp: Excel's conditional aggregates (criteria.h).
+void FnSumifs();
+void FnCountifs();
+void FnAverageif();
+void FnAverageifs();
+void FnMaxifs();
+void FnMinifs();
+
+// statistics.cpp: order statistics and regression.
+void FnMedian();
+void FnMode();
+void FnLarge();
+void FnSmall();
+void FnRank();
+void FnPercentile();
+void FnQuartile();
+void FnSlope();
 
 // logical.cpp.
 void FnAnd();
 void FnOr();
 void FnNot();
 void FnIf();
+void FnIfError();
+void FnIfNA();
+void FnIfs();
+void FnSwitch();
+void FnXor();
 // If with its three arguments on the stack: the jump form's tail (op 2 with
 // the count less kIfJumpFormBias), which any other count answers with FALSE.
 void IfJumpTail(uint8_t count);
@@ -120,6 +147,12 @@ void FnChar();
 void FnValue();
 void FnT();
 void FnN();
+void FnText();
+void FnConcatenate();
+void FnConcat();
+void FnTextJoin();
+void FnTrim();
+void FnNumberValue();
 
 // information.cpp.
 void FnIsBlank();
@@ -132,6 +165,8 @@ void FnIsText();
 void FnIsNonText();
 void FnIsRef();
 void FnNA();
+void FnErrorType();
+void FnType();
 
 // date.cpp.
 void FnDate();
@@ -147,6 +182,14 @@ void FnNow();
 void FnToday();
 void FnDatevalue();
 void FnTimevalue();
+void FnEDate();
+void FnEoMonth();
+void FnWorkday();
+void FnNetworkDays();
+void FnDateDif();
+void FnWeekNum();
+void FnIsoWeekNum();
+void FnYearFrac();
 
 // lookup.cpp.
 void FnVLookup();
@@ -157,6 +200,12 @@ void FnColumns();
 void FnRows();
 void FnRow();
 void FnColumn();
+
+// reference.cpp: references built at run time, and XLookup.
+void FnIndirect();
+void FnOffset();
+void FnAddress();
+void FnXLookup();
 
 // database.cpp.
 void FnDsum();

@@ -47,3 +47,47 @@ void FnIsRef() {
 }
 
 void FnNA() { EvalPushError(kValueErrNA); }
+
+void FnErrorType() {
+    // Excel's numbers of the errors: #NULL! 1, #DIV/0! 2, #VALUE! 3, #REF! 4,
+    // #NAME? 5, #NUM! 6, #N/A 7; anything else is #N/A.
+    EvalDerefTop();
+    CellValue v;
+    EvalPopRaw(v);
+    OwnedValue owned(v);
+    static constexpr uint32_t kCodes[] = {kValueErrNull, kValueErrDiv0, kValueErrValue, kValueErrRef,
+                                          kValueErrName, kValueErrNum,  kValueErrNA};
+    if (v.Type() == kValueError)
+        for (int i = 0; i < 7; ++i)
+            if (v.ErrorCode() == kCodes[i]) {
+                EvalPushNumber(i + 1);
+                return;
+            }
+    EvalPushError(kValueErrNA);
+}
+
+void FnType() {
+    // 1 number (dates and empty cells too), 2 text, 4 truth value, 16 error;
+    // a reference to several cells is 64, as an array is. Never an error of
+    // its own.
+    CellValue v;
+    EvalPopRaw(v);
+    OwnedValue owned(v);
+    SheetRange r;
+    if (EvalReferenceRange(v, r) && !NamesOneCell(r)) {
+        EvalPushNumber(64);
+        return;
+    }
+    CellValue copy;
+    CopyValue(v, copy);
+    EvalPushValue(copy);
+    CellValue value;
+    PopDereferenced(value);
+    OwnedValue ownedValue(value);
+    switch (value.Type()) {
+        case kValueText: EvalPushNumber(2); break;
+        case kValueBool: EvalPushNumber(4); break;
+        case kValueError: EvalPushNumber(16); break;
+        default: EvalPushNumber(1); break;
+    }
+}

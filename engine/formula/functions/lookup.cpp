@@ -1,6 +1,8 @@
 // Lookup and reference functions: VLookup, HLookup, Match, Index, Columns,
 // Rows, Row and Column. Lookups compare with CompareValues, texts without
 // regard to case, and read never-stored cells as empty.
+#include <utility>
+
 #include "engine/text/compare.h"
 #include "engine/formula/functions/args.h"
 #include "engine/formula/functions/functions.h"
@@ -85,7 +87,7 @@ void Extent(bool rows) {
 // cell; anything else gives #REF!. No error is flushed.
 void Position(bool row) {
     if (EvalArgCount() == 0) {
-        const CellPos& at = TheEvalState().current;
+        const CellPos& at = EvalCurrentCell();
         EvalPushNumber(double(row ? at.row : at.col) + 1);
         return;
     }
@@ -153,9 +155,10 @@ void FnMatch() {
 }
 
 void FnIndex() {
+    const int count = EvalArgCount();
     int32_t area = 1, row = 0, column = 0;
-    if (EvalArgCount() >= 4) EvalPopInt(area);
-    EvalPopInt(column);
+    if (count >= 4) EvalPopInt(area);
+    if (count >= 3) EvalPopInt(column);
     EvalPopInt(row);
     SheetRange ref;
     EvalPopRef3D(ref);
@@ -166,6 +169,12 @@ void FnIndex() {
     }
     const CellRange& r = ref.range;
     const int64_t height = int64_t(r.row2) - r.row1 + 1, width = int64_t(r.col2) - r.col1 + 1;
+    // Two arguments: the position along a single row or column, as Excel
+    // takes it; an area of several rows and columns needs both.
+    if (count == 2) {
+        if (height == 1) column = std::exchange(row, 1);
+        else column = width == 1 ? 1 : 0;
+    }
     if (row < 1 || row > height || column < 1 || column > width) {
         EvalPushError(kValueErrRef);
         return;

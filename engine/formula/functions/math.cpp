@@ -2,6 +2,8 @@
 // rest of the two-argument math, and the factorial family.
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/formula/functions/args.h"
 #include "engine/formula/functions/functions.h"
@@ -241,6 +243,27 @@ void FnMod() {
     double r = std::fmod(x, d);
     if (r != 0 && (r < 0) != (d < 0)) r += d;
     PushNumberOrDate(r, xDate || dDate);
+}
+
+void FnMRound() {
+    // The multiple of `multiple` nearest to number, halves away from zero; a
+    // multiple of 0 gives 0, one of the other sign #NUM!. The quotient is
+    // taken to 15 digits first, so that 1.3 / 0.2 counts as the 6.5 it
+    // stands for.
+    double x = 0, m = 0;
+    if (!PopTwo(x, m)) return;
+    if (m == 0) {
+        EvalPushNumber(0);
+        return;
+    }
+    if ((x > 0 && m < 0) || (x < 0 && m > 0)) {
+        EvalPushError(kValueErrNum);
+        return;
+    }
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.15g", x / m);
+    const double q = std::strtod(digits, nullptr);
+    EvalPushNumber(std::floor(q + 0.5) * m);
 }
 
 void FnAtan2() {

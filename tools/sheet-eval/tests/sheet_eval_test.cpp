@@ -396,3 +396,28 @@ TEST_F(SheetEval, AFolderMissingOnTheComputerAndTheDeviceIsNamed) {
     EXPECT_TRUE(std::filesystem::exists(dev_.dir() / "Saved" / "b.lu"));
     EXPECT_TRUE(std::filesystem::exists(dev_.dir() / "Saved" / "c.lu"));
 }
+
+namespace {
+
+// The functions added for today's workbooks follow a changed input: a
+// workbook saved with its formulas, opened again with one amount changed.
+TEST_F(SheetEval, AddedFunctionsFollowAChangedInput) {
+    const std::string book = (dev_.dir() / "added.lu").string();
+    ToolResult first =
+        Run("A1: apple\nA2: avocado\nA3: banana\nB1: 10\nB2: 20\nB3: 30\n"
+            "C1: =Sumifs(B1:B3,A1:A3,\"a*\")\nC2: =Text(B1,\"0.00\")\nC3: =IfError(1/(B1-10),\"none\")\n"
+            "C4: =Indirect(\"B\"&1)\nC5: =Sum(Offset(B1,0,0,2,1))\nC6: =XLookup(10,B1:B3,A1:A3)\n"
+            "C7: =Median(B1:B3)\nC8: =EDate(B1,1)\n",
+            "--save " + book);
+    ASSERT_EQ(first.status, 0) << first.out;
+    EXPECT_NE(first.out.find("C1\tnumber\t30\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("C3\ttext\tnone\n"), std::string::npos) << first.out;
+    ToolResult second = Run("B1: 25\n", "--open " + book);
+    ASSERT_EQ(second.status, 0) << second.out;
+    for (const char* line :
+         {"C1\tnumber\t45\n", "C2\ttext\t25.00\n", "C3\tnumber\t0.06666666666666667\n", "C4\tnumber\t25\n",
+          "C5\tnumber\t45\n", "C6\terror\t!!NA\n", "C7\tnumber\t25\n", "C8\tdate\t56\n"})
+        EXPECT_NE(second.out.find(line), std::string::npos) << line << "in\n" << second.out;
+}
+
+}  // namespace

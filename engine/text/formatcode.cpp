@@ -1,0 +1,406 @@
+#include "engine/text/formatcode.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/base/text.h"
+
+std::u16string EscapeFormatText(const WCHAR* text) {
+    std::u16string out;
+    if (!text) return out;
+    for (const WCHAR* p = text; *p; ++p) {
+        if (*p != u'%' && *p != u'$') out += u'\\';
+        out += *p;
+    }
+    return out;
+}
+
+namespace {
+
+bool TextSet(const WCHAR* t) { return t && *t; }
+
+// The length of the run of letter c (any case) starting at i.
+size_t RunLength(std::u16string_view s, size_t i) {
+    char16_t c = ToLower16(s[i]);
+    size_t n = 0;
+    while (i + n < s.size() && ToLower16(s[i + n]) == c) ++n;
+    return n;
+}
+
+void CopyPatternChar(std::u16string& out, char16_t c) {
+    if (c != u'/' && c != u':') out += u'\\';
+    out += c;
+}
+
+bool StartsNoCase(std::u16string_view s, size_t i, std::u16string_view what) {
+    return s.size() - i >= what.size() && EqualNoCase(s.substr(i, what.size()), what);
+}
+
+bool IsDateTimeLetter(char16_t c) {
+    c = ToLower16(c);
+    return c == u'd' || c == u'm' || c == u'y' || c == u'h' || c == u's';
+}
+
+// A pattern's walk: runs of one field letter, and literal text that the
+// picture quoted with "'" ("''" is a quote).
+template <class Field, class Literal>
+void WalkPattern(std::u16string_view p, Field field, Literal literal) {
+    for (size_t i = 0; i < p.size();) {
+        if (p[i] != u'\'') {
+            size_t n = RunLength(p, i);
+            field(p[i], n);
+            i += n;
+            continue;
+        }
+        for (++i; i < p.size(); ++i) {
+            if (p[i] != u'\'') {
+                literal(p[i]);
+            } else if (i + 1 < p.size() && p[i + 1] == u'\'') {
+                literal(p[i++]);
+            } else {
+                ++i;
+                break;
+            }
+        }
+    }
+}
+
+// The item of a format code at i: quoted text, an escaped character, a
+// bracketed tag, a skipped pair or a single character. `text` receives what
+// the item shows literally, or a tag's content; the length is returned.
+enum class CodeItem { Char, Literal, Tag, Skip };
+size_t ReadCodeItem(std::u16string_view code, size_t i, CodeItem& kind, std::u16string& text) {
+    text.clear();
+    const char16_t c = code[i];
+    if (c == u'"' || c == u'[') {
+        // Up to the closing mark, or the end of a code that lacks one.
+        size_t end = code.find(c == u'"' ? u'"' : u']', i + 1);
+        if (end == std::u16string_view::npos) end = code.size();
+        kind = c == u'"' ? CodeItem::Literal : CodeItem::Tag;
+        text = code.substr(i + 1, end - i - 1);
+        return std::min(end + 1, code.size()) - i;
+    }
+    if (c == u'\\') {
+        kind = CodeItem::Literal;
+        if (i + 1 < code.size()) text = code[i + 1];
+        return std::min<size_t>(2, code.size() - i);
+    }
+    if (c == u'_' || c == u'*') {
+        // Room as wide as the next character, or the next character repeated
+        // to fill the cell: neither is shown by us.
+        kind = CodeItem::Skip;
+        return std::min<size_t>(2, code.size() - i);
+    }
+    kind = CodeItem::Char;
+    text = c;
+    return 1;
+}
+
+// The text a bracketed tag shows: a currency tag "[$€-407]" its symbol;
+// colours, conditions, locale tags ("[$-F800]") and elapsed-time fields
+// nothing (the latter are read by the date walk).
+std::u16string TagText(std::u16string_view tag) {
+    if (tag.size() < 2 || tag[0] != u'$') return {};
+    const size_t dash = tag.find(u'-');
+    return std::u16string(tag.substr(1, (dash == std::u16string_view::npos ? tag.size() : dash) - 1));
+}
+
+bool IsElapsedTag(std::u16string_view tag) {
+    return !tag.empty() && std::all_of(tag.begin(), tag.end(), [](char16_t c) {
+        const char16_t l = ToLower16(c);
+        return l == u'h' || l == u'm' || l == u's';
+    });
+}
+
+// The sections of a code, split at ";" outside quotes, escapes and tags.
+std::vector<std::u16string_view> CodeSections(std::u16string_view code) {
+    std::vector<std::u16string_view> sections;
+    size_t start = 0;
+    std::u16string text;
+    CodeItem kind;
+    for (size_t i = 0; i < code.size();) {
+        const size_t n = ReadCodeItem(code, i, kind, text);
+        if (kind == CodeItem::Char && code[i] == u';') {
+            sections.push_back(code.substr(start, i - start));
+            start = i + 1;
+        }
+        i += n;
+    }
+    sections.push_back(code.substr(start));
+    return sections;
+}
+
+// What a section holds outside quotes, escapes and tags.
+struct SectionShape {
+    bool text = false;        // an "@": the section for texts
+    bool dateTime = false;    // any of d, m, y, h, s, or an elapsed-time tag
+    bool general = false;     // "General", in any case
+    bool scientific = false;  // an exponent ("E+", "E-")
+};
+
+SectionShape ShapeOf(std::u16string_view section) {
+    SectionShape shape;
+    std::u16string text;
+    CodeItem kind;
+    for (size_t i = 0; i < section.size();) {
+        const size_t n = ReadCodeItem(section, i, kind, text);
+        if (kind == CodeItem::Tag && IsElapsedTag(text)) shape.dateTime = true;
+        if (kind == CodeItem::Char) {
+            const char16_t c = section[i];
+            if (StartsNoCase(section, i, u"General")) {
+                shape.general = true;
+                i += 7;
+                continue;
+            }
+            if (StartsNoCase(section, i, u"AM/PM") || StartsNoCase(section, i, u"A/P")) {
+                shape.dateTime = true;
+                i += section[i + 1] == u'/' ? 3 : 5;
+                continue;
+            }
+            if (c == u'@') shape.text = true;
+            if (IsDateTimeLetter(c)) shape.dateTime = true;
+            if ((c == u'E' || c == u'e') && i + 1 < section.size() &&
+                (section[i + 1] == u'+' || section[i + 1] == u'-'))
+                shape.scientific = true;
+        }
+        i += n;
+    }
+    return shape;
+}
+
+// A number section's prefix (before its first digit) and suffix (after its
+// last), the decimals and the thousands flag.
+struct NumberSection {
+    std::u16string prefix, suffix;
+    int decimals = 0;
+    bool thousands = false;
+};
+
+NumberSection ReadNumberSection(std::u16string_view section) {
+    NumberSection s;
+    bool digitSeen = false, afterPoint = false;
+    std::u16string text;
+    CodeItem kind;
+    auto collect = [&](std::u16string_view t) { (digitSeen ? s.suffix : s.prefix) += t; };
+    for (size_t i = 0; i < section.size();) {
+        const size_t n = ReadCodeItem(section, i, kind, text);
+        i += n;
+        if (kind == CodeItem::Literal) collect(text);
+        if (kind == CodeItem::Tag) collect(TagText(text));
+        if (kind != CodeItem::Char) continue;
+        const char16_t c = text[0];
+        if (c == u'.') {
+            afterPoint = true;
+        } else if (c == u'0' || c == u'#' || c == u'?') {
+            if (afterPoint) ++s.decimals;
+            digitSeen = true;
+            s.suffix.clear();
+        } else if (c == u',') {
+            s.thousands = true;
+        } else if (c == u'(' || c == u')' || c == u'+' || c == u'-' || c == u'%' || c == u'$' || c == u' ') {
+            collect(text);
+        }
+    }
+    // Blanks that only pad the number are no text of its own.
+    if (s.prefix.find_first_not_of(u' ') == std::u16string::npos) s.prefix.clear();
+    if (s.suffix.find_first_not_of(u' ') == std::u16string::npos) s.suffix.clear();
+    return s;
+}
+
+// A literal run for a date or time picture: quoted when it holds letters the
+// picture would take for fields.
+void AppendPictureLiteral(std::u16string& to, std::u16string_view text) {
+    const bool plain = std::none_of(text.begin(), text.end(), [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'\'';
+    });
+    if (plain) {
+        to += text;
+        return;
+    }
+    to += u'\'';
+    for (char16_t c : text) {
+        if (c == u'\'') to += u'\'';
+        to += c;
+    }
+    to += u'\'';
+}
+
+// The date and time pictures of a date/time section. Fields keep their
+// widths where the pictures have them: "dd" a leading zero, "dddd" the day's
+// name, "mmmm" the month's; an "m" run is minutes behind an hour or before
+// seconds, else the month.
+void ReadDateTimeSection(std::u16string_view section, bool hour12, std::u16string& date, std::u16string& time) {
+    bool timeSeen = false;
+    char16_t lastField = 0;
+    std::u16string text;
+    CodeItem kind;
+    // The next field letter from i on, skipping everything else.
+    auto nextField = [&](size_t i) -> char16_t {
+        std::u16string t;
+        CodeItem k;
+        while (i < section.size()) {
+            const size_t n = ReadCodeItem(section, i, k, t);
+            if (k == CodeItem::Char && IsDateTimeLetter(section[i])) return ToLower16(section[i]);
+            i += n;
+        }
+        return 0;
+    };
+    for (size_t i = 0; i < section.size();) {
+        std::u16string& to = timeSeen ? time : date;
+        const char16_t c = section[i];
+        const char16_t lower = ToLower16(c);
+        if (StartsNoCase(section, i, u"AM/PM") || StartsNoCase(section, i, u"A/P")) {
+            const bool full = StartsNoCase(section, i, u"AM/PM");
+            time += full ? u"tt" : u"t";
+            timeSeen = true;
+            i += full ? 5 : 3;
+            continue;
+        }
+        const size_t n = ReadCodeItem(section, i, kind, text);
+        if (kind == CodeItem::Tag && IsElapsedTag(text)) {
+            // Elapsed hours, minutes or seconds: the clock's field is nearest.
+            const char16_t f = ToLower16(text[0]);
+            if (f == u'h' || f == u's') timeSeen = true;
+            std::u16string& into = timeSeen ? time : date;
+            if (f == u'h') into += hour12 ? u"h" : u"H";
+            else if (f == u'm') into += u"mm";
+            else into += u"ss";
+            lastField = f;
+            i += n;
+            continue;
+        }
+        if (kind == CodeItem::Literal) {
+            AppendPictureLiteral(to, text);
+            i += n;
+            continue;
+        }
+        if (kind != CodeItem::Char) {
+            i += n;
+            continue;
+        }
+        if (lower == u'e') {
+            // Excel's "e" is the year in full (of the Gregorian calendar in
+            // the locales we have).
+            to += u"yyyy";
+            lastField = u'y';
+            i += RunLength(section, i);
+            continue;
+        }
+        if (!IsDateTimeLetter(c)) {
+            // Letters of fields we lack (eras, other calendars) show nothing.
+            const bool letter = (lower >= u'a' && lower <= u'z');
+            if (!letter) AppendPictureLiteral(to, text);
+            ++i;
+            continue;
+        }
+        const size_t run = RunLength(section, i);
+        const bool minutes = lower == u'm' && (lastField == u'h' || nextField(i + run) == u's');
+        if (lower == u'h' || lower == u's' || minutes) timeSeen = true;
+        std::u16string& into = timeSeen ? time : date;
+        switch (lower) {
+            case u'd': into += std::u16string(std::min<size_t>(run, 4), u'd'); break;
+            case u'y': into += run <= 2 ? u"yy" : u"yyyy"; break;
+            case u'm':
+                if (minutes) into += run >= 2 ? u"mm" : u"m";
+                else into += std::u16string(run >= 5 ? 3 : std::min<size_t>(run, 4), u'M');  // "mmmmm" is a letter
+                break;
+            case u'h': into += std::u16string(std::min<size_t>(run, 2), hour12 ? u'h' : u'H'); break;
+            case u's': into += run >= 2 ? u"ss" : u"s"; break;
+        }
+        lastField = lower;
+        i += run;
+    }
+}
+
+}  // namespace
+
+std::u16string NumberFormatToCode(const NumberFormatRec& f) {
+    std::u16string code;
+    if (f.kind == kFormatNumber) {
+        if (f.general) return u"General";
+        std::u16string digits = f.thousands ? u"#,##0" : u"0";
+        if (f.decimals > 0) digits += u"." + std::u16string(f.decimals, u'0');
+        code = EscapeFormatText(f.PositivePrefix()) + digits + EscapeFormatText(f.PositiveSuffix());
+        const WCHAR* np = f.NegativePrefix();
+        const WCHAR* ps = f.PositiveSuffix();
+        const WCHAR* ns = f.NegativeSuffix();
+        bool suffixesAgree = (!TextSet(ps) && !TextSet(ns)) ||
+                             (TextSet(ps) && TextSet(ns) && std::u16string_view(ps) == std::u16string_view(ns));
+        bool omit = TextSet(np) && std::u16string_view(np) != u"-" && !TextSet(f.PositivePrefix()) && suffixesAgree;
+        if (!omit) code += u";" + EscapeFormatText(np) + digits + EscapeFormatText(ns);
+        return code;
+    }
+    if (f.kind == kFormatDateTime) {
+        auto literal = [&](char16_t c) { CopyPatternChar(code, c); };
+        const std::u16string_view date = f.DatePattern() ? std::u16string_view(f.DatePattern()) : std::u16string_view();
+        WalkPattern(
+            date,
+            [&](char16_t c, size_t n) {
+                switch (c) {
+                    case u'd': code += std::u16string(std::min<size_t>(n, 4), u'd'); break;
+                    case u'M': code += std::u16string(std::min<size_t>(n, 4), u'm'); break;
+                    case u'y': code += n <= 2 ? u"yy" : u"yyyy"; break;
+                    default:
+                        for (size_t k = 0; k < n; ++k) literal(c);
+                }
+            },
+            literal);
+        const std::u16string_view time = f.TimePattern() ? std::u16string_view(f.TimePattern()) : std::u16string_view();
+        WalkPattern(
+            time,
+            [&](char16_t c, size_t n) {
+                switch (ToLower16(c)) {
+                    case u'h': code += n >= 2 ? u"hh" : u"h"; break;
+                    case u'm': code += n >= 2 ? u"mm" : u"m"; break;
+                    case u's': code += n >= 2 ? u"ss" : u"s"; break;
+                    case u't': code += n >= 2 ? u"AM/PM" : u"A/P"; break;
+                    default:
+                        for (size_t k = 0; k < n; ++k) literal(c);
+                }
+            },
+            literal);
+        return code;
+    }
+    return u"@";
+}
+
+// Each code is read as the nearest format we can show: General in any case;
+// the section for texts and any third section ignored; locale, colour and
+// condition tags dropped (a currency tag keeps its symbol); an exponent
+// shown as General; quoted and escaped text as prefix or suffix; date fields
+// with their widths and names.
+void CodeToNumberFormat(std::u16string_view code, NumberFormatRec& out) {
+    std::vector<std::u16string_view> sections = CodeSections(code);
+    std::vector<std::u16string_view> shown;  // the positive and the negative section
+    for (std::u16string_view s : sections)
+        if (!ShapeOf(s).text && shown.size() < 2) shown.push_back(s);
+    if (shown.empty()) {
+        MakeTextFormat(out);
+        return;
+    }
+    const SectionShape shape = ShapeOf(shown[0]);
+    if (shape.dateTime) {
+        bool hour12 = false;
+        for (size_t i = 0; i < shown[0].size(); ++i)
+            hour12 = hour12 || StartsNoCase(shown[0], i, u"AM/PM") || StartsNoCase(shown[0], i, u"A/P");
+        std::u16string date, time;
+        ReadDateTimeSection(shown[0], hour12, date, time);
+        MakeDateTimeFormat(out, date.empty() ? nullptr : date.c_str(), time.empty() ? nullptr : time.c_str());
+        return;
+    }
+    if (shape.general || shape.scientific) {
+        MakeNumberFormat(out, true, false, 0, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    const NumberSection positive = ReadNumberSection(shown[0]);
+    NumberSection negative;
+    if (shown.size() > 1) {
+        negative = ReadNumberSection(shown[1]);
+    } else {
+        negative.prefix = u"-" + positive.prefix;
+        negative.suffix = positive.suffix;
+    }
+    auto opt = [](const std::u16string& t) { return t.empty() ? nullptr : t.c_str(); };
+    MakeNumberFormat(out, false, positive.thousands, positive.decimals, opt(positive.prefix), opt(positive.suffix),
+                     opt(negative.prefix), opt(negative.suffix));
+}
