@@ -3,7 +3,6 @@
 #include <cairo.h>
 
 #include <atomic>
-#include <cassert>
 #include <cstring>
 #include <mutex>
 #include <type_traits>
@@ -169,26 +168,6 @@ int ScreenHeight() { return g_screenHeight.load(std::memory_order_relaxed); }
 void SetScreenSize(int width, int height) {
     g_screenWidth.store(width, std::memory_order_relaxed);
     g_screenHeight.store(height, std::memory_order_relaxed);
-}
-
-namespace {
-const cairo_user_data_key_t kScaleKey{};
-}  // namespace
-
-PixelScale SurfaceScale(cairo_surface_t* surface) {
-    const auto* factor =
-        surface ? static_cast<const double*>(cairo_surface_get_user_data(surface, &kScaleKey)) : nullptr;
-    return PixelScale{factor ? *factor : 1};
-}
-
-void SetSurfaceScale(cairo_surface_t* surface, double factor) {
-    assert(factor >= 1);
-    if (factor <= 1) {
-        cairo_surface_set_user_data(surface, &kScaleKey, nullptr, nullptr);
-        return;
-    }
-    cairo_surface_set_user_data(surface, &kScaleKey, new double(factor),
-                                [](void* kept) { delete static_cast<double*>(kept); });
 }
 
 HDC CreateSurfaceDC(cairo_surface_t* surface, POINT origin, const RECT& visible) {
