@@ -17,6 +17,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -191,6 +192,11 @@ public:
         // The click that brings the window to the front also does what it
         // was aimed at, as on the desktop (SDL drops it otherwise).
         g_sdl.SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // The window's pixels go straight to the X server. SDL would otherwise
+        // hand them on through an OpenGL renderer of its own, which after a
+        // resize made before the first frame kept the old height and showed
+        // the screen shifted by the difference.
+        g_sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         shownTitle_ = title_ ? title_() : "Handheld";
         restoredWidth_ = screen::Width();
         restoredHeight_ = screen::Height();

@@ -40,8 +40,8 @@ uint32_t Rgb(const gdi::Image& image, int x, int y);
 class Desktop : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool :
-             {"/usr/bin/openbox", "/usr/bin/xdotool", "/usr/bin/xclip", "/usr/bin/import", "/usr/bin/xmessage"})
+        for (const char* tool : {"/usr/bin/openbox", "/usr/bin/xdotool", "/usr/bin/xclip", "/usr/bin/import",
+                                 "/usr/bin/xmessage", "/usr/bin/xprop"})
             if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup --test)";
         int number = 0;
         xvfb_ = display::testing::StartXvfb(&number, "1600x1200");
@@ -55,6 +55,15 @@ protected:
                 {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0"}};
         wm_ = std::make_unique<device::Child>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, "",
                                               device::ChildStderr::Discard, env_);
+        // A window mapped while openbox is still taking the screen may never
+        // be mapped, and SDL waits for that without end: Lumo starts once
+        // openbox has announced itself on the root window.
+        for (int i = 0; i < 300; ++i) {
+            if (Tool({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
+                std::string::npos)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
     void TearDown() override {
         if (lumo_) lumo_->Kill(SIGTERM);
@@ -108,13 +117,15 @@ protected:
     }
 
     // The desktop window once Lumo has drawn its screen into it whole (the
-    // taskbar's left end shows at the window's bottom): a loaded machine's
+    // taskbar's left end shows at the window's bottom), and once it has the
+    // size asked for, where one is: a loaded machine's window manager and
     // Lumo may take seconds after a start or a resize.
-    gdi::Image ShotWhenDrawn(const std::string& window, const std::string& name) {
+    gdi::Image ShotWhenDrawn(const std::string& window, const std::string& name, int width = 0, int height = 0) {
         gdi::Image shot;
         for (int i = 0; i < 150; ++i) {
             shot = Shot(window, name);
-            if (shot.height > 2 && Rgb(shot, 2, shot.height - 2) == 0x000080u &&
+            const bool sized = width == 0 || (shot.width == width && shot.height == height);
+            if (sized && shot.height > 2 && Rgb(shot, 2, shot.height - 2) == 0x000080u &&
                 Rgb(shot, shot.width - 2, shot.height - 2) == 0x000080u)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -161,7 +172,7 @@ TEST_F(Desktop, TheWindowResizedOrMaximisedLaysLumoOutToItsSize) {
     ASSERT_FALSE(window.empty()) << LumoSaid();
     for (auto [width, height] : {std::pair{1280, 800}, std::pair{800, 480}}) {
         Tool({"/usr/bin/xdotool", "windowsize", "--sync", window, std::to_string(width), std::to_string(height)});
-        ExpectLaidOutTo(ShotWhenDrawn(window, "resized"), width, height, "resized");
+        ExpectLaidOutTo(ShotWhenDrawn(window, "resized", width, height), width, height, "resized");
     }
     // Maximised with a double click on the title bar, as openbox does it.
     const std::string where = Tool({"/usr/bin/xwininfo", "-id", window}).out;
@@ -170,8 +181,12 @@ TEST_F(Desktop, TheWindowResizedOrMaximisedLaysLumoOutToItsSize) {
     const int left = std::stoi(where.substr(atX + 22)), top = std::stoi(where.substr(atY + 22));
     Tool({"/usr/bin/xdotool", "mousemove", std::to_string(left + 100), std::to_string(top - 10), "click", "--repeat",
           "2", "1"});
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // openbox maximises it
-    const gdi::Image maximised = ShotWhenDrawn(window, "maximised");
+    // openbox maximises it, in its own time on a loaded machine.
+    gdi::Image maximised;
+    for (int i = 0; i < 30 && maximised.width <= 1500; ++i) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        maximised = ShotWhenDrawn(window, "maximised");
+    }
     EXPECT_GT(maximised.width, 1500);
     EXPECT_GT(maximised.height, 1000);
     ExpectLaidOutTo(maximised, maximised.width, maximised.height, "maximised");
@@ -183,7 +198,7 @@ TEST_F(Desktop, TheScreensSizeIsKeptForTheNextStart) {
     std::string window = StartLumo("240x320");
     ASSERT_FALSE(window.empty()) << LumoSaid();
     Tool({"/usr/bin/xdotool", "windowsize", "--sync", window, "800", "480"});
-    ExpectLaidOutTo(ShotWhenDrawn(window, "resized"), 800, 480, "resized");
+    ExpectLaidOutTo(ShotWhenDrawn(window, "resized", 800, 480), 800, 480, "resized");
     Tool({"/usr/bin/xdotool", "key", "--window", window, "alt+F4"});  // openbox closes it
     ASSERT_EQ(lumo_->Finish(std::chrono::seconds(60)).status, 0);
     lumo_.reset();
@@ -194,7 +209,7 @@ TEST_F(Desktop, TheScreensSizeIsKeptForTheNextStart) {
     registry::CloseForTesting();
     window = StartLumo("");
     ASSERT_FALSE(window.empty()) << LumoSaid();
-    ExpectLaidOutTo(ShotWhenDrawn(window, "restored"), 800, 480, "restored");
+    ExpectLaidOutTo(ShotWhenDrawn(window, "restored", 800, 480), 800, 480, "restored");
 }
 
 // A hundred words, each typed and followed at once (the last key and the
