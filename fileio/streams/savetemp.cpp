@@ -12,6 +12,7 @@
 #include "platform/kernel/handles.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/save_file.h"
 
 namespace {
 
@@ -22,6 +23,9 @@ constexpr int kTemporaryNames = 64;
 // that has gone, so the next save of the target can tell it from one that
 // another running program is writing.
 constexpr char16_t kTemporaryMark[] = u".~";
+// The longest suffix a temporary's name takes after the target's: the mark,
+// a process id of ten digits, a dot and a number below kTemporaryNames.
+constexpr size_t kTemporarySuffixBytes = 2 + 10 + 1 + 2;
 
 size_t FolderEnd(const std::u16string& path) {
     size_t slash = path.find_last_of(u"\\/");
@@ -55,9 +59,14 @@ bool StaleSuffix(std::u16string_view suffix) {
     return GetLastError() == ERROR_INVALID_PARAMETER;
 }
 
-// Deletes the temporaries of `path` that earlier saves left behind; folders
-// and the temporaries of running programs stay.
-void RemoveStaleTemporaries(const std::u16string& path) {
+// The target's path as its temporaries begin: a name near the host's limit
+// is cut so that theirs still fit.
+std::u16string TemporaryStem(const std::u16string& path) { return files::TemporaryStem(path, kTemporarySuffixBytes); }
+
+// Deletes the temporaries of `target` that earlier saves left behind;
+// folders and the temporaries of running programs stay.
+void RemoveStaleTemporaries(const std::u16string& target) {
+    const std::u16string path = TemporaryStem(target);
     const std::u16string folder = path.substr(0, FolderEnd(path));
     const std::u16string prefix = path.substr(folder.size()) + kTemporaryMark;
     WIN32_FIND_DATAW found{};
@@ -77,8 +86,9 @@ void RemoveStaleTemporaries(const std::u16string& path) {
 bool CreateTemporary(const std::u16string& path, bool makeFolder, std::u16string& temporary) {
     bool folderMade = !makeFolder;
     RemoveStaleTemporaries(path);
+    const std::u16string stem = TemporaryStem(path);
     for (int n = 0; n < kTemporaryNames;) {
-        temporary = path + kTemporaryMark + FormatW(u"%u.%d", unsigned(GetCurrentProcessId()), n);
+        temporary = stem + kTemporaryMark + FormatW(u"%u.%d", unsigned(GetCurrentProcessId()), n);
         HANDLE h =
             CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
@@ -108,14 +118,10 @@ std::u16string SaveTarget(const WCHAR* path) {
 }
 
 // Gives the temporary the permissions of the file it replaces: a save keeps a
-// private workbook private.
+// private workbook private. By the folders' descriptors, never by a host path
+// that could lead elsewhere by the time it is used.
 void KeepPermissions(const std::u16string& temporary, const std::u16string& target) {
-    std::error_code ec;
-    const std::filesystem::path from = device::HostPath(target), to = device::HostPath(temporary);
-    if (from.empty() || to.empty()) return;
-    const std::filesystem::file_status status = std::filesystem::status(from, ec);
-    if (!ec && std::filesystem::is_regular_file(status))
-        std::filesystem::permissions(to, status.permissions(), std::filesystem::perm_options::replace, ec);
+    files::CopyPermissions(target, temporary);
 }
 
 }  // namespace
@@ -131,7 +137,8 @@ void SaveThroughTemporary(const WCHAR* givenPath, int cannotCreate, bool makeFol
     // A target that cannot be replaced is refused before anything is written.
     DWORD attributes = GetFileAttributesW(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
-        SetAppError(cannotCreate);
+        // A file the user may not change is said to be read-only, not to be one that cannot be made.
+        SetAppError(attributes & FILE_ATTRIBUTE_DIRECTORY ? cannotCreate : kErrReadOnly);
         return;
     }
     std::u16string temporary;
@@ -146,8 +153,10 @@ void SaveThroughTemporary(const WCHAR* givenPath, int cannotCreate, bool makeFol
     }
     KeepPermissions(temporary, target);
     if (!MoveFileExW(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING)) {
+        const DWORD now = GetFileAttributesW(path);
         DeleteFileW(temporary.c_str());
-        SetAppError(cannotCreate);
+        const bool readOnly = now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_READONLY);
+        SetAppError(readOnly ? kErrReadOnly : cannotCreate);
     }
 }
 

@@ -17,9 +17,9 @@ class FileStream;
 // pending afterwards and is deleted otherwise. Temporaries that saves killed
 // earlier left beside path are deleted first. A path that is a symbolic link
 // inside the device saves to the link's target.
-// A target that is a folder or read-only is refused before anything is
-// written. `cannotCreate` is the error for a file that cannot be made or put
-// in place.
+// A target that is a folder or read-only (to this user: see files.h) is
+// refused before anything is written, a read-only one with kErrReadOnly.
+// `cannotCreate` is the error for a file that cannot be made or put in place.
 void SaveThroughTemporary(const WCHAR* path, int cannotCreate, bool makeFolder,
                           const std::function<void(const WCHAR* temporary)>& write);
 

@@ -273,3 +273,20 @@ TEST(XmlScan, DeepNesting) {
 }
 
 }  // namespace
+
+// A tag of many attributes: each name once is taken, as expat takes it; one
+// name twice is refused wherever the two stand, names that only begin alike
+// included.
+TEST(XmlScan, ManyAttributesEachNameOnce) {
+    std::string tag = "<c", events = "<c";
+    for (int i = 0; i < 3000; ++i) {
+        tag += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+        events += " a" + std::to_string(i) + "=" + std::to_string(i);
+    }
+    EXPECT_EQ(Scan(tag + "/>", 4096), events + "></c>");
+    EXPECT_EQ(Expat(tag + "/>"), events + "></c>");
+    for (const char* twice : {" a0=\"x\"", " a2999='x'", " a1500=\"\""}) {
+        EXPECT_EQ(Scan(tag + twice + "/>", 4096), "!bad") << twice;
+        EXPECT_EQ(Scan(std::string("<c") + twice + tag.substr(2) + "/>", 4096), "!bad") << twice;
+    }
+}

@@ -136,6 +136,25 @@ bool SameName(const char* a, const char* b) {
     return false;
 }
 
+// Whether two of a tag's attributes (name, value pairs) have one name. A
+// few are compared pair by pair; a great many are sorted by name first, so
+// that a hostile tag of half a million costs n log n, not n squared.
+bool RepeatsName(const std::vector<const char*>& attrs) {
+    constexpr size_t kPairwise = 16;
+    const size_t count = attrs.size() / 2;
+    if (count <= kPairwise) {
+        for (size_t a = 0; a < attrs.size(); a += 2)
+            for (size_t b = a + 2; b < attrs.size(); b += 2)
+                if (SameName(attrs[a], attrs[b])) return true;
+        return false;
+    }
+    std::vector<std::string_view> names;
+    names.reserve(count);
+    for (size_t a = 0; a < attrs.size(); a += 2) names.emplace_back(attrs[a]);
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) != names.end();
+}
+
 // Writes the UTF-8 of a code point XML allows at w and moves w past it;
 // false for any other.
 bool PutChar(char*& w, uint32_t c) {
@@ -543,11 +562,10 @@ XmlScanner::Step XmlScanner::StartTag(bool) {
             }
         }
         *w++ = 0;
-        for (size_t k = 0; k < attrs_.size(); k += 2)
-            if (SameName(attrs_[k], name)) return Step(kBad);
         attrs_.push_back(name);
         attrs_.push_back(value);
     }
+    if (RepeatsName(attrs_)) return Step(kBad);
     assert(size_t(w - t) <= i - pos_);
     attrs_.push_back(nullptr);
     rootSeen_ = true;

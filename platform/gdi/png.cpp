@@ -14,6 +14,8 @@
 #include "platform/gdi/objects.h"
 #include "platform/gdi/surface.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/handles.h"
 #include "platform/kernel/paths.h"
 
 using namespace gdi::detail;
@@ -158,19 +160,22 @@ bool IsSystemIcon(HINSTANCE module, LPCWSTR name) {
 }
 
 std::vector<uint8_t> ReadFileBytes(LPCWSTR name) {
-    // Picture files are handheld paths: they resolve inside the device root
-    // (case-insensitively, never leaving it).
-    std::filesystem::path path = device::HostPath(name);
-    if (path.empty()) return {};
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return {};
-    f.seekg(0, std::ios::end);
-    auto size = f.tellg();
-    if (size <= 0 || size > (64 << 20)) return {};
-    f.seekg(0);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    f.read(reinterpret_cast<char*>(bytes.data()), size);
-    return f ? bytes : std::vector<uint8_t>{};
+    // Picture files are handheld paths, read through the device's files:
+    // they resolve inside the device root or a mapped folder (case-
+    // insensitively, never leaving it, whatever is swapped meanwhile).
+    HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    DWORD high = 0;
+    const DWORD low = GetFileSize(file, &high);
+    const uint64_t size = (uint64_t(high) << 32) | low;
+    std::vector<uint8_t> bytes;
+    if (low != INVALID_FILE_SIZE && size > 0 && size <= (64u << 20)) {
+        bytes.resize(size_t(size));
+        DWORD read = 0;
+        if (!ReadFile(file, bytes.data(), DWORD(size), &read, nullptr) || read != size) bytes.clear();
+    }
+    CloseHandle(file);
+    return bytes;
 }
 
 std::span<const uint8_t> FindBytes(HINSTANCE module, UINT type, LPCWSTR name) {

@@ -1,5 +1,6 @@
 #include "platform/kernel/device.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,14 +20,17 @@ namespace {
 std::mutex g_mutex;
 std::filesystem::path g_root;
 bool g_rootIsFresh = false;  // the root was laid out as a new device
+std::string g_rootProblem;   // why the root's folder could not be made, when it could not
 
 // Creates `dir` (and the folders above it); a device folder made here is
-// the user's alone.
-void CreateRootFolder(const std::filesystem::path& dir) {
+// the user's alone. Why it could not be made, or empty.
+std::string CreateRootFolder(const std::filesystem::path& dir) {
     std::error_code ec;
     const bool existed = std::filesystem::exists(dir, ec);
     std::filesystem::create_directories(dir, ec);
+    if (ec) return ec.message();
     if (!existed) ::chmod(dir.c_str(), 0700);
+    return {};
 }
 
 }  // namespace
@@ -39,6 +43,8 @@ std::filesystem::path DefaultRoot() {
     } else if (const char* home = std::getenv("HOME"); home && *home) {
         data = std::filesystem::path(home) / ".local" / "share";
     } else if (const struct passwd* user = ::getpwuid(::geteuid()); user && user->pw_dir && *user->pw_dir) {
+        // No HOME: the home folder the user database gives, the user's own
+        // as the one a login would have set.
         data = std::filesystem::path(user->pw_dir) / ".local" / "share";
     } else {
         return {};
@@ -103,12 +109,16 @@ void WriteFreshShortcuts(const std::filesystem::path& dir) {
 // The folders of a fresh device.
 constexpr const char* kLayout[] = {"Windows", "My Documents", "Program Files", "Flash Disk"};
 
-bool EnsureLayout(const std::filesystem::path& dir) {
+namespace {
+
+// A fresh layout that a program's start has not yet given its settings (see
+// SetRoot); in ".system".
+constexpr char kUnsettled[] = "unsettled";
+
+}  // namespace
+
+bool EnsureLayout(const std::filesystem::path& dir, bool atStart) {
     std::error_code ec;
-    // A device without "\Windows" is new; one whose user removed shortcuts keeps them removed.
-    bool fresh = !std::filesystem::exists(dir / "Windows", ec);
-    for (const char* sub : kLayout) std::filesystem::create_directories(dir / sub, ec);
-    if (fresh) WriteFreshShortcuts(dir);
     // The layer's own state (registry, clipboard, windows) is for this user's
     // eyes only.
     const std::filesystem::path system = dir / ".system";
@@ -118,7 +128,25 @@ bool EnsureLayout(const std::filesystem::path& dir) {
             (info.st_mode & 077))
             ::chmod(system.c_str(), 0700);
     }
-    return fresh;
+    // A device without "\Windows" is new; one whose user removed shortcuts keeps them removed.
+    const bool fresh = !std::filesystem::exists(dir / "Windows", ec);
+    const std::filesystem::path unsettled = system / kUnsettled;
+    if (fresh && atStart) {
+        // Marked before anything is laid out: a start that cannot even mark
+        // it (a full disk) lays nothing out, so the next start is fresh again.
+        const int fd = ::open(unsettled.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        ::close(fd);
+    }
+    for (const char* sub : kLayout) std::filesystem::create_directories(dir / sub, ec);
+    if (fresh) WriteFreshShortcuts(dir);
+    struct stat mark {};
+    return fresh || (atStart && ::lstat(unsettled.c_str(), &mark) == 0);
+}
+
+void SettleFreshLayout() {
+    const std::filesystem::path& root = Root();
+    if (!root.empty()) ::unlink((root / ".system" / kUnsettled).c_str());
 }
 
 bool LooksLaidOut(const std::filesystem::path& dir) {
@@ -132,8 +160,21 @@ bool LooksLaidOut(const std::filesystem::path& dir) {
 bool CheckRoot(std::string* error) {
     const std::filesystem::path& root = Root();
     std::string why;
+    std::string problem;
+    {
+        std::lock_guard lock(g_mutex);
+        problem = g_rootProblem;
+    }
+    struct stat info {};
     if (root.empty()) {
         why = "no device folder: set HOME, XDG_DATA_HOME or DEVICE_ROOT, or give --device DIR";
+    } else if (::stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        // A home folder that is read-only, missing or no folder at all.
+        const char* home = std::getenv("HOME");
+        why = "cannot make the device folder " + root.string() + ": " +
+              (problem.empty() ? std::string("it is no folder") : problem);
+        if (!home || !*home) why += " (HOME is not set: the home folder is the one the user database gives)";
+        why += "; give --device DIR, or set DEVICE_ROOT, XDG_DATA_HOME or HOME to a folder you may write";
     } else {
         for (const std::filesystem::path& p : {root, root / ".system", root / ".system" / "registry.sqlite3"}) {
             why = UnsafeBecause(p);
@@ -151,27 +192,28 @@ const std::filesystem::path& Root() {
         std::error_code ec;
         std::filesystem::path root = DefaultRoot();
         if (root.empty()) return g_root;
-        CreateRootFolder(root);
+        g_rootProblem = CreateRootFolder(root);
         g_root = std::filesystem::weakly_canonical(root, ec);
         if (g_root.empty()) g_root = root;
-        g_rootIsFresh = EnsureLayout(g_root);
+        g_rootIsFresh = EnsureLayout(g_root, true);
     }
     return g_root;
 }
 
-void SetRoot(const std::filesystem::path& dir) {
+void SetRoot(const std::filesystem::path& dir, bool atStart) {
     std::error_code ec;
-    CreateRootFolder(dir);
+    const std::string problem = CreateRootFolder(dir);
     std::filesystem::path canon = std::filesystem::weakly_canonical(dir, ec);
     // A new folder, or one already laid out, gets the device's folders; a
     // folder of other files made the root only to read them (xls-dump's) is
     // left as it was.
     const std::filesystem::path& root = canon.empty() ? dir : canon;
     const bool device = std::filesystem::is_empty(root, ec) || LooksLaidOut(root);
-    const bool fresh = device && EnsureLayout(root);
+    const bool fresh = device && EnsureLayout(root, atStart);
     std::lock_guard lock(g_mutex);
     g_root = canon.empty() ? dir : canon;
     g_rootIsFresh = fresh;
+    g_rootProblem = problem;
 }
 
 bool TakeFreshLayout() {

@@ -66,7 +66,7 @@ bool ApplyCommandLine(int& argc, char** argv, std::string* error) {
         }
         if (!IsDeviceFolder(value, error)) return false;
         chosen = true;
-        SetRoot(value);
+        SetRoot(value, true);
         for (int j = i; j + consumed <= argc; ++j) argv[j] = argv[j + consumed];
         argc -= consumed;
         --i;
@@ -78,8 +78,9 @@ bool ApplyCommandLine(int& argc, char** argv, std::string* error) {
     const char* environment = std::getenv("DEVICE_ROOT");
     const bool defaultDevice = !chosen && !(environment && *environment);
     if (TakeFreshLayout()) {
-        AddCard(kStorageCard);
-        nls::AdoptHostLanguages(nls::HostLanguagesOf(variable));
+        // Settled only once all of it is in: a start that fails here (a full
+        // disk) leaves the device fresh for the next one.
+        if (AddCard(kStorageCard) && nls::AdoptHostLanguages(nls::HostLanguagesOf(variable))) SettleFreshLayout();
     } else if (defaultDevice && nls::FollowHostLanguages(nls::HostLanguagesOf(variable))) {
         // The default device is the desktop user's: it speaks the desktop's
         // language at each start (unless the user chose one in Lexshift),

@@ -78,6 +78,12 @@ bool HoldsFiles(const std::filesystem::path& dir) {
 }  // namespace
 
 bool DocumentPath(const std::string& name, std::u16string* handheld, std::string* error) {
+    // The device names its files in Unicode: a name of other bytes would
+    // reach another file, or make one under another name.
+    if (Utf16ToUtf8(Utf8ToUtf16(name)) != name) {
+        if (error) *error = name + ": the name is not UTF-8, and the device's names are; rename the file";
+        return false;
+    }
     if (!IsHostName(name)) {
         *handheld = Utf8ToUtf16(name);
         return true;

@@ -21,7 +21,8 @@ namespace device {
 //   holds a "/" and its folder exists under the current folder; or
 //   is a plain name of an entry in the current folder.
 // False, with the reason in *error, when a host path's folder is missing,
-// cannot be mapped, or lies in the device's own state.
+// cannot be mapped, or lies in the device's own state, or when the name is
+// not UTF-8 (the device's names are Unicode: it would name another file).
 bool DocumentPath(const std::string& name, std::u16string* handheld, std::string* error);
 
 // The name that reaches the same document in a later run, for lists that

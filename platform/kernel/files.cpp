@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,14 +22,24 @@
 
 namespace device::detail {
 
-bool StatEntry(const std::filesystem::path& path, int fd, EntryInfo* info) {
-    struct statx sx;
-    int rc = fd >= 0 ? ::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx)
-                     : ::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx);
-    if (rc != 0) return false;
+bool MayWrite(int dir, const char* name, unsigned mode) {
+    // A file with no write bit at all is read-only even to the superuser,
+    // whom the kernel lets write anything.
+    if (!(mode & 0222)) return false;
+    // Whoever may write it, by its owner, group and others' bits, a mount
+    // that is read-only or an attribute that makes it so: the kernel's
+    // answer for this process's effective ids and capabilities.
+    const int flags = AT_EACCESS | AT_SYMLINK_NOFOLLOW | (*name ? 0 : AT_EMPTY_PATH);
+    return ::faccessat(dir, name, W_OK, flags) == 0;
+}
+
+namespace {
+
+// What statx told of an entry; `dir` and `name` reach it for the write check.
+bool Describe(const struct statx& sx, int dir, const char* name, EntryInfo* info) {
     info->directory = S_ISDIR(sx.stx_mode);
     info->special = !S_ISDIR(sx.stx_mode) && !S_ISREG(sx.stx_mode);
-    info->writable = (sx.stx_mode & S_IWUSR) != 0;
+    info->writable = info->directory || MayWrite(dir, name, sx.stx_mode);
     info->size = info->directory ? 0 : sx.stx_size;
     info->device = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
     info->inode = sx.stx_ino;
@@ -37,6 +48,24 @@ bool StatEntry(const std::filesystem::path& path, int fd, EntryInfo* info) {
     info->accessed = ToFileTime(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
     info->created = (sx.stx_mask & STATX_BTIME) ? ToFileTime(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : info->written;
     return true;
+}
+
+}  // namespace
+
+bool StatEntry(int fd, EntryInfo* info) {
+    struct statx sx;
+    return ::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0 && Describe(sx, fd, "", info);
+}
+
+bool StatEntryAt(int dir, const std::string& name, EntryInfo* info) {
+    struct statx sx;
+    if (::statx(dir, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+    if (S_ISLNK(sx.stx_mode)) {
+        // The walk followed every link before; one here came since.
+        errno = ELOOP;
+        return false;
+    }
+    return Describe(sx, dir, name.c_str(), info);
 }
 
 DWORD AttributesOf(const std::filesystem::path& host, const EntryInfo& info) {
@@ -73,6 +102,7 @@ DWORD NotFound(const ResolvedPath& r) { return r.parentExists ? ERROR_FILE_NOT_F
 
 namespace {
 
+using device::PlacedPath;
 using device::ResolvedPath;
 using device::detail::EntryInfo;
 
@@ -160,8 +190,8 @@ bool IsOpenAnywhere(int fd) {
 // Runs `action` on a file that nobody has open, with the gate held so that no
 // open slips in between; ERROR_SHARING_VIOLATION otherwise.
 template <class F>
-bool WhenNotOpen(const std::filesystem::path& host, F action) {
-    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+bool WhenNotOpen(const PlacedPath& p, F action) {
+    int fd = device::OpenBeneath(p.folder.get(), p.name.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) return action();  // unreadable or a link: nobody can hold our locks on it
     bool ok;
     {
@@ -198,8 +228,8 @@ bool IsSpecial(mode_t mode) { return !S_ISREG(mode) && !S_ISDIR(mode) && !S_ISLN
 
 // Opens an existing entry without waiting (a pipe swapped in since it was
 // looked at would block the open) and keeps it only when it is a file.
-int OpenRegular(const std::filesystem::path& host, int mode) {
-    const int fd = ::open(host.c_str(), mode | O_NONBLOCK);
+int OpenRegular(const PlacedPath& p, int mode) {
+    const int fd = device::OpenBeneath(p.folder.get(), p.name.c_str(), mode | O_NONBLOCK);
     if (fd < 0) return fd;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -211,12 +241,19 @@ int OpenRegular(const std::filesystem::path& host, int mode) {
     return fd;
 }
 
-bool Resolve(LPCWSTR path, ResolvedPath* r, bool followLink = true) {
+// Every call below acts relative to the folder the walk found (paths.h),
+// never by the host path again.
+bool Place(LPCWSTR path, PlacedPath* p, bool followLink = true) {
     if (!path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    return device::ResolvePath(path, r, followLink);
+    return device::PlacePath(path, p, followLink);
+}
+
+// lstat of a placed entry.
+bool LStatAt(const PlacedPath& p, struct stat* st) {
+    return ::fstatat(p.folder.get(), p.name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Why an entry that is there cannot be opened as asked; ERROR_SUCCESS when it can.
@@ -234,14 +271,15 @@ HANDLE OpenFile(LPCWSTR path, DWORD access, DWORD share, DWORD disposition, DWOR
         return INVALID_HANDLE_VALUE;
     }
     bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
-    int mode = (WantsWrite(access) || truncates ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW;
+    int mode = WantsWrite(access) || truncates ? O_RDWR : O_RDONLY;
     // Another try covers a file made or removed by another process in between.
     DWORD raced = ERROR_FILE_NOT_FOUND;
     for (int attempt = 0; attempt < 3; ++attempt) {
         // A new file is made only where nothing is, not even a link: what a
         // link leads to is never created or opened through it.
-        ResolvedPath r;
-        if (!Resolve(path, &r, disposition != CREATE_NEW)) return INVALID_HANDLE_VALUE;
+        PlacedPath p;
+        if (!Place(path, &p, disposition != CREATE_NEW)) return INVALID_HANDLE_VALUE;
+        const ResolvedPath& r = p.resolved;
         if (r.isLink) {
             SetLastError(ERROR_FILE_EXISTS);
             return INVALID_HANDLE_VALUE;
@@ -254,19 +292,23 @@ HANDLE OpenFile(LPCWSTR path, DWORD access, DWORD share, DWORD disposition, DWOR
         bool existed = r.exists;
         if (existed) {
             EntryInfo info;
-            if (!device::detail::StatEntry(r.host, -1, &info)) continue;  // removed meanwhile
+            if (!device::detail::StatEntryAt(p.folder.get(), p.name, &info)) {
+                if (errno == ENOENT) continue;  // removed meanwhile
+                FailErrno(errno);
+                return INVALID_HANDLE_VALUE;
+            }
             if (const DWORD error = RefusalOfExisting(info, disposition, WantsWrite(access) || truncates)) {
                 SetLastError(error);
                 return INVALID_HANDLE_VALUE;
             }
-            fd = OpenRegular(r.host, mode);
+            fd = OpenRegular(p, mode);
             if (fd < 0 && errno == ENOENT) continue;
         } else {
             if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING || !r.parentExists) {
                 SetLastError(device::detail::NotFound(r));
                 return INVALID_HANDLE_VALUE;
             }
-            fd = ::open(r.host.c_str(), mode | O_CREAT | O_EXCL, 0666);
+            fd = device::OpenBeneath(p.folder.get(), p.name.c_str(), mode | O_CREAT | O_EXCL, 0666);
             if (fd < 0 && errno == EEXIST && disposition != CREATE_NEW) {
                 raced = ERROR_FILE_EXISTS;
                 continue;
@@ -307,8 +349,9 @@ HANDLE OpenFile(LPCWSTR path, DWORD access, DWORD share, DWORD disposition, DWOR
 
 // A link that may not be followed from where it lies: moved elsewhere (a
 // card's link into the device) it could lead where it never could before.
-bool LeadsOut(const ResolvedPath& r, const struct stat& st) {
-    return S_ISLNK(st.st_mode) && !device::LinkStaysInside(r.host);
+bool LeadsOut(LPCWSTR path, const struct stat& st) {
+    PlacedPath followed;
+    return S_ISLNK(st.st_mode) && !device::PlacePath(path, &followed, true);
 }
 
 // The given spelling of a path's last component.
@@ -483,7 +526,7 @@ BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILE
     auto f = LookupFile(file);
     if (!f) return FALSE;
     EntryInfo info;
-    if (!device::detail::StatEntry({}, f->fd, &info)) return FailErrno(errno);
+    if (!device::detail::StatEntry(f->fd, &info)) return FailErrno(errno);
     if (creation) *creation = info.created;
     if (lastAccess) *lastAccess = info.accessed;
     if (lastWrite) *lastWrite = info.written;
@@ -516,7 +559,7 @@ BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) 
         return FALSE;
     }
     EntryInfo e;
-    if (!device::detail::StatEntry({}, f->fd, &e)) return FailErrno(errno);
+    if (!device::detail::StatEntry(f->fd, &e)) return FailErrno(errno);
     *info = {};
     info->dwFileAttributes =
         e.directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE | (e.writable ? 0 : FILE_ATTRIBUTE_READONLY);
@@ -533,52 +576,58 @@ BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) 
 }
 
 BOOL DeleteFileW(LPCWSTR path) {
-    ResolvedPath r;
-    if (!Resolve(path, &r, false)) return FALSE;
+    PlacedPath p;
+    if (!Place(path, &p, false)) return FALSE;
+    const ResolvedPath& r = p.resolved;
     if (!r.exists) {
         SetLastError(device::detail::NotFound(r));
         return FALSE;
     }
     struct stat st;
-    if (::lstat(r.host.c_str(), &st) != 0) return FailErrno(errno);
-    if (r.isRoot || S_ISDIR(st.st_mode) || IsSpecial(st.st_mode) || (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))) {
+    if (!LStatAt(p, &st)) return FailErrno(errno);
+    if (r.isRoot || S_ISDIR(st.st_mode) || IsSpecial(st.st_mode) ||
+        (S_ISREG(st.st_mode) && !device::detail::MayWrite(p.folder.get(), p.name.c_str(), st.st_mode))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    return WhenNotOpen(r.host, [&] { return ::unlink(r.host.c_str()) == 0 || FailErrno(errno); });
+    return WhenNotOpen(p, [&] { return ::unlinkat(p.folder.get(), p.name.c_str(), 0) == 0 || FailErrno(errno); });
 }
 
 BOOL MoveFileW(LPCWSTR from, LPCWSTR to) {
-    ResolvedPath src, dst;
-    if (!Resolve(from, &src, false) || !Resolve(to, &dst, false)) return FALSE;
-    if (!src.exists) {
-        SetLastError(device::detail::NotFound(src));
+    PlacedPath src, dst;
+    if (!Place(from, &src, false) || !Place(to, &dst, false)) return FALSE;
+    if (!src.resolved.exists) {
+        SetLastError(device::detail::NotFound(src.resolved));
         return FALSE;
     }
     struct stat srcStat;
-    if (::lstat(src.host.c_str(), &srcStat) != 0) return FailErrno(errno);
-    if (src.isRoot || dst.isRoot || IsSpecial(srcStat.st_mode) || LeadsOut(src, srcStat)) {
+    if (!LStatAt(src, &srcStat)) return FailErrno(errno);
+    if (src.resolved.isRoot || dst.resolved.isRoot || src.name == "." || dst.name == "." ||
+        IsSpecial(srcStat.st_mode) || LeadsOut(from, srcStat)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    std::filesystem::path target = dst.host;
-    if (dst.exists) {
-        struct stat a, b;
-        bool same = ::lstat(src.host.c_str(), &a) == 0 && ::lstat(dst.host.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-                    a.st_ino == b.st_ino;
+    std::string target = dst.name;
+    if (dst.resolved.exists) {
+        struct stat b;
+        const bool same = LStatAt(dst, &b) && srcStat.st_dev == b.st_dev && srcStat.st_ino == b.st_ino;
         if (!same) {
             SetLastError(ERROR_ALREADY_EXISTS);
             return FALSE;
         }
         // A change of case only: the entry takes the spelling given.
-        target = dst.host.parent_path() / Utf16ToUtf8(LastComponent(to));
-        if (target == src.host) return TRUE;
-    } else if (!dst.parentExists) {
+        target = Utf16ToUtf8(LastComponent(to));
+        struct stat a, c;
+        if (target == src.name && ::fstat(src.folder.get(), &a) == 0 && ::fstat(dst.folder.get(), &c) == 0 &&
+            a.st_dev == c.st_dev && a.st_ino == c.st_ino)
+            return TRUE;
+    } else if (!dst.resolved.parentExists) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    return WhenNotOpen(src.host, [&]() -> bool {
-        if (::renameat2(AT_FDCWD, src.host.c_str(), AT_FDCWD, target.c_str(), dst.exists ? 0 : RENAME_NOREPLACE) == 0)
+    const int from_ = src.folder.get(), to_ = dst.folder.get();
+    return WhenNotOpen(src, [&]() -> bool {
+        if (::renameat2(from_, src.name.c_str(), to_, target.c_str(), dst.resolved.exists ? 0 : RENAME_NOREPLACE) == 0)
             return true;
         if (errno == EEXIST) {
             SetLastError(ERROR_ALREADY_EXISTS);
@@ -586,11 +635,11 @@ BOOL MoveFileW(LPCWSTR from, LPCWSTR to) {
         }
         if (errno == EINVAL || errno == ENOSYS) {  // a file system without no-replace renames
             struct stat st;
-            if (!dst.exists && ::lstat(target.c_str(), &st) == 0) {
+            if (!dst.resolved.exists && ::fstatat(to_, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
                 SetLastError(ERROR_ALREADY_EXISTS);
                 return false;
             }
-            if (::rename(src.host.c_str(), target.c_str()) == 0) return true;
+            if (::renameat(from_, src.name.c_str(), to_, target.c_str()) == 0) return true;
         }
         return FailErrno(errno);
     });
@@ -601,44 +650,75 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    ResolvedPath src, dst;
-    if (!Resolve(from, &src, false) || !Resolve(to, &dst, false)) return FALSE;
-    if (!(flags & MOVEFILE_REPLACE_EXISTING) || !src.exists || !dst.exists) return MoveFileW(from, to);
+    PlacedPath src, dst;
+    if (!Place(from, &src, false) || !Place(to, &dst, false)) return FALSE;
+    if (!(flags & MOVEFILE_REPLACE_EXISTING) || !src.resolved.exists || !dst.resolved.exists)
+        return MoveFileW(from, to);
     struct stat a, b;
-    if (::lstat(src.host.c_str(), &a) != 0 || ::lstat(dst.host.c_str(), &b) != 0) return FailErrno(errno);
+    if (!LStatAt(src, &a) || !LStatAt(dst, &b)) return FailErrno(errno);
     if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return MoveFileW(from, to);
-    if (src.isRoot || dst.isRoot || S_ISDIR(a.st_mode) || IsSpecial(a.st_mode) || LeadsOut(src, a) ||
-        !(S_ISREG(b.st_mode) || S_ISLNK(b.st_mode)) || !(b.st_mode & S_IWUSR)) {
+    if (src.resolved.isRoot || dst.resolved.isRoot || src.name == "." || dst.name == "." || S_ISDIR(a.st_mode) ||
+        IsSpecial(a.st_mode) || LeadsOut(from, a) || !(S_ISREG(b.st_mode) || S_ISLNK(b.st_mode)) ||
+        (S_ISREG(b.st_mode) && !device::detail::MayWrite(dst.folder.get(), dst.name.c_str(), b.st_mode))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     // rename(2) swaps the directory entry in one step: the old target stays
     // whole until the new file takes its name.
-    return WhenNotOpen(src.host, [&] {
-        return WhenNotOpen(dst.host,
-                           [&] { return ::rename(src.host.c_str(), dst.host.c_str()) == 0 || FailErrno(errno); });
+    return WhenNotOpen(src, [&] {
+        return WhenNotOpen(dst, [&] {
+            return ::renameat(src.folder.get(), src.name.c_str(), dst.folder.get(), dst.name.c_str()) == 0 ||
+                   FailErrno(errno);
+        });
     });
 }
 
+namespace {
+
+// Makes a new file, private until it is complete, under a name of its own
+// in the folder `dir`, beside `name`: ".~NAME.XXXXXX". Its descriptor and
+// name, or -1 with errno set.
+int CreateCopyTemporary(int dir, const std::string& name, std::string* temporary) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        uint64_t bits = 0;
+        if (::getentropy(&bits, sizeof bits) != 0) bits = uint64_t(::getpid()) * 2654435761u + uint64_t(attempt);
+        // Named after the target as far as the host's 255 bytes allow: a
+        // target whose name is near them still gets a temporary.
+        constexpr size_t kAround = 9;  // ".~", "." and six letters
+        size_t keep = std::min(name.size(), size_t(255) - kAround);
+        if (keep < name.size())
+            while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+        temporary->assign(".~").append(name, 0, keep).append(".");
+        for (int k = 0; k < 6; ++k, bits /= 62) temporary->push_back(kLetters[bits % 62]);
+        const int fd = device::OpenBeneath(dir, temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
 BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
-    ResolvedPath dst;
-    if (!Resolve(to, &dst)) return FALSE;
+    PlacedPath dst;
+    if (!Place(to, &dst)) return FALSE;
     HANDLE in = OpenFile(from, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
     if (in == INVALID_HANDLE_VALUE) return FALSE;
     auto src = LookupFile(in);
     CloseHandle(in);  // src keeps the file open while we copy
     EntryInfo srcInfo, dstInfo;
-    if (!device::detail::StatEntry({}, src->fd, &srcInfo)) return FailErrno(errno);
-    if (dst.isRoot) {
+    if (!device::detail::StatEntry(src->fd, &srcInfo)) return FailErrno(errno);
+    if (dst.resolved.isRoot || dst.name == ".") {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (dst.exists) {
+    if (dst.resolved.exists) {
         if (failIfExists) {
             SetLastError(ERROR_FILE_EXISTS);
             return FALSE;
         }
-        if (!device::detail::StatEntry(dst.host, -1, &dstInfo)) return FailErrno(errno);
+        if (!device::detail::StatEntryAt(dst.folder.get(), dst.name, &dstInfo)) return FailErrno(errno);
         if (dstInfo.device == srcInfo.device && dstInfo.inode == srcInfo.inode) {
             SetLastError(ERROR_SHARING_VIOLATION);
             return FALSE;
@@ -647,15 +727,16 @@ BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
-        if (!WhenNotOpen(dst.host, [] { return true; })) return FALSE;
-    } else if (!dst.parentExists) {
+        if (!WhenNotOpen(dst, [] { return true; })) return FALSE;
+    } else if (!dst.resolved.parentExists) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
     // The copy is made beside the target and renamed over it when complete,
     // so a failed copy leaves the old target as it was.
-    std::string tmpl = (dst.host.parent_path() / (".~" + dst.host.filename().string() + ".XXXXXX")).string();
-    int out = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    const int dir = dst.folder.get();
+    std::string temporary;
+    int out = CreateCopyTemporary(dir, dst.name, &temporary);
     if (out < 0) return FailErrno(errno);
     bool ok = ::lseek(src->fd, 0, SEEK_SET) == 0 && CopyContents(src->fd, out);
     if (ok) {
@@ -667,89 +748,95 @@ BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
     }
     ::close(out);
     if (ok) {
-        int rc = ::renameat2(AT_FDCWD, tmpl.c_str(), AT_FDCWD, dst.host.c_str(), failIfExists ? RENAME_NOREPLACE : 0);
+        const char* name = dst.name.c_str();
+        int rc = ::renameat2(dir, temporary.c_str(), dir, name, failIfExists ? RENAME_NOREPLACE : 0);
         if (rc != 0 && failIfExists && (errno == EINVAL || errno == ENOSYS)) {
             struct stat st;
-            rc = ::lstat(dst.host.c_str(), &st) == 0 ? (errno = EEXIST, -1) : ::rename(tmpl.c_str(), dst.host.c_str());
+            rc = ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? (errno = EEXIST, -1)
+                                                                     : ::renameat(dir, temporary.c_str(), dir, name);
         }
         if (rc != 0) ok = errno == EEXIST ? (SetLastError(ERROR_FILE_EXISTS), false) : FailErrno(errno);
     }
-    if (!ok) ::unlink(tmpl.c_str());
+    if (!ok) ::unlinkat(dir, temporary.c_str(), 0);
     return ok ? TRUE : FALSE;
 }
 
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
-    ResolvedPath r;
-    if (!Resolve(path, &r)) return FALSE;
-    if (r.exists) {
+    PlacedPath p;
+    if (!Place(path, &p)) return FALSE;
+    if (p.resolved.exists) {
         SetLastError(ERROR_ALREADY_EXISTS);
         return FALSE;
     }
-    if (!r.parentExists) {
+    if (!p.resolved.parentExists) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    if (::mkdir(r.host.c_str(), 0777) != 0) return FailErrno(errno);
+    if (::mkdirat(p.folder.get(), p.name.c_str(), 0777) != 0) return FailErrno(errno);
     return TRUE;
 }
 
 BOOL RemoveDirectoryW(LPCWSTR path) {
-    ResolvedPath r;
-    if (!Resolve(path, &r, false)) return FALSE;
-    if (!r.exists) {
-        SetLastError(device::detail::NotFound(r));
+    PlacedPath p;
+    if (!Place(path, &p, false)) return FALSE;
+    if (!p.resolved.exists) {
+        SetLastError(device::detail::NotFound(p.resolved));
         return FALSE;
     }
-    if (r.isRoot) {
+    if (p.resolved.isRoot || p.name == ".") {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     struct stat st;
-    if (::lstat(r.host.c_str(), &st) != 0) return FailErrno(errno);
+    if (!LStatAt(p, &st)) return FailErrno(errno);
     if (!S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_DIRECTORY);
         return FALSE;
     }
-    if (::rmdir(r.host.c_str()) != 0) return FailErrno(errno == EEXIST ? ENOTEMPTY : errno);
+    if (::unlinkat(p.folder.get(), p.name.c_str(), AT_REMOVEDIR) != 0)
+        return FailErrno(errno == EEXIST ? ENOTEMPTY : errno);
     return TRUE;
 }
 
 DWORD GetFileAttributesW(LPCWSTR path) {
-    ResolvedPath r;
-    if (!Resolve(path, &r)) return INVALID_FILE_ATTRIBUTES;
+    PlacedPath p;
+    if (!Place(path, &p)) return INVALID_FILE_ATTRIBUTES;
     EntryInfo info;
-    if (!r.exists || !device::detail::StatEntry(r.host, -1, &info)) {
-        SetLastError(device::detail::NotFound(r));
+    if (!p.resolved.exists || !device::detail::StatEntryAt(p.folder.get(), p.name, &info)) {
+        SetLastError(device::detail::NotFound(p.resolved));
         return INVALID_FILE_ATTRIBUTES;
     }
-    return device::detail::AttributesOf(r.host, info);
+    return device::detail::AttributesOf(p.resolved.host, info);
 }
 
 BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
-    ResolvedPath r;
-    if (!Resolve(path, &r)) return FALSE;
+    PlacedPath p;
+    if (!Place(path, &p)) return FALSE;
     struct stat st;
-    if (!r.exists || ::stat(r.host.c_str(), &st) != 0) {
-        SetLastError(device::detail::NotFound(r));
+    if (!p.resolved.exists || !LStatAt(p, &st)) {
+        SetLastError(device::detail::NotFound(p.resolved));
         return FALSE;
     }
     if (S_ISDIR(st.st_mode)) return TRUE;  // folders keep no read-only flag
     mode_t mode = st.st_mode & 07777;
     mode = (attributes & FILE_ATTRIBUTE_READONLY) ? mode & ~mode_t(0222) : mode | S_IWUSR;
-    if (::chmod(r.host.c_str(), mode) != 0) return FailErrno(errno);
+    // Never through a link: one that came since the walk is refused.
+    if (::fchmodat(p.folder.get(), p.name.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0)
+        return FailErrno(errno == EOPNOTSUPP ? EACCES : errno);
     return TRUE;
 }
 
 BOOL GetDiskFreeSpaceExW(LPCWSTR folder, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
                          PULARGE_INTEGER totalFree) {
-    ResolvedPath r;
-    if (!Resolve(folder ? folder : u"\\", &r)) return FALSE;
-    struct statvfs vfs;
-    if (!r.exists) {
-        SetLastError(device::detail::NotFound(r));
+    PlacedPath p;
+    if (!Place(folder ? folder : u"\\", &p)) return FALSE;
+    if (!p.resolved.exists) {
+        SetLastError(device::detail::NotFound(p.resolved));
         return FALSE;
     }
-    if (::statvfs(r.host.c_str(), &vfs) != 0) return FailErrno(errno);
+    device::HostFd entry(device::OpenBeneath(p.folder.get(), p.name.c_str(), O_PATH));
+    struct statvfs vfs;
+    if (!entry.valid() || ::fstatvfs(entry.get(), &vfs) != 0) return FailErrno(errno);
     if (freeToCaller) freeToCaller->QuadPart = ULONGLONG(vfs.f_bavail) * vfs.f_frsize;
     if (total) total->QuadPart = ULONGLONG(vfs.f_blocks) * vfs.f_frsize;
     if (totalFree) totalFree->QuadPart = ULONGLONG(vfs.f_bfree) * vfs.f_frsize;

@@ -8,8 +8,11 @@
 //
 // Attributes: folders report FILE_ATTRIBUTE_DIRECTORY (with
 // FILE_ATTRIBUTE_TEMPORARY on a storage card's folder), files
-// FILE_ATTRIBUTE_ARCHIVE plus FILE_ATTRIBUTE_READONLY when their write
-// permission is off. Only the read-only attribute can be set; the others are
+// FILE_ATTRIBUTE_ARCHIVE plus FILE_ATTRIBUTE_READONLY when this process may
+// not write them: no write bit is set, or the kernel says so for its
+// effective ids (a file of another user's, whatever the folder allows, or
+// one on a read-only mount). Such a file is neither opened for writing,
+// replaced nor deleted. Only the read-only attribute can be set; the others are
 // accepted and not kept.
 #pragma once
 #include <functional>

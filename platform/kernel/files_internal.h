@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
 
 #include "platform/base/types.h"
 #include "platform/kernel/files.h"
@@ -23,8 +24,18 @@ struct EntryInfo {
     FILETIME created{}, accessed{}, written{};
 };
 
-// Follows links. fd >= 0 takes the open file instead of the path.
-bool StatEntry(const std::filesystem::path& path, int fd, EntryInfo* info);
+// Whether this process may write the entry `name` of the folder open as
+// `dir` (with an empty name, `dir` itself), whose mode is `mode`: what the
+// kernel allows its effective ids and capabilities, and never when no write
+// bit is set. A file another user owns is read-only to us unless its bits
+// say otherwise, however the folder it lies in may be written.
+bool MayWrite(int dir, const char* name, unsigned mode);
+
+// The open file `fd`.
+bool StatEntry(int fd, EntryInfo* info);
+// The entry `name` of the folder open as `dir` ("." the folder itself),
+// which is no link: false with errno ELOOP when one stands there now.
+bool StatEntryAt(int dir, const std::string& name, EntryInfo* info);
 
 // The attributes the platform reports for an entry (host path for the card test).
 DWORD AttributesOf(const std::filesystem::path& host, const EntryInfo& info);

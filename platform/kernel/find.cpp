@@ -1,6 +1,8 @@
 // FindFirstFileW / FindNextFileW / FindClose: a folder's matching entries,
 // read at once when the search starts.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -30,21 +32,28 @@ bool HasWildcardOrValidName(std::u16string_view name) {
 }
 
 // The entry's data, or false for entries that are not shown: links leading
-// out of the card, mapped folder or root they lie in, links to folders (a walk of the tree must end, and such a
-// link may point back up it), and names that do not survive the trip to UTF-16.
-bool Describe(const std::filesystem::path& dir, const char* name, WIN32_FIND_DATAW* data) {
+// out of the card, mapped folder or root they lie in, links to folders (a
+// walk of the tree must end, and such a link may point back up it), and
+// names that do not survive the trip to UTF-16. `dir` is the folder listed,
+// open, `folder` its handheld path ending in a separator, `host` its host path.
+bool Describe(int dir, const std::u16string& folder, const std::filesystem::path& host, const char* name,
+              WIN32_FIND_DATAW* data) {
     std::u16string name16 = Utf8ToUtf16(name);
     if (name16.size() >= MAX_PATH || Utf16ToUtf8(name16) != name) return false;
-    std::filesystem::path host = dir / name;
-    std::error_code ec;
-    if (std::filesystem::is_symlink(host, ec)) {
-        std::filesystem::path target;
-        if (!device::LinkStaysInside(host, &target) || std::filesystem::is_directory(target, ec)) return false;
-    }
     device::detail::EntryInfo info;
-    if (!device::detail::StatEntry(host, -1, &info)) return false;
+    struct stat st;
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISLNK(st.st_mode)) {
+        // Walked as any path is, so that what is shown is what a call reaches.
+        device::PlacedPath target;
+        if (!device::PlacePath(folder + name16, &target) || !target.resolved.exists ||
+            !device::detail::StatEntryAt(target.folder.get(), target.name, &info) || info.directory)
+            return false;
+    } else if (!device::detail::StatEntryAt(dir, name, &info)) {
+        return false;
+    }
     *data = {};
-    data->dwFileAttributes = device::detail::AttributesOf(host, info);
+    data->dwFileAttributes = device::detail::AttributesOf(host / name, info);
     data->ftCreationTime = info.created;
     data->ftLastAccessTime = info.accessed;
     data->ftLastWriteTime = info.written;
@@ -70,44 +79,51 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
         SetLastError(name.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_NAME);
         return INVALID_HANDLE_VALUE;
     }
-    device::ResolvedPath r;
-    if (!device::ResolvePath(folder, &r)) return INVALID_HANDLE_VALUE;
-    std::error_code ec;
-    if (!r.exists || !std::filesystem::is_directory(r.host, ec)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    DIR* dir = ::opendir(r.host.c_str());
+    device::PlacedPath p;
+    if (!device::PlacePath(folder, &p)) return INVALID_HANDLE_VALUE;
+    const device::ResolvedPath& r = p.resolved;
+    const int listed = r.exists ? device::OpenBeneath(p.folder.get(), p.name.c_str(), O_RDONLY | O_DIRECTORY) : -1;
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
     if (!dir) {
-        SetLastError(device::ErrorFromErrno(errno));
+        const int err = errno;
+        if (listed >= 0) ::close(listed);
+        SetLastError(!r.exists || err == ENOTDIR || err == ENOENT ? ERROR_PATH_NOT_FOUND : device::ErrorFromErrno(err));
         return INVALID_HANDLE_VALUE;
     }
+    std::u16string prefix(folder);
+    if (prefix.empty() || (prefix.back() != u'\\' && prefix.back() != u'/')) prefix += u'\\';
     auto find = std::make_shared<FindObject>();
     while (dirent* e = ::readdir(dir)) {
         if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
         if (device::IsHiddenEntry(r.host, e->d_name)) continue;
         if (!device::MatchWildcard(name, Utf8ToUtf16(e->d_name))) continue;
         WIN32_FIND_DATAW entry;
-        if (Describe(r.host, e->d_name, &entry)) find->entries.push_back(entry);
+        if (Describe(::dirfd(dir), prefix, r.host, e->d_name, &entry)) find->entries.push_back(entry);
     }
     ::closedir(dir);
     // Host folders mapped for the run have no entry in the device folder.
     if (r.isRoot) {
         for (const auto& folder : device::HostFolders()) {
             const std::u16string& mapped = folder.first;
-            const std::filesystem::path& host = folder.second;
             if (!device::MatchWildcard(name, mapped)) continue;
             // An empty folder an older run left under the name stands for it already.
             const bool listed = std::any_of(find->entries.begin(), find->entries.end(), [&](const WIN32_FIND_DATAW& e) {
                 return CompareNoCase(e.cFileName, mapped.c_str()) == 0;
             });
             if (listed) continue;
-            WIN32_FIND_DATAW entry;
-            if (Describe(host.parent_path(), host.filename().c_str(), &entry) && mapped.size() < MAX_PATH) {
-                std::copy(mapped.begin(), mapped.end(), entry.cFileName);
-                entry.cFileName[mapped.size()] = 0;
-                find->entries.push_back(entry);
-            }
+            device::PlacedPath top;
+            device::detail::EntryInfo info;
+            if (mapped.size() >= MAX_PATH || !device::PlacePath(u"\\" + mapped, &top) || !top.folder.valid() ||
+                !device::detail::StatEntryAt(top.folder.get(), top.name, &info))
+                continue;
+            WIN32_FIND_DATAW entry{};
+            entry.dwFileAttributes = device::detail::AttributesOf(folder.second, info);
+            entry.ftCreationTime = info.created;
+            entry.ftLastAccessTime = info.accessed;
+            entry.ftLastWriteTime = info.written;
+            std::copy(mapped.begin(), mapped.end(), entry.cFileName);
+            entry.cFileName[mapped.size()] = 0;
+            find->entries.push_back(entry);
         }
     }
     if (find->entries.empty()) {

@@ -1,6 +1,7 @@
 #include "platform/kernel/folder_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,11 +70,16 @@ State& S() {
     return *s;
 }
 
-// Reads every name of the folder into `names`; false when it cannot be read
-// or holds more than `limit` names.
-bool ReadFolder(const std::filesystem::path& dir, Names* names, size_t limit) {
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return false;
+// Reads every name of the folder open as `dir` into `names`; false when it
+// cannot be read or holds more than `limit` names.
+bool ReadFolder(int dir, Names* names, size_t limit) {
+    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return false;
+    }
     size_t count = 0;
     bool fits = true;
     while (dirent* e = ::readdir(d)) {
@@ -101,7 +107,7 @@ Match Lookup(const Names& names, std::u16string_view name, bool atRoot, std::str
 }
 
 // A lookup without memory: the whole folder is read, bounded only by the folder.
-Match ReadAndFind(const std::filesystem::path& dir, std::u16string_view name, bool atRoot, std::string* found) {
+Match ReadAndFind(int dir, std::u16string_view name, bool atRoot, std::string* found) {
     Names names;
     if (!ReadFolder(dir, &names, SIZE_MAX)) return Match::kUnread;
     return Lookup(names, name, atRoot, found);
@@ -184,27 +190,22 @@ bool Ready(State& s) {
     return s.fd >= 0;
 }
 
-// Starts keeping the folder `dir` (device and inode as given). The watch is
-// placed before the folder is read, so a change made meanwhile is in the
-// events drained after the read. Null when the folder cannot be kept.
-Folder* Keep(State& s, const std::filesystem::path& dir, const struct stat& st) {
+// Starts keeping the folder open as `dir` (device and inode as given). The
+// watch is placed before the folder is read, so a change made meanwhile is
+// in the events drained after the read. Null when the folder cannot be kept.
+Folder* Keep(State& s, int dir, const struct stat& st) {
     if (s.folders.size() >= kMaxFolders) {
         size_t oldest = 0;
         for (size_t i = 1; i < s.folders.size(); ++i)
             if (s.folders[i]->used < s.folders[oldest]->used) oldest = i;
         Drop(s, oldest, true);
     }
-    const int wd = inotify_add_watch(s.fd, dir.c_str(), kWatched);
+    // inotify takes a path: the descriptor's own names the folder it holds.
+    const std::string held = "/proc/self/fd/" + std::to_string(dir);
+    const int wd = inotify_add_watch(s.fd, held.c_str(), kWatched);
     if (wd < 0) return nullptr;
     size_t index = 0;
-    struct stat now;
-    // The path may have been pointed elsewhere in between; only the folder
-    // looked up is kept.
-    if (::stat(dir.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino ||
-        ByWatch(s, wd, &index)) {
-        if (!ByWatch(s, wd, &index)) inotify_rm_watch(s.fd, wd);
-        return nullptr;
-    }
+    if (ByWatch(s, wd, &index)) return nullptr;  // kept already under another identity: read it anew
     auto folder = std::make_unique<Folder>();
     folder->dev = st.st_dev;
     folder->ino = st.st_ino;
@@ -220,11 +221,19 @@ Folder* Keep(State& s, const std::filesystem::path& dir, const struct stat& st) 
 }  // namespace
 
 Match Find(const std::filesystem::path& dir, std::u16string_view name, bool atRoot, std::string* found) {
+    const int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Match::kUnread;
+    const Match match = Find(fd, name, atRoot, found);
+    ::close(fd);
+    return match;
+}
+
+Match Find(int dir, std::u16string_view name, bool atRoot, std::string* found) {
     State& s = S();
     std::lock_guard lock(s.mutex);
     ForgetParent(s);
     struct stat st;
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ReadAndFind(dir, name, atRoot, found);
+    if (::fstat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) return ReadAndFind(dir, name, atRoot, found);
     if (s.fd >= 0) Drain(s);
     Folder* folder = nullptr;
     for (const auto& f : s.folders)

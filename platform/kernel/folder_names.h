@@ -25,5 +25,7 @@ enum class Match {
 // The entry of the folder `dir` matching `name` ignoring case, the lowest
 // spelling when several do; the layer's own folder is left out when `atRoot`.
 Match Find(const std::filesystem::path& dir, std::u16string_view name, bool atRoot, std::string* found);
+// The same for the folder open as `dir` (a descriptor, O_PATH will do).
+Match Find(int dir, std::u16string_view name, bool atRoot, std::string* found);
 
 }  // namespace device::folder_names

@@ -76,13 +76,13 @@ LCID GetDefault(bool user) {
 
 bool SetDefault(bool user, LCID lcid) {
     if (!IsSupported(lcid)) return false;
-    WriteSetting(user ? kUserValue : kSystemValue, lcid);
+    const bool written = WriteSetting(user ? kUserValue : kSystemValue, lcid);
     const std::string root = device::Root().string();
     Defaults& d = D();
     std::lock_guard lock(d.mutex);
     SyncRoot(d, root);
     (user ? d.user : d.system) = lcid;
-    return true;
+    return written;
 }
 
 // ---- Items -------------------------------------------------------------------
@@ -381,10 +381,11 @@ HostLanguages HostLanguagesOf(const Environment& environment) {
     return languages;
 }
 
-void AdoptHostLanguages(const HostLanguages& languages) {
-    SetUserDefault(languages.locale);
-    SetSystemDefault(languages.locale);
-    registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", languages.interface);
+bool AdoptHostLanguages(const HostLanguages& languages) {
+    const bool user = SetUserDefault(languages.locale);
+    const bool system = SetSystemDefault(languages.locale);
+    return registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", languages.interface) == ERROR_SUCCESS && user &&
+           system;
 }
 
 std::optional<LANGID> ChosenLanguage() {

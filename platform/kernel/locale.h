@@ -88,7 +88,8 @@ std::optional<LCID> Resolve(LCID lcid);
 LCID UserDefault();
 LCID SystemDefault();
 // Write the registry setting (when the registry is reachable) and apply it in
-// this process at once. False for an unsupported locale.
+// this process at once. False for an unsupported locale, or when the setting
+// could not be written (it still applies in this process).
 bool SetUserDefault(LCID lcid);
 bool SetSystemDefault(LCID lcid);
 // Forgets the values read from the registry, so the next call reads them again.
@@ -120,8 +121,9 @@ using Environment = std::function<const char*(const char* name)>;
 HostLanguages HostLanguagesOf(const Environment& environment);
 // Writes them as the device's settings: the user's and the system's locale,
 // and the interface language (HKEY_CURRENT_USER "MUI" "CurLang"). A device
-// that is not new keeps its own.
-void AdoptHostLanguages(const HostLanguages& languages);
+// that is not new keeps its own. False when any of them could not be
+// written (a full disk).
+bool AdoptHostLanguages(const HostLanguages& languages);
 
 // A default device follows the desktop's language at each start, unless
 // the user chose one in the language utility: HKEY_CURRENT_USER "MUI"

@@ -1,14 +1,17 @@
 #include "platform/kernel/paths.h"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
-
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -226,27 +229,6 @@ std::optional<Mapping> MappingHolding(const std::filesystem::path& host, std::fi
     return best;
 }
 
-// Inside a mapped folder, or inside the root and outside the layer's own folder.
-bool IsReachable(const std::filesystem::path& host) {
-    std::filesystem::path rel;
-    if (MappingHolding(host, &rel)) return true;
-    return RelativeToRoot(host, &rel) && !IsSystemName(rel.begin()->string());
-}
-
-// The folder a link at host path `link` keeps its target in: the mapped
-// folder or the card of the root it lies in, else the root. Where the link
-// lies counts, not the way a path came to it, so a card's links keep to the
-// card even when reached through a link of the device.
-std::filesystem::path ConfinementOf(const std::filesystem::path& link) {
-    std::filesystem::path rel;
-    if (std::optional<Mapping> m = MappingHolding(link, &rel)) return m->host;
-    const std::filesystem::path& root = Root();
-    if (RelativeToRoot(link, &rel) && std::distance(rel.begin(), rel.end()) > 1 &&
-        IsCardName(Utf8ToUtf16(rel.begin()->string())))
-        return root / *rel.begin();
-    return root;
-}
-
 bool LStat(const std::filesystem::path& p, struct stat* st) { return ::lstat(p.c_str(), st) == 0; }
 
 // The entry of `dir` whose name matches `name` ignoring case; the exact
@@ -294,7 +276,238 @@ bool GlobMatch(std::u16string_view p, std::u16string_view n) {
 
 }  // namespace
 
-bool ResolvePath(std::u16string_view handheld, ResolvedPath* out, bool followLink) {
+namespace {
+
+// Links followed in one path, as the host allows (ELOOP).
+constexpr int kMaxLinks = 40;
+// Folders held open on the way down; those further up are opened again, by
+// name from the nearest one held, when a link's ".." climbs back to them.
+constexpr size_t kHeldLevels = 32;
+
+// A name still to walk: one of the handheld path (matched ignoring case) or
+// of a link's target (taken as the host spells it).
+struct Piece {
+    std::string name;
+    std::u16string given;  // the handheld spelling; empty for a link's piece
+    bool fromLink = false;
+    size_t floor = 0;  // a link's piece: the lowest level its ".." reaches
+};
+
+// A folder on the way down: its name in the folder above, held open.
+struct Level {
+    std::string name;
+    HostFd fd;
+};
+
+bool SameEntry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Walks a handheld path from the root or a mapped folder (the base), one
+// name at a time, each step opened beneath the folder above it without
+// following a link. A link met on the way is read and its target walked the
+// same way, from the folder it lies in, never further up than the card or
+// mapped folder that holds it (or the root).
+class Walk {
+public:
+    Walk(const std::filesystem::path& base, bool mapped) : mapped_(mapped), base_(base), host_(base) {}
+
+    bool Run(const std::vector<std::u16string_view>& parts, bool followLink, PlacedPath* out);
+
+private:
+    bool Step(Piece piece, bool final, bool followLink);
+    bool FollowLink(int dir, const std::string& name);
+    int Current();
+    void Push(std::string name, int fd);
+    void Pop();
+    bool Refuse() { return Fail(ERROR_ACCESS_DENIED); }
+
+    const bool mapped_;
+    const std::filesystem::path base_;
+    std::filesystem::path host_;  // the host path of levels_.back(), then of the entry
+    std::vector<Level> levels_;   // levels_[0] is the base
+    std::deque<Piece> todo_;
+    struct stat root_ {};  // the device folder, which no mapped folder leads into
+    bool rootKnown_ = false;
+    int links_ = 0;
+    bool missing_ = false;  // the walk left what exists: the rest is named only
+    // The entry found, in the folder levels_.back().
+    std::string entry_ = ".";
+    bool exists_ = true, parentExists_ = true, isLink_ = false;
+};
+
+// The descriptor of the deepest level, opened again from the nearest level
+// above that is held when it was let go.
+int Walk::Current() {
+    size_t held = levels_.size() - 1;
+    assert(levels_[0].fd.valid());  // the base is held for the whole walk
+    while (!levels_[held].fd.valid()) --held;
+    for (size_t k = held + 1; k < levels_.size(); ++k) {
+        levels_[k].fd.reset(OpenBeneath(levels_[k - 1].fd.get(), levels_[k].name.c_str(), O_PATH | O_DIRECTORY));
+        if (!levels_[k].fd.valid()) return -1;
+    }
+    return levels_.back().fd.get();
+}
+
+void Walk::Push(std::string name, int fd) {
+    host_ /= name;
+    levels_.push_back({std::move(name), HostFd(fd)});
+    // The base stays held; the folders far above the walk are let go.
+    if (levels_.size() > kHeldLevels + 1) levels_[levels_.size() - kHeldLevels - 1].fd.reset();
+}
+
+void Walk::Pop() {
+    levels_.pop_back();
+    host_ = host_.parent_path();
+}
+
+// Reads the link `name` of the folder `dir` and puts its target's names
+// before what is left of the walk. False (refused) when the target leaves
+// the card, mapped folder or root the link lies in.
+bool Walk::FollowLink(int dir, const std::string& name) {
+    if (++links_ > kMaxLinks) return Refuse();
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlinkat(dir, name.c_str(), target.data(), target.size());
+    if (n <= 0 || size_t(n) >= target.size()) return Refuse();
+    target.resize(size_t(n));
+    // Where the link lies decides how far up it may lead: a card's links keep
+    // to the card, even when the walk came to it through a link of the device.
+    size_t floor = 0;
+    std::filesystem::path confinement = base_;
+    if (!mapped_ && levels_.size() > 1 && IsCardName(Utf8ToUtf16(levels_[1].name))) {
+        floor = 1;
+        confinement = Root() / levels_[1].name;
+    }
+    std::vector<Piece> pieces;
+    const std::filesystem::path path(target);
+    auto it = path.begin();
+    if (path.is_absolute()) {
+        // An absolute target names the confinement's own path first.
+        for (const auto& part : confinement) {
+            if (it == path.end() || *it != part) return Refuse();
+            ++it;
+        }
+        while (levels_.size() > floor + 1) Pop();
+    }
+    for (; it != path.end(); ++it)
+        if (!it->empty()) pieces.push_back({it->string(), {}, true, floor});
+    if (pieces.empty()) pieces.push_back({".", {}, true, floor});
+    todo_.insert(todo_.begin(), pieces.begin(), pieces.end());
+    return true;
+}
+
+bool Walk::Step(Piece piece, bool final, bool followLink) {
+    if (missing_) {
+        // Below a place that does not exist nothing does, links included.
+        host_ /= piece.name;
+        entry_ = std::move(piece.name);
+        exists_ = parentExists_ = false;
+        return true;
+    }
+    if (piece.name == "." || piece.name == "..") {
+        if (piece.name == "..") {
+            if (levels_.size() <= piece.floor + 1) return Refuse();
+            Pop();
+        }
+        entry_ = ".";
+        exists_ = true;
+        return true;
+    }
+    const int dir = Current();
+    if (dir < 0) return Refuse();
+    // The layer's own folder is reached by no path, however spelt or reached.
+    const bool atRoot = !mapped_ && levels_.size() == 1;
+    if (atRoot && EqualNoCase(Utf8ToUtf16(piece.name), kSystemName16)) return Refuse();
+    std::string name = piece.name;
+    struct stat st;
+    bool found = ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!found && !piece.fromLink) {
+        // No entry by the given spelling: one that matches ignoring case.
+        std::string spelling;
+        if (folder_names::Find(dir, piece.given, atRoot, &spelling) == folder_names::Match::kFound &&
+            ::fstatat(dir, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            name = std::move(spelling);
+            found = true;
+        }
+    }
+    if (!found) {
+        entry_ = name;
+        host_ /= name;
+        exists_ = false;
+        parentExists_ = final;
+        missing_ = !final;
+        return true;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        if (final && !piece.fromLink && !followLink) {
+            // The link itself, to delete, rename or replace: where it leads
+            // is not reached through it.
+            entry_ = std::move(name);
+            host_ /= entry_;
+            isLink_ = true;
+            return true;
+        }
+        return FollowLink(dir, name);
+    }
+    // A mapped folder may hold the device folder (a document in the home
+    // folder) but never leads into it.
+    if (mapped_ && S_ISDIR(st.st_mode)) {
+        if (!rootKnown_) rootKnown_ = ::stat(Root().c_str(), &root_) == 0;
+        if (rootKnown_ && SameEntry(st, root_)) return Refuse();
+    }
+    if (final) {
+        entry_ = std::move(name);
+        host_ /= entry_;
+        return true;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        host_ /= name;
+        entry_ = std::move(name);
+        exists_ = parentExists_ = false;
+        missing_ = true;
+        return true;
+    }
+    const int fd = OpenBeneath(dir, name.c_str(), O_PATH | O_DIRECTORY);
+    struct stat opened;
+    if (fd < 0 || ::fstat(fd, &opened) != 0 || !SameEntry(opened, st)) {
+        // Changed since it was looked at (a folder swapped for a link): look again.
+        if (fd >= 0) ::close(fd);
+        if (++links_ > kMaxLinks) return Refuse();
+        todo_.push_front(std::move(piece));
+        return true;
+    }
+    Push(std::move(name), fd);
+    return true;
+}
+
+bool Walk::Run(const std::vector<std::u16string_view>& parts, bool followLink, PlacedPath* out) {
+    const int base = ::open(host_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    levels_.push_back({{}, HostFd(base)});
+    for (std::u16string_view part : parts) todo_.push_back({Utf16ToUtf8(part), std::u16string(part), false, 0});
+    if (base < 0) {
+        // A mapped folder that is gone: nothing below it exists.
+        missing_ = true;
+        exists_ = false;
+        parentExists_ = todo_.empty();
+    }
+    while (!todo_.empty()) {
+        Piece piece = std::move(todo_.front());
+        todo_.pop_front();
+        const bool final = todo_.empty();
+        if (!Step(std::move(piece), final, followLink)) return false;
+    }
+    ResolvedPath& r = out->resolved;
+    r.host = std::move(host_);
+    r.exists = exists_;
+    r.parentExists = parentExists_;
+    r.isLink = isLink_;
+    out->name = std::move(entry_);
+    out->folder.reset();
+    if (!missing_ && Current() >= 0) out->folder = std::move(levels_.back().fd);
+    return true;
+}
+
+}  // namespace
+
+bool PlacePath(std::u16string_view handheld, PlacedPath* out, bool followLink) {
     if (handheld.size() > kMaxPathUnits) return Fail(ERROR_FILENAME_EXCED_RANGE);
     // Lexical pass: separators, ".", ".." and name checks.
     std::vector<std::u16string_view> parts;
@@ -314,62 +527,22 @@ bool ResolvePath(std::u16string_view handheld, ResolvedPath* out, bool followLin
         parts.push_back(part);
     }
     if (!parts.empty() && EqualNoCase(parts.front(), kSystemName16)) return Fail(ERROR_ACCESS_DENIED);
+    // A mapped folder stands for a host folder of its own.
+    std::filesystem::path mapped = parts.empty() ? std::filesystem::path() : MappedFolder(parts.front());
+    const bool isMapped = !mapped.empty();
+    if (isMapped) parts.erase(parts.begin());
+    PlacedPath placed;
+    placed.resolved.isRoot = !isMapped && parts.empty();
+    Walk walk(isMapped ? mapped : Root(), isMapped);
+    if (!walk.Run(parts, followLink, &placed)) return false;
+    *out = std::move(placed);
+    return true;
+}
 
-    const std::filesystem::path& root = Root();
-    const std::filesystem::path mapped = parts.empty() ? std::filesystem::path() : MappedFolder(parts.front());
-    ResolvedPath r;
-    r.host = root;
-    r.exists = true;
-    r.isRoot = parts.empty();
-    r.parentExists = true;
-    bool folderExists = true;  // r.host is an existing folder
-    for (size_t k = 0; k < parts.size(); ++k) {
-        bool last = k + 1 == parts.size();
-        std::filesystem::path next;
-        struct stat st;
-        bool exists = false;
-        if (k == 0 && !mapped.empty()) {
-            // A mapped folder stands for a host folder of its own.
-            next = mapped;
-            exists = ::stat(next.c_str(), &st) == 0;
-        } else {
-            std::string name;
-            bool found = folderExists && FindEntry(r.host, parts[k], k == 0, &name);
-            if (!found) name = Utf16ToUtf8(parts[k]);
-            next = r.host / name;
-            exists = found && LStat(next, &st);
-        }
-        if (exists && S_ISLNK(st.st_mode)) {
-            if (last && !followLink) {
-                // The link itself, to delete, rename or replace: where it
-                // leads is not reached through it.
-                r.isLink = true;
-            } else {
-                std::filesystem::path target;
-                if (!LinkStaysInside(next, &target)) return Fail(ERROR_ACCESS_DENIED);
-                next = target;
-                exists = ::stat(next.c_str(), &st) == 0;
-            }
-        }
-        // A link back to the root puts the layer's own folder one component
-        // further on, so every step is checked, not only the first. A mapped
-        // folder that holds the device folder leads nowhere into it. Below a
-        // place that does not exist nothing does, links included: a name
-        // added there stays where its folder was found to be, so the checks,
-        // whose cost grows with the path, end where the path leaves what
-        // exists (a long made-up path costs a step per name, not more).
-        if (folderExists) {
-            if (!IsReachable(next)) return Fail(ERROR_ACCESS_DENIED);
-            if (!mapped.empty() && Within(next, root)) return Fail(ERROR_ACCESS_DENIED);
-        }
-        if (last) {
-            r.parentExists = folderExists;
-            r.exists = exists;
-        }
-        folderExists = exists && S_ISDIR(st.st_mode);
-        r.host = std::move(next);
-    }
-    *out = std::move(r);
+bool ResolvePath(std::u16string_view handheld, ResolvedPath* out, bool followLink) {
+    PlacedPath placed;
+    if (!PlacePath(handheld, &placed, followLink)) return false;
+    *out = std::move(placed.resolved);
     return true;
 }
 
@@ -441,13 +614,12 @@ std::filesystem::path RuntimeDir() {
 }
 
 bool LinkStaysInside(const std::filesystem::path& link, std::filesystem::path* target) {
-    std::error_code ec;
-    std::filesystem::path t = std::filesystem::weakly_canonical(link, ec);
-    const std::filesystem::path confinement = ConfinementOf(link);
-    if (ec || !Within(t, confinement) || !IsReachable(t)) return false;
-    // A mapped folder that holds the device folder: its links lead nowhere into it.
-    if (!Within(confinement, Root()) && Within(t, Root())) return false;
-    if (target) *target = std::move(t);
+    // The walk follows links only by these rules: the link's place, walked
+    // again with the link followed, is refused when it leads out.
+    const std::u16string handheld = HandheldPath(link);
+    ResolvedPath r;
+    if (handheld.empty() || !ResolvePath(handheld, &r, true)) return false;
+    if (target) *target = std::move(r.host);
     return true;
 }
 

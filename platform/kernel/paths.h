@@ -14,6 +14,14 @@
 // a mapped host folder. Hard links cannot be told from their target by name:
 // saves never write through a name they did not make (SaveTemporary, files.h).
 //
+// Anyone who may write in a card or a mapped folder may change it while we
+// work in it, swapping a folder for a link between a look and a use. So a
+// path is walked from the root's or the mapped folder's descriptor one name
+// at a time, each folder opened beneath the one above without following a
+// link (beneath.h); links are read and followed here, by the rules above,
+// never by the host. The file calls then act relative to the descriptor of
+// the folder found (PlacePath): what they reach is what was checked.
+//
 // <root>/.system holds the layer's own state (registry, window publication,
 // the card list); no handheld path reaches it and no listing shows it.
 //
@@ -29,6 +37,7 @@
 #include <vector>
 
 #include "platform/base/types.h"
+#include "platform/kernel/beneath.h"
 
 namespace device {
 
@@ -46,6 +55,20 @@ struct ResolvedPath {
 // With followLink false a final symbolic link is named itself, wherever it
 // leads, for deleting, renaming or replacing the link rather than its target.
 bool ResolvePath(std::u16string_view handheld, ResolvedPath* out, bool followLink = true);
+
+// A handheld path resolved as ResolvePath does, with the folder that holds
+// its entry held open: calls relative to `folder` and `name` (openat,
+// fstatat, renameat, unlinkat...) reach the entry that was checked, whatever
+// is renamed or swapped meanwhile. `folder` is not open when the folder that
+// would hold the entry does not exist (resolved.parentExists false). The root
+// and a mapped folder itself are named "." in their own folder; so is a
+// folder reached through a link's "." or "..".
+struct PlacedPath {
+    HostFd folder;
+    std::string name;
+    ResolvedPath resolved;
+};
+bool PlacePath(std::u16string_view handheld, PlacedPath* out, bool followLink = true);
 
 // The host path of a handheld path, for code that works with std::filesystem;
 // empty (last error set) when the path is malformed or refused.

@@ -225,6 +225,7 @@ LONG DecodeBackup(std::span<const BYTE> bytes, std::vector<ImageKey>* keys) {
     decoded.reserve(count);
     // Folded sibling names, by parent index, to refuse duplicates.
     std::unordered_set<std::u16string> siblings;
+    siblings.reserve(count);  // grown once: a backup of many keys is no rehash after rehash
     for (uint32_t i = 0; i < count; ++i) {
         ImageKey key;
         key.parent = r.U32();

@@ -1,6 +1,7 @@
 #include "platform/kernel/save_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,8 +10,25 @@
 #include "platform/base/error.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
+#include "platform/kernel/paths.h"
 
 namespace files {
+
+std::u16string TemporaryStem(std::u16string_view path, size_t suffixBytes) {
+    const size_t start = path.find_last_of(u"\\/") == std::u16string_view::npos ? 0 : path.find_last_of(u"\\/") + 1;
+    const size_t room = suffixBytes < kMaxNameBytes ? kMaxNameBytes - suffixBytes : 0;
+    size_t end = start, bytes = 0;
+    while (end < path.size()) {
+        const char16_t c = path[end];
+        const bool pair =
+            c >= 0xD800 && c <= 0xDBFF && end + 1 < path.size() && path[end + 1] >= 0xDC00 && path[end + 1] <= 0xDFFF;
+        const size_t units = pair ? 2 : 1, size = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (bytes + size > room) break;
+        bytes += size;
+        end += units;
+    }
+    return std::u16string(path.substr(0, end));
+}
 
 HANDLE CreateSaveTemporary(const std::u16string& temporary, DWORD access) {
     // A name that does not exist cannot be deleted; one that is a folder or
@@ -20,7 +38,7 @@ HANDLE CreateSaveTemporary(const std::u16string& temporary, DWORD access) {
 }
 
 DWORD WriteFileReplacing(const std::u16string& path, std::span<const BYTE> bytes) {
-    const std::u16string tmp = path + u".tmp";
+    const std::u16string tmp = TemporaryStem(path, 4) + u".tmp";
     HANDLE file = CreateSaveTemporary(tmp, GENERIC_WRITE);
     if (file == INVALID_HANDLE_VALUE) return GetLastError();
     DWORD err = ERROR_SUCCESS;
@@ -36,6 +54,23 @@ DWORD WriteFileReplacing(const std::u16string& path, std::span<const BYTE> bytes
         err = GetLastError();
     if (err != ERROR_SUCCESS) DeleteFileW(tmp.c_str());
     return err;
+}
+
+bool CopyPermissions(const std::u16string& from, const std::u16string& to) {
+    device::PlacedPath source, target;
+    if (!device::PlacePath(from, &source) || !device::PlacePath(to, &target, false)) return false;
+    struct stat st, was;
+    if (!source.resolved.exists || !target.resolved.exists ||
+        ::fstatat(source.folder.get(), source.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        ::fstatat(target.folder.get(), target.name.c_str(), &was, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(was.st_mode)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+    if (::fchmodat(target.folder.get(), target.name.c_str(), st.st_mode & 07777, AT_SYMLINK_NOFOLLOW) != 0) {
+        SetLastError(device::ErrorFromErrno(errno == EOPNOTSUPP ? EACCES : errno));
+        return false;
+    }
+    return true;
 }
 
 bool WriteHostFileReplacing(const std::filesystem::path& file, std::string_view bytes) {

@@ -21,6 +21,14 @@
 
 namespace files {
 
+// The host takes names of at most this many bytes (UTF-8).
+constexpr size_t kMaxNameBytes = 255;
+
+// `path` with its last name cut, on a character, so that `suffixBytes` more
+// bytes still fit the host's limit: a temporary beside a file whose name is
+// near the limit is named after the file as far as it can be.
+std::u16string TemporaryStem(std::u16string_view path, size_t suffixBytes);
+
 // Makes the handheld path `temporary` a new, empty file and opens it with
 // `access` and no sharing. An entry already there that is no folder is
 // removed first; a folder, an entry that is open elsewhere, or one that comes
@@ -29,10 +37,18 @@ namespace files {
 HANDLE CreateSaveTemporary(const std::u16string& temporary, DWORD access);
 
 // Replaces the handheld path `path` with `bytes`, through the temporary
-// path + u".tmp" (CreateSaveTemporary), flushed before it takes the name.
+// path + u".tmp" (CreateSaveTemporary, the name cut by TemporaryStem where
+// it would not fit), flushed before it takes the name.
 // ERROR_SUCCESS or the error of the step that failed; the temporary is gone
 // either way.
 DWORD WriteFileReplacing(const std::u16string& path, std::span<const BYTE> bytes);
+
+// Gives the file at the handheld path `to` the permission bits of the file
+// at `from`, as a save's temporary takes those of the file it replaces (a
+// private workbook stays private). Neither is reached through a link, nor by
+// a host path that could have changed since it was checked. False, with the
+// last error set, when either is missing or no file.
+bool CopyPermissions(const std::u16string& from, const std::u16string& to);
 
 // The same for a host file of the layer's own state (<root>/.system): the
 // temporary is file + ".tmp". False when any step failed.

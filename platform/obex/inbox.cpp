@@ -89,6 +89,23 @@ std::u16string Joined(std::u16string_view folder, std::u16string_view name) {
     return path;
 }
 
+// The bytes of the objects this process is receiving, all sessions together.
+std::atomic<uint64_t> g_receiving{0};
+
+// The bytes of the files directly in the folder.
+uint64_t FolderBytes(std::u16string_view folder) {
+    uint64_t total = 0;
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW(Joined(folder, u"*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            total += (uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return total;
+}
+
 // "name.ext", "name (1).ext", "name (2).ext", ...
 std::u16string Variant(const std::u16string& name, int n) {
     if (n == 0) return name;
@@ -129,7 +146,7 @@ std::u16string SafeFileName(std::u16string_view offered) {
 }
 
 std::unique_ptr<InboxObject> InboxObject::Begin(std::u16string_view folder, std::u16string_view offeredName,
-                                                uint64_t maxSize, DWORD* error) {
+                                                uint64_t maxSize, uint64_t maxInboxSize, DWORD* error) {
     const std::u16string folderPath(folder);
     for (const std::u16string& made : {folderPath, std::u16string(u"\\Windows"), std::u16string(kPartialFolder)})
         if (GetFileAttributesW(made.c_str()) == INVALID_FILE_ATTRIBUTES) CreateDirectoryW(made.c_str(), nullptr);
@@ -137,6 +154,8 @@ std::unique_ptr<InboxObject> InboxObject::Begin(std::u16string_view folder, std:
     object->folder_ = folderPath;
     object->name_ = SafeFileName(offeredName);
     object->maxSize_ = maxSize;
+    object->maxInbox_ = maxInboxSize;
+    object->stored_ = FolderBytes(folderPath);
     // A name of its own for every partial file of every process on the device.
     static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -174,6 +193,8 @@ InboxObject::~InboxObject() {
 }
 
 void InboxObject::Discard() {
+    g_receiving -= size_;
+    size_ = 0;
     if (file_) CloseHandle(file_);
     file_ = nullptr;
     if (!partial_.empty()) DeleteFileW(partial_.c_str());
@@ -183,11 +204,17 @@ void InboxObject::Discard() {
 DWORD InboxObject::Append(std::span<const uint8_t> bytes) {
     if (!file_) return ERROR_INVALID_HANDLE;
     if (bytes.size() > maxSize_ - size_) return ERROR_FILE_TOO_LARGE;
+    // The inbox's room, taken before the bytes are written so that two
+    // objects arriving at once cannot both take the last of it.
+    uint64_t receiving = g_receiving.load();
+    do {
+        if (stored_ > maxInbox_ || receiving + bytes.size() > maxInbox_ - stored_) return ERROR_DISK_FULL;
+    } while (!g_receiving.compare_exchange_weak(receiving, receiving + bytes.size()));
+    size_ += bytes.size();
     // WriteFile takes a 32-bit count; a packet is far smaller.
     DWORD written = 0;
     if (!bytes.empty() && !WriteFile(file_, bytes.data(), DWORD(bytes.size()), &written, nullptr))
         return GetLastError();
-    size_ += bytes.size();
     return ERROR_SUCCESS;
 }
 
@@ -207,6 +234,7 @@ DWORD InboxObject::Commit(std::u16string* storedPath) {
         }
         if (stored) {
             committed_ = true;
+            g_receiving -= size_;  // in the folder now, which the next object counts
             *storedPath = target;
             return ERROR_SUCCESS;
         }

@@ -40,9 +40,12 @@ std::u16string SafeFileName(std::u16string_view offered);
 // One object being received into `folder`.
 class InboxObject {
 public:
-    // Creates the partial file (and the folder when missing). Null with *error.
+    // Creates the partial file (and the folder when missing). Null with
+    // *error. The object may take `maxSize` bytes, and no more than the
+    // inbox has room for under `maxInboxSize`: the files in the folder when
+    // it begins, and every object this process is receiving, count.
     static std::unique_ptr<InboxObject> Begin(std::u16string_view folder, std::u16string_view offeredName,
-                                              uint64_t maxSize, DWORD* error);
+                                              uint64_t maxSize, uint64_t maxInboxSize, DWORD* error);
     // Deletes the partial file unless Commit stored it.
     ~InboxObject();
     // Deletes the partial files left by receivers that died (a killed
@@ -52,7 +55,8 @@ public:
     InboxObject& operator=(const InboxObject&) = delete;
 
     // Appends body bytes. ERROR_FILE_TOO_LARGE when the object would pass its
-    // size cap (nothing of these bytes is written), else the write's error.
+    // size cap, ERROR_DISK_FULL when the inbox would pass its own (nothing of
+    // these bytes is written then), else the write's error.
     DWORD Append(std::span<const uint8_t> bytes);
     // Moves the complete object to a free name in the folder (copied, when
     // the folder lies on another volume, such as a card); its handheld path
@@ -72,6 +76,8 @@ private:
     HANDLE file_ = nullptr;
     uint64_t size_ = 0;
     uint64_t maxSize_ = 0;
+    uint64_t maxInbox_ = 0;
+    uint64_t stored_ = 0;  // the inbox's files when the object began
     bool committed_ = false;
 };
 

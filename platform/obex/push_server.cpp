@@ -34,6 +34,8 @@ ServerConfig LoadServerConfig() {
         config.listen.address = Utf16ToUtf8(*address);
     if (auto cap = registry::ReadDword(HKEY_LOCAL_MACHINE, kServerKey, u"MaxObjectSize"); cap && *cap > 0)
         config.limits.maxObjectSize = *cap;
+    if (auto cap = registry::ReadDword(HKEY_LOCAL_MACHINE, kServerKey, u"MaxInboxSize"); cap && *cap > 0)
+        config.limits.maxInboxSize = *cap;
     return config;
 }
 

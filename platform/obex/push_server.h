@@ -13,7 +13,10 @@
 // Settings (HKEY_LOCAL_MACHINE "Software\Microsoft\Obex\Server", each
 // optional): "Port" (REG_DWORD, default 6500), "Address" (REG_SZ, a numeric
 // address to listen on, default 127.0.0.1: only this device unless
-// configured), "MaxObjectSize" (REG_DWORD, bytes, default 1 GB).
+// configured), "MaxObjectSize" (REG_DWORD, bytes, default 1 GB),
+// "MaxInboxSize" (REG_DWORD, bytes, default 2 GB: what the inbox may hold,
+// its files and the objects being received together; an object that would
+// pass it is refused as "database full").
 #pragma once
 #include <atomic>
 #include <cstdint>

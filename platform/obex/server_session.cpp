@@ -104,7 +104,7 @@ private:
             if (h.id != kHdrBody && h.id != kHdrEndOfBody) continue;
             if (!object_) {
                 DWORD error = ERROR_SUCCESS;
-                object_ = InboxObject::Begin(limits_.inbox, name_, limits_.maxObjectSize, &error);
+                object_ = InboxObject::Begin(limits_.inbox, name_, limits_.maxObjectSize, limits_.maxInboxSize, &error);
                 if (!object_) return Fail(ResponseForStoreError(error));
             }
             if (const DWORD error = object_->Append(h.bytes)) return Fail(ResponseForStoreError(error));

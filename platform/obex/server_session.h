@@ -27,6 +27,8 @@ namespace obex {
 struct SessionLimits {
     std::u16string inbox = poom::kBeamInbox;
     uint64_t maxObjectSize = uint64_t(1) << 30;
+    // The inbox's total: the files it holds and the objects being received.
+    uint64_t maxInboxSize = uint64_t(2) << 30;
     // Inside a packet, and between the packets of one object.
     uint32_t timeoutMs = 30'000;
     // Between requests: a connected sender may wait while its user picks a file.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <unordered_set>
 
 namespace vformat {
 namespace {
@@ -165,8 +166,16 @@ bool ParseLine(std::string_view line, int number, ContentLine* out, ReadError* e
     // The value, decoded.
     std::string& value = out->value;
     value.assign(line.substr(headEnd + 1));
+    // Each encoding and charset is applied once, however often it is named:
+    // the value is decoded once, not once a parameter.
+    std::vector<std::string> encodings;
     for (const std::string& enc : out->ParamValues("ENCODING")) {
-        const std::string e = UpperCopy(enc);
+        std::string e = UpperCopy(enc);
+        if (std::find(encodings.begin(), encodings.end(), e) != encodings.end()) continue;
+        if (encodings.size() == 8) return fail("a value of more encodings than any writer gives");
+        encodings.push_back(std::move(e));
+    }
+    for (const std::string& e : encodings) {
         if (e == "QUOTED-PRINTABLE") {
             std::string decoded;
             if (!DecodeQuotedPrintable(value, &decoded))
@@ -177,8 +186,16 @@ bool ParseLine(std::string_view line, int number, ContentLine* out, ReadError* e
         }
     }
     if (!out->binary) {
+        std::vector<std::string> charsets;
         for (const std::string& charset : out->ParamValues("CHARSET")) {
             if (EqualNoCase(charset, "UTF-8") || EqualNoCase(charset, "US-ASCII")) continue;
+            if (std::any_of(charsets.begin(), charsets.end(),
+                            [&](const std::string& c) { return EqualNoCase(c, charset); }))
+                continue;
+            if (!charsets.empty()) return fail("a text given in more than one charset");
+            charsets.push_back(charset);
+        }
+        for (const std::string& charset : charsets) {
             std::string converted;
             if (!ToUtf8(charset, value, &converted))
                 return fail("a text that is not in its charset \"" + charset.substr(0, 40) + "\"");
@@ -224,6 +241,14 @@ bool ContentLine::HasType(std::string_view type) const {
     return false;
 }
 
+void FirstOfEach(std::vector<std::string>* names) {
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> kept;
+    for (const std::string& name : *names)
+        if (seen.insert(name).second) kept.push_back(name);
+    *names = std::move(kept);
+}
+
 std::string ReadError::Text() const { return "line " + std::to_string(line) + ": " + what; }
 
 LineReader::LineReader(std::string_view bytes) : bytes_(bytes) {
@@ -257,12 +282,28 @@ bool LineReader::Next(ContentLine* line, ReadError* error) {
         if (!joined) joined_.assign(first);
         joined = true;
     };
+    // Whether the value is quoted-printable is settled by the part before
+    // it, which is looked at once, as far as it has come, and never again:
+    // a line folded many times in its parameters costs each fold once.
+    size_t headScanned = 0;
+    bool headQuoted = false, headDone = false, quotedPrintable = false;
+    auto softBreak = [&](std::string_view sofar) {
+        for (; !headDone && headScanned < sofar.size(); ++headScanned) {
+            if (sofar[headScanned] == '"') headQuoted = !headQuoted;
+            else if (sofar[headScanned] == ':' && !headQuoted) headDone = true;
+        }
+        if (headDone && headScanned) {
+            quotedPrintable = quotedPrintable || IsQuotedPrintable(sofar.substr(0, headScanned));
+            headScanned = 0;  // looked at: the answer stands
+        }
+        return quotedPrintable;
+    };
     while (pos_ < bytes_.size()) {
         const size_t at = pos_;
         const int atNumber = number_;
         const std::string_view next = Physical();
         const std::string_view sofar = text();
-        if (!sofar.empty() && sofar.back() == '=' && IsQuotedPrintable(sofar)) {
+        if (!sofar.empty() && sofar.back() == '=' && softBreak(sofar)) {
             join();
             joined_.pop_back();  // a quoted-printable soft break
             joined_.append(next);

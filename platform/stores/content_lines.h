@@ -7,8 +7,9 @@
 // to UTF-8 and refuses what is not text: a line without a name or a colon,
 // a name of other characters than letters, digits and "-", a value that is
 // not UTF-8 after its charset or holds a NUL, a quoted-printable escape that is not two hex
-// digits, an unknown charset. A text of no charset that is not UTF-8 is read
-// in the device's code page (GetACP) and marked. Base64 values are kept undecoded (nothing the
+// digits, an unknown charset, more than one charset for one text, more
+// encodings than any writer gives. A text of no charset that is not UTF-8 is
+// read in the device's code page (GetACP) and marked. Base64 values are kept undecoded (nothing the
 // stores hold is binary). The codecs above it may then rely on every value
 // being UTF-8.
 //
@@ -104,6 +105,10 @@ private:
     bool v21_;
     std::string out_;
 };
+
+// Keeps the first of each name, in order: a reader's names of what it left
+// out, gathered as they came.
+void FirstOfEach(std::vector<std::string>* names);
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsUtf8(std::string_view s);

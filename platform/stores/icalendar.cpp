@@ -279,10 +279,10 @@ public:
     explicit ItemReader(Calendar* cal) : cal_(cal) {}
 
     void Skip(const char* name) {
-        const std::string n = name ? name : "?";
         ++cal_->skipped;
-        auto& names = cal_->skippedNames;
-        if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+        // Each once in the end (vformat::FirstOfEach): a look for it here
+        // would cost every name before it, for each of a great many.
+        cal_->skippedNames.emplace_back(name ? name : "?");
     }
 
     // A date the item needs that cannot be read: the file is refused.
@@ -600,8 +600,15 @@ struct Outline {
     int firstLine = 1;
     bool version1 = false;
     vformat::ReadError nesting;  // the first line where components do not nest and close, if any
+    vformat::ReadError crowded;  // the first line with more parameters than libical reads, if any
     std::vector<CalendarSpan> calendars;
 };
+
+// libical reads this many parameters of a line and takes the rest for the
+// value; it also takes time that grows with the square of their number
+// (each parameter it holds once is looked for among those before it). No
+// calendar writes more on one line.
+constexpr size_t kMaxParams = 100;
 
 // True when the components open are a calendar alone: what begins next is an item.
 bool InCalendar(const std::vector<std::string>& open) { return open.size() == 1 && open[0] == "VCALENDAR"; }
@@ -626,6 +633,8 @@ bool ReadOutline(std::string_view text, Outline* out, vformat::ReadError* error)
             first = false;
         }
         if (l.name == "VERSION" && Trim(l.value) == "1.0") out->version1 = true;
+        if (l.params.size() > kMaxParams && out->crowded.what.empty())
+            out->crowded = {l.lineNumber, "a line with more than " + std::to_string(kMaxParams) + " parameters"};
         if (!out->nesting.what.empty()) continue;
         auto wrong = [&](const char* what) { out->nesting = {l.lineNumber, what}; };
         if (begin) {
@@ -755,6 +764,8 @@ bool Read(std::string_view text, Calendar* out, vformat::ReadError* error, bool 
         return true;
     }
 
+    if (!outline.crowded.what.empty()) return fail(outline.crowded.line, outline.crowded.what);
+
     icalerror_set_errors_are_fatal(0);
     Calendar cal;
     size_t items = 0;
@@ -824,6 +835,7 @@ bool Read(std::string_view text, Calendar* out, vformat::ReadError* error, bool 
             t.append(frame.substr(headSize));
         }
     }
+    vformat::FirstOfEach(&cal.skippedNames);
     *out = std::move(cal);
     return true;
 }

@@ -241,8 +241,9 @@ public:
 
     void Skip(const std::string& name) {
         ++cal_->skipped;
-        auto& names = cal_->skippedNames;
-        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        // Each once in the end (vformat::FirstOfEach): a look for it here
+        // would cost every name before it, for each of a great many.
+        cal_->skippedNames.push_back(name);
     }
 
     void Uid(const ContentLine& l, std::u16string* field) {
@@ -377,6 +378,7 @@ bool Read(const std::vector<ContentLine>& lines, icalendar::Calendar* out, vform
         i = end;
     }
     (void)error;
+    vformat::FirstOfEach(&cal.skippedNames);
     *out = std::move(cal);
     return true;
 }

@@ -206,8 +206,9 @@ private:
 
     void Skip(const std::string& name) {
         ++result_->skipped;
-        auto& names = result_->skippedNames;
-        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        // Each once in the end (vformat::FirstOfEach): a look for it here
+        // would cost every name before it, for each of a great many.
+        result_->skippedNames.push_back(name);
     }
 
     // A field that holds one value: a second is left out.
@@ -455,6 +456,7 @@ bool Read(std::string_view text, ReadResult* out, vformat::ReadError* error, std
         if (spans) spans->clear();
         return false;
     }
+    vformat::FirstOfEach(&result.skippedNames);
     *out = std::move(result);
     return true;
 }

@@ -107,7 +107,8 @@ struct Item {
 struct File {
     FileSeen seen;
     double mtime = 0;
-    bool linked = false;  // a state record names it
+    bool linked = false;   // a state record names it
+    bool special = false;  // no regular file (a pipe, a link...): never opened, left alone
 };
 
 // An item read from a file.
@@ -174,8 +175,16 @@ bool Parse(char collection, const std::string& text, Values* out, std::string* w
 }
 
 bool ReadWhole(const fs::path& p, std::string* out) {
-    const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Without waiting: a pipe put at the name since the folder was read
+    // would hold the round until a writer came.
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     out->clear();
     char buf[65536];
     ssize_t n;
@@ -541,8 +550,11 @@ private:
             }
             if (!IsItemName(name, c->letter)) continue;
             struct stat st {};
-            if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            if (::lstat(it->path().c_str(), &st) != 0) continue;
             File f;
+            // Something other than a file where an item's file was is not
+            // the item deleted: it is noted and left alone, as is the item.
+            f.special = !S_ISREG(st.st_mode);
             f.seen = StatOf(st);
             f.mtime = double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
             c->files[name] = f;
@@ -558,6 +570,10 @@ private:
 
     // Reads a file; false with a warning when it holds no item.
     bool ReadFile(Collection& c, const std::string& name, File* f, Values* v) {
+        if (f->special) {
+            Warn((c.dir / name).string(), "is not a regular file; it and its item are left alone");
+            return false;
+        }
         std::string text, why;
         if (!ReadWhole(c.dir / name, &text)) {
             Warn((c.dir / name).string(), "cannot be read");
@@ -872,7 +888,10 @@ private:
             const fs::path temp = w.col->dir / ("." + name + ".part");
             const std::string text = Render(v, w.item->modified);
             if (!WriteTemp(temp, text)) {
+                const int error = errno;
+                ::unlink(temp.c_str());  // what a full folder let it write
                 cleanUp();
+                errno = error;
                 return Fail("cannot write " + temp.string() + ": " + std::strerror(errno));
             }
             row.file.hash = Hash(text);

@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +17,7 @@
 #include "platform/kernel/device_start.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
+#include "platform/kernel/testing_child.h"
 
 TEST(DeviceRoot, FreshRootIsLaidOut) {
     device::ScopedTempDevice dev;
@@ -138,4 +143,74 @@ TEST(DeviceRoot, AFolderOthersCanWriteIsRefused) {
     struct stat info {};
     ASSERT_EQ(stat((device::Root() / ".system").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+namespace {
+
+// Set for the test binary started as a program in the test below.
+constexpr char kStartSide[] = "DEVICE_TEST_START_SIDE";
+
+}  // namespace
+
+// The program's half of the test below: a start on the default device.
+TEST(DeviceRoot, AStartSide) {
+    if (!std::getenv(kStartSide)) GTEST_SKIP() << "the started program's half of AFreshDeviceOnAFullDisk...";
+    char prog[] = "prog";
+    char* argv[] = {prog, nullptr};
+    int argc = 1;
+    std::string error;
+    device::ApplyCommandLine(argc, argv, &error);
+}
+
+// A default device first laid out on a full disk cannot be given its
+// settings there (the desktop's language, the card): the next start, with
+// room again, gives them, as a first start would. The disk is a small tmpfs
+// in a mount namespace of the test's own, so this needs root.
+TEST(DeviceRoot, AFreshDeviceOnAFullDiskIsSettledByTheNextStart) {
+    namespace fs = std::filesystem;
+    if (::geteuid() != 0) GTEST_SKIP() << "a small disk of the test's own (a tmpfs) needs root";
+    std::string made = (fs::temp_directory_path() / "full-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(made.data()), nullptr);
+    const fs::path top = made, device = top / "handheld-suite" / "device";
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    ASSERT_FALSE(ec);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", top.c_str(), "tmpfs", 0, "size=256k") != 0)
+            ::_exit(100);
+        const int filler = ::open((top / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        static const char block[4096] = {};
+        while (::write(filler, block, sizeof block) > 0) {}
+        ::close(filler);
+        const std::vector<device::EnvSetting> env = {
+            {kStartSide, "1"},        {"GTEST_FILTER", "DeviceRoot.AStartSide"},
+            {"XDG_DATA_HOME", top},   {"HOME", top.string()},
+            {"DEVICE_ROOT", {}},      {"DEVICE_CARD", {}},
+            {"DEVICE_DOCUMENTS", {}}, {"DEVICE_HOST_FOLDERS", {}},
+            {"XDG_RUNTIME_DIR", {}},  {"LANG", "ru_RU.UTF-8"},
+            {"LC_ALL", {}},           {"LC_MESSAGES", {}},
+            {"LC_NUMERIC", {}},
+        };
+        int failed = 0;
+        device::Child(std::vector<std::string>{self.string()}, "", device::ChildStderr::Discard, env)
+            .Finish(std::chrono::seconds(60));
+        failed += fs::exists(device / ".system" / "registry.sqlite3") && !fs::exists(device / ".system" / "unsettled");
+        fs::remove(top / "filler");
+        device::Child(std::vector<std::string>{self.string()}, "", device::ChildStderr::Discard, env)
+            .Finish(std::chrono::seconds(60));
+        device::SetRoot(device);
+        failed += 10 * (registry::ReadDword(HKEY_CURRENT_USER, u"MUI", u"CurLang").value_or(0) != 0x419);
+        failed += 20 * fs::exists(device / ".system" / "unsettled");
+        failed += 40 * !fs::is_directory(device / "Storage Card");
+        ::_exit(failed);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "100: no tmpfs; 1: the full start settled; 10: no language; 20: unsettled; "
+                                         "40: no card";
+    fs::remove_all(top, ec);
 }

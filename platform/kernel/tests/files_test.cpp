@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/paths.h"
+#include "platform/kernel/save_file.h"
 #include "platform/kernel/testing.h"
 
 namespace {
@@ -314,6 +317,26 @@ TEST(Files, CopyMoveAndDelete) {
     EXPECT_EQ(List(u"\\*.*"), (std::vector<std::u16string>{u"Flash Disk", u"My Documents", u"Program Files"}));
 }
 
+// A copy onto a name near the host's 255 bytes, new or over a file, of
+// letters of each UTF-8 length: its temporary takes as much of the name as
+// fits, and nothing of it is left.
+TEST(Files, ACopyOntoANameAtTheLengthLimitIsMade) {
+    device::ScopedTempDevice dev;
+    Put(u"\\a.txt", "alpha");
+    for (const std::u16string letter : {u"a", u"\u0416", u"\u4E2D", u"\U0001F600"}) {
+        const size_t bytes = Utf16ToUtf8(letter).size();
+        std::u16string name;
+        while ((name.size() / letter.size() + 1) * bytes + 4 <= 255) name += letter;
+        name += u".txt";
+        const std::u16string path = u"\\My Documents\\" + name;
+        EXPECT_TRUE(CopyFileW(u"\\a.txt", path.c_str(), TRUE)) << bytes << ": " << GetLastError();
+        EXPECT_TRUE(CopyFileW(u"\\a.txt", path.c_str(), FALSE)) << bytes << ": " << GetLastError();
+        EXPECT_EQ(Get(path.c_str()), "alpha");
+        EXPECT_EQ(List(u"\\My Documents\\*"), std::vector<std::u16string>{name});
+        EXPECT_TRUE(DeleteFileW(path.c_str()));
+    }
+}
+
 TEST(Files, FindListsMatchingEntries) {
     device::ScopedTempDevice dev;
     ASSERT_TRUE(CreateDirectoryW(u"\\Program Files\\Numora", nullptr));
@@ -467,4 +490,75 @@ TEST(Files, APipeIsNeitherOpenedCopiedMovedNorDeleted) {
     }
     EXPECT_EQ(Get(u"\\file.txt"), "kept");
     EXPECT_EQ(List(u"\\*.txt"), std::vector<std::u16string>{u"file.txt"});
+}
+
+namespace {
+
+// Drops, from this process, the capabilities by which the superuser reads
+// and writes every file, so that the file bits decide as for anyone else.
+bool DropFileCapabilities() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+        data[cap / 32].permitted &= ~(1u << (cap % 32));
+        data[cap / 32].inheritable &= ~(1u << (cap % 32));
+    }
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+}  // namespace
+
+// A file of another user's that only its owner may write is read-only to
+// us, though the folder it lies in lets everyone write: it shows so, and it
+// is neither written, replaced, copied over nor deleted. A file of ours with
+// no write bit is read-only as ever. The other user's file is made as root;
+// the calls run in a child that dropped root's right to write anything.
+TEST(Files, AFileWeMayNotWriteIsReadOnly) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making a file another user owns needs root";
+    device::ScopedTempDevice dev;
+    const std::filesystem::path docs = dev.dir() / "My Documents";
+    ::chmod(docs.c_str(), 0777);
+    Put(u"\\My Documents\\theirs.lu", "theirs");
+    Put(u"\\My Documents\\mine.lu", "mine");
+    Put(u"\\My Documents\\new.lu", "new");
+    ASSERT_EQ(::chown((docs / "theirs.lu").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod((docs / "theirs.lu").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod((docs / "mine.lu").c_str(), 0444), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int failed = DropFileCapabilities() ? 0 : 100;
+        for (const char16_t* file : {u"\\My Documents\\theirs.lu", u"\\My Documents\\mine.lu"}) {
+            const std::string name = Utf16ToUtf8(file);
+            auto check = [&](bool ok, const char* what) {
+                if (!ok) std::fprintf(stderr, "%s: %s\n", name.c_str(), what);
+                failed += !ok;
+            };
+            const DWORD attributes = GetFileAttributesW(file);
+            check(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY), "not read-only");
+            check(Open(file, GENERIC_WRITE, 0, OPEN_EXISTING) == INVALID_HANDLE_VALUE, "opened for writing");
+            check(GetLastError() == ERROR_ACCESS_DENIED, "refused for another reason");
+            check(!MoveFileExW(u"\\My Documents\\new.lu", file, MOVEFILE_REPLACE_EXISTING), "replaced");
+            check(GetLastError() == ERROR_ACCESS_DENIED, "not replaced for another reason");
+            check(files::WriteFileReplacing(file, {reinterpret_cast<const BYTE*>("x"), 1}) == ERROR_ACCESS_DENIED,
+                  "saved over");
+            check(!CopyFileW(u"\\My Documents\\new.lu", file, FALSE), "copied over");
+            check(!DeleteFileW(file), "deleted");
+        }
+        std::fflush(stderr);
+        ::_exit(failed);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "failed checks: " << WEXITSTATUS(status);
+    struct stat st {};
+    ASSERT_EQ(::stat((docs / "theirs.lu").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u) << "the file changed hands";
+    EXPECT_EQ(Get(u"\\My Documents\\theirs.lu"), "theirs");
+    EXPECT_EQ(Get(u"\\My Documents\\mine.lu"), "mine");
+    EXPECT_EQ(Get(u"\\My Documents\\new.lu"), "new");
+    // Root itself may write the other user's file, as the kernel lets it.
+    EXPECT_FALSE(GetFileAttributesW(u"\\My Documents\\theirs.lu") & FILE_ATTRIBUTE_READONLY);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/base/error.h"
+#include "platform/base/text.h"
 #include "platform/kernel/device.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
@@ -97,6 +98,50 @@ TEST(SaveFile, ATemporaryThatCannotBeMadeFailsTheSave) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_EXISTS));
     CloseHandle(busy);
     EXPECT_EQ(ReadHost(docs / "a.lu"), "kept");
+}
+
+// A temporary takes the permissions of the file it replaces, and a link at
+// either name leads nowhere: neither its target nor anything else changes.
+TEST(SaveFile, PermissionsGoToTheTemporaryAlone) {
+    device::ScopedTempDevice dev;
+    const fs::path docs = device::Root() / "My Documents", other = device::Root() / "other.bin";
+    std::ofstream(docs / "book.lu") << "book";
+    std::ofstream(docs / "book.lu.~1") << "";
+    std::ofstream(other) << "other";
+    fs::permissions(docs / "book.lu", fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(other, fs::perms(0644));
+    ASSERT_TRUE(files::CopyPermissions(u"\\My Documents\\book.lu", u"\\My Documents\\book.lu.~1"));
+    EXPECT_EQ(fs::status(docs / "book.lu.~1").permissions(), fs::perms(0600));
+    fs::create_symlink(other, docs / "link.~1");
+    EXPECT_FALSE(files::CopyPermissions(u"\\My Documents\\book.lu", u"\\My Documents\\link.~1"));
+    EXPECT_EQ(fs::status(other).permissions(), fs::perms(0644));
+    EXPECT_FALSE(files::CopyPermissions(u"\\My Documents\\missing.lu", u"\\My Documents\\book.lu.~1"));
+}
+
+// A name near the host's limit of 255 bytes saves: its temporary is named
+// after it as far as it fits, cut between characters, never inside one.
+TEST(SaveFile, ANameAtTheLengthLimitSaves) {
+    device::ScopedTempDevice dev;
+    struct Case {
+        std::u16string letter;
+        size_t bytes;  // of UTF-8 a letter
+    } cases[] = {{u"a", 1}, {u"\u0416", 2}, {u"\u4E2D", 3}, {u"\U0001F600", 4}};
+    for (const Case& c : cases) {
+        std::u16string name;
+        while ((name.size() / c.letter.size() + 1) * c.bytes + 4 <= 255) name += c.letter;
+        name += u".ovx";
+        const std::u16string path = u"\\My Documents\\" + name;
+        EXPECT_EQ(files::WriteFileReplacing(path, Bytes("sidecar")), DWORD(ERROR_SUCCESS)) << c.bytes;
+        EXPECT_EQ(ReadHost(device::HostPath(path)), "sidecar");
+        const std::u16string stem = files::TemporaryStem(path, 15);
+        const std::string stemName = Utf16ToUtf8(stem.substr(stem.find_last_of(u'\\') + 1));
+        EXPECT_LE(stemName.size() + 15, 255u) << c.bytes;
+        EXPECT_GT(stemName.size() + 15, 255u - c.bytes) << c.bytes;
+        EXPECT_EQ(Utf8ToUtf16(stemName), stem.substr(stem.find_last_of(u'\\') + 1)) << "cut inside a character";
+        EXPECT_EQ(files::TemporaryStem(u"\\My Documents\\short.lu", 15), u"\\My Documents\\short.lu");
+        ASSERT_TRUE(DeleteFileW(path.c_str()));
+    }
+    EXPECT_TRUE(fs::is_empty(device::Root() / "My Documents"));
 }
 
 // The layer's own state files: the same for host paths.

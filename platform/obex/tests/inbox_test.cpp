@@ -78,7 +78,7 @@ TEST_F(ObexInboxObject, AnObjectIsStoredUnderAFreeNameAndNothingIsOverwritten) {
     std::vector<std::u16string> paths;
     for (int i = 0; i < 2; ++i) {
         DWORD error = 0;
-        auto object = InboxObject::Begin(u"\\My Documents", u"A.TXT", 1 << 20, &error);
+        auto object = InboxObject::Begin(u"\\My Documents", u"A.TXT", 1 << 20, 1 << 30, &error);
         ASSERT_TRUE(object) << error;
         EXPECT_EQ(object->Append(body), 0u);
         std::u16string path;
@@ -96,7 +96,7 @@ TEST_F(ObexInboxObject, ALongCjkNameIsStoredTwice) {
     std::vector<std::u16string> paths;
     for (int i = 0; i < 2; ++i) {
         DWORD error = 0;
-        auto object = InboxObject::Begin(u"\\My Documents", name, 1 << 20, &error);
+        auto object = InboxObject::Begin(u"\\My Documents", name, 1 << 20, 1 << 30, &error);
         ASSERT_TRUE(object) << error;
         EXPECT_EQ(object->Append(testing::Pattern(10)), 0u);
         std::u16string path;
@@ -112,7 +112,7 @@ TEST_F(ObexInboxObject, ALongCjkNameIsStoredTwice) {
 TEST_F(ObexInboxObject, AnObjectNotCommittedLeavesNothing) {
     {
         DWORD error = 0;
-        auto object = InboxObject::Begin(u"\\My Documents", u"half.bin", 1 << 20, &error);
+        auto object = InboxObject::Begin(u"\\My Documents", u"half.bin", 1 << 20, 1 << 30, &error);
         ASSERT_TRUE(object);
         EXPECT_EQ(object->Append(testing::Pattern(5000)), 0u);
         // The partial file is kept out of the user's folder.
@@ -132,7 +132,7 @@ TEST_F(ObexInboxObject, AnInboxOnAnotherVolumeGetsACopy) {
     ASSERT_TRUE(device::MapCard(made, &error)) << error;
     testing::WriteHostFile(std::filesystem::path(made) / "a.txt", {'o', 'l', 'd'});
     DWORD failure = 0;
-    auto object = InboxObject::Begin(u"\\Storage Card", u"a.txt", 1 << 20, &failure);
+    auto object = InboxObject::Begin(u"\\Storage Card", u"a.txt", 1 << 20, 1 << 30, &failure);
     ASSERT_TRUE(object) << failure;
     EXPECT_EQ(object->Append(testing::Pattern(3000)), 0u);
     std::u16string stored;
@@ -147,7 +147,7 @@ TEST_F(ObexInboxObject, AnInboxOnAnotherVolumeGetsACopy) {
 
 TEST_F(ObexInboxObject, TheSizeCapRefusesTheBytesThatPassIt) {
     DWORD error = 0;
-    auto object = InboxObject::Begin(u"\\Inbox", u"capped", 10, &error);  // a folder made on demand
+    auto object = InboxObject::Begin(u"\\Inbox", u"capped", 10, 1 << 30, &error);  // a folder made on demand
     ASSERT_TRUE(object);
     EXPECT_EQ(object->Append(testing::Pattern(6)), 0u);
     EXPECT_EQ(object->Append(testing::Pattern(5)), ERROR_FILE_TOO_LARGE);

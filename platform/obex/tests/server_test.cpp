@@ -279,6 +279,36 @@ TEST_F(ObexServer, AnObjectThatCannotBeStoredIsRefusedAndLeavesNothing) {
     EXPECT_TRUE(Names(Inbox()).empty());
 }
 
+// The inbox holds so much and no more, the files there and the objects
+// arriving together: an object that would pass it is refused as the
+// database being full and leaves nothing; one that fits is stored.
+TEST_F(ObexServer, TheInboxTakesNoMoreThanItsCap) {
+    SessionLimits limits;
+    limits.maxInboxSize = 3000;
+    StartServer(limits);
+    auto push = [&](const char16_t* name, size_t size) {
+        RawPeer peer(server_->port());
+        const std::u16string n = name;
+        peer.Send(Put(kOpPut | kFinal, &n, Pattern(size), kHdrEndOfBody));
+        return peer.Answer();
+    };
+    EXPECT_EQ(push(u"one.bin", 1000), (std::vector<uint8_t>{kRspSuccess, 0, 3}));
+    EXPECT_EQ(push(u"two.bin", 1000), (std::vector<uint8_t>{kRspSuccess, 0, 3}));
+    EXPECT_EQ(push(u"three.bin", 1500), (std::vector<uint8_t>{kRspDatabaseFull, 0, 3}));
+    EXPECT_EQ(push(u"four.bin", 900), (std::vector<uint8_t>{kRspSuccess, 0, 3}));
+    // Two objects at once share what is left: the second refused.
+    RawPeer first(server_->port()), second(server_->port());
+    const std::u16string a = u"a.bin", b = u"b.bin";
+    first.Send(Put(kOpPut, &a, Pattern(60), kHdrBody));
+    EXPECT_EQ(first.Answer(), (std::vector<uint8_t>{kRspContinue, 0, 3}));
+    second.Send(Put(kOpPut | kFinal, &b, Pattern(60), kHdrEndOfBody));
+    EXPECT_EQ(second.Answer(), (std::vector<uint8_t>{kRspDatabaseFull, 0, 3}));
+    first.Send(Put(kOpPut | kFinal, nullptr, Pattern(10), kHdrEndOfBody));
+    EXPECT_EQ(first.Answer(), (std::vector<uint8_t>{kRspSuccess, 0, 3}));
+    StopServer();
+    EXPECT_EQ(Names(Inbox()), (std::vector<std::string>{"a.bin", "four.bin", "one.bin", "two.bin"}));
+}
+
 TEST_F(ObexServer, TheNameMayComeInALaterPacketBeforeTheBody) {
     const std::u16string name = u"late.txt";
     RawPeer peer(server_->port());
@@ -326,10 +356,13 @@ TEST_F(ObexServer, SettingsComeFromTheRegistry) {
     registry::WriteDword(HKEY_LOCAL_MACHINE, kServerKey, u"Port", 7011);
     registry::WriteString(HKEY_LOCAL_MACHINE, kServerKey, u"Address", u"::1");
     registry::WriteDword(HKEY_LOCAL_MACHINE, kServerKey, u"MaxObjectSize", 4096);
+    registry::WriteDword(HKEY_LOCAL_MACHINE, kServerKey, u"MaxInboxSize", 65536);
     ServerConfig set = LoadServerConfig();
     EXPECT_EQ(set.listen.port, 7011);
     EXPECT_EQ(set.listen.address, "::1");
     EXPECT_EQ(set.limits.maxObjectSize, 4096u);
+    EXPECT_EQ(set.limits.maxInboxSize, 65536u);
+    EXPECT_EQ(defaults.limits.maxInboxSize, uint64_t(2) << 30);
     registry::WriteDword(HKEY_LOCAL_MACHINE, kServerKey, u"Port", 70000);  // no port: the default
     EXPECT_EQ(LoadServerConfig().listen.port, kDefaultServerPort);
 }

@@ -301,6 +301,31 @@ TEST(ICalendarRead, RefusesWhatIsNotACalendar) {
     }
 }
 
+// A line of more parameters than libical reads (it takes the rest for the
+// value, and its time grows with their square) is refused; as many as it
+// reads are read as ever.
+TEST(ICalendarRead, ALineOfTooManyParametersIsRefused) {
+    for (const char* parameter : {";X-P=v", ";TYPE=a", ";LANGUAGE=en"}) {
+        for (const size_t count : {size_t(100), size_t(101), size_t(20000)}) {
+            std::string line = "SUMMARY";
+            for (size_t i = 0; i < count; ++i) line += parameter;
+            const std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:u\r\n" + line +
+                                     ":Call\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+            icalendar::Calendar c;
+            vformat::ReadError e;
+            const bool read = icalendar::Read(text, &c, &e);
+            EXPECT_EQ(read, count <= 100) << parameter << " " << count;
+            if (read) {
+                ASSERT_EQ(c.tasks.size(), 1u);
+                EXPECT_TRUE(c.tasks[0].subject == u"Call") << parameter << " " << count;  // the parameters not in it
+            } else {
+                EXPECT_EQ(e.line, 5);
+                EXPECT_EQ(e.what, "a line with more than 100 parameters");
+            }
+        }
+    }
+}
+
 class ICalendarStore : public PoomTest {};
 
 // Store, then file, then a fresh task: every field equal, the pattern's too.

@@ -75,6 +75,11 @@ TEST(VcardRead, FieldsOfEveryVersion) {
         {"VERSION:2.1\nTITLE;CHARSET=WINDOWS-1251:\xC8\xE2\xE0\xED", pim::kJobTitle, "Иван"},
         {"VERSION:2.1\nTITLE;CHARSET=ISO-8859-1:\xE9t\xE9", pim::kJobTitle, "été"},
         {"VERSION:2.1\nTITLE:C:\\dir", pim::kJobTitle, "C:\\dir"},
+        // An encoding or charset named twice applies once.
+        {"VERSION:2.1\nTITLE;ENCODING=QUOTED-PRINTABLE;QUOTED-PRINTABLE:=3D41", pim::kJobTitle, "=41"},
+        {"VERSION:2.1\nTITLE;CHARSET=ISO-8859-1;CHARSET=iso-8859-1:\xE9t\xE9", pim::kJobTitle, "été"},
+        // A fold after a parameter's "=" of a quoted-printable line is a fold, no soft break.
+        {"VERSION:2.1\nTITLE;ENCODING=QUOTED-PRINTABLE;X-A=\n b:a=3Db", pim::kJobTitle, "a=b"},
     };
     for (const Case& c : cases) {
         const std::string text = std::string("BEGIN:VCARD\r\n") + c.card + "\r\nEND:VCARD\r\n";
@@ -109,6 +114,7 @@ TEST(VcardRead, RefusesWhatIsNotVcard) {
         "N:a\nBEGIN:VCARD\nEND:VCARD",                                  // outside a card
         "BEGIN:VCARD\nVERSION:2.1\nN;QUOTED-PRINTABLE:=G1\nEND:VCARD",  // broken escape
         "BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=NO-SUCH-SET:x\nEND:VCARD",
+        "BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=ISO-8859-1;CHARSET=WINDOWS-1251:x\nEND:VCARD",  // two charsets
         "BEGIN:VCARD\nVERSION:3.0\nN@:x\nEND:VCARD",  // a name of other characters
         "BEGIN:VCARD\nVERSION:3.0\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nnoColon\nEND:VCARD",
         "BEGIN:VCARD\nVERSION:3.0\nN:a\nNOTE:x\0y\nEND:VCARD"sv,  // a NUL in a text

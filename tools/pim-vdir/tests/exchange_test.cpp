@@ -329,6 +329,86 @@ TEST_F(Exchange, BadFilesAreLeftAloneAndRefusedRoundsChangeNothing) {
     EXPECT_TRUE(StoreTasks().empty());
 }
 
+// A pipe (or anything else that is no file) put where an item's file was is
+// not the item deleted: the round notes it, leaves it and the item alone,
+// and ends, never waiting on the pipe. A file comes back: the item goes on.
+TEST_F(Exchange, SomethingOtherThanAFileAtAnItemsNameIsLeftAlone) {
+    AddTask("one");
+    Round();
+    std::map<std::u16string, fs::path> names;
+    const Subjects files = FileTasks(&names);
+    ASSERT_EQ(files.size(), 1u);
+    const fs::path file = names.begin()->second;
+    const std::string text = Slurp(file);
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    for (int again = 0; again < 2; ++again) {
+        const vdir::Outcome out = Round();
+        ASSERT_EQ(out.warnings.size(), 1u);
+        EXPECT_NE(out.warnings[0].find("is not a regular file"), std::string::npos) << out.warnings[0];
+        EXPECT_EQ(out.itemsDeleted, 0);
+        EXPECT_EQ(out.filesWritten, 0);
+        EXPECT_EQ(StoreTasks().size(), 1u);
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    fs::remove(file);
+    std::ofstream(file, std::ios::binary) << text;
+    const vdir::Outcome back = Round();
+    EXPECT_TRUE(back.warnings.empty());
+    EXPECT_EQ(StoreTasks().size(), 1u);
+}
+
+// A round that fails on a full folder leaves nothing behind there: no
+// hidden temporary of the file it could not finish. The folder is a small
+// tmpfs of a mount namespace of its own (so this needs root), where the
+// tool runs and the folder is listed afterwards.
+TEST_F(Exchange, ARoundFailingOnAFullFolderLeavesNoTemporary) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a small folder of its own (a tmpfs) needs root";
+    for (int i = 0; i < 20; ++i)
+        Add(pimfiles::FileKind::Calendar, "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nSUMMARY:long\nDESCRIPTION:" +
+                                              std::string(2000, 'x') + "\nEND:VTODO\nEND:VCALENDAR\n");
+    const std::string script =
+        "mount -t tmpfs -o size=16k tmpfs \"$1\" || exit 100\n"
+        "\"$2\" --device \"$3\" --calendar \"$1\" --quiet\n"
+        "echo \"exit $?\"\n"
+        "ls -A \"$1\"\n";
+    const std::vector<std::string> argv = {"/usr/bin/unshare",
+                                           "--mount",
+                                           "--propagation",
+                                           "private",
+                                           "/bin/sh",
+                                           "-c",
+                                           script,
+                                           "sh",
+                                           calendar.string(),
+                                           std::string(SUITE_BIN_DIR) + "/pim-vdir",
+                                           dev.dir().string()};
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string out;
+    char block[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], block, sizeof block)) > 0;) out.append(block, size_t(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_EQ(out.find("exit 100"), std::string::npos) << "no tmpfs: " << out;
+    EXPECT_EQ(out, "exit 1\n") << "the round failed, and the folder is empty";
+    EXPECT_EQ(StoreTasks().size(), 20u);
+}
+
 // The tasks program saves a task without dates with its dates at noon of
 // 1 January 4501, the store's "none": the file has no dates (a server
 // refuses a year 0), and reads back.

@@ -3,6 +3,7 @@
 // a --device folder of other files refused. What it writes is read back by
 // an independent reader (Python's csv module and python3-xlrd).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -91,6 +92,26 @@ protected:
         return child.Finish(std::chrono::seconds(60));
     }
     fs::path DeviceFolder() const { return home_ / ".local" / "share" / "handheld-suite" / "device"; }
+    // Run as another user, uid and gid 65534, with a home of that user's:
+    // only for root.
+    device::ChildResult RunAsOther(const fs::path& in, std::vector<std::string> args, const std::string& entries) {
+        const fs::path other = top_ / "other";
+        fs::create_directories(other);
+        ::chown(other.c_str(), 65534, 65534);
+        ::chmod(top_.c_str(), 0755);
+        const fs::path input = top_ / "entries.txt";
+        Write(input, entries);
+        std::vector<std::string> argv{"/usr/bin/setpriv", "--reuid=65534",
+                                      "--regid=65534",    "--clear-groups",
+                                      "/usr/bin/env",     "-C",
+                                      in.string(),        device::SuiteBinDir() + "/sheet-eval"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.push_back(input.string());
+        std::vector<device::EnvSetting> env = Environment();
+        env[0].value = other.string();
+        device::Child child(argv, "", device::ChildStderr::Output, env);
+        return child.Finish(std::chrono::seconds(60));
+    }
 
     fs::path top_, home_, docs_;
 };
@@ -184,6 +205,106 @@ TEST_F(HostFiles, ADeviceFolderOfOtherFilesIsRefused) {
     fs::create_directories(top_ / "empty");
     EXPECT_EQ(Run(top_, {"--device", (top_ / "empty").string()}, "A1: 1\n").status, 0);
     EXPECT_TRUE(fs::exists(top_ / "empty" / ".system"));
+}
+
+// A file the user may not change: the save says it is read-only and leaves
+// it as it was, whatever the folder allows. Ours without a write bit.
+TEST_F(HostFiles, AReadOnlyFileIsSaidToBeSoAndStaysAsItWas) {
+    Write(docs_ / "locked.lu", "kept");
+    fs::permissions(docs_ / "locked.lu", fs::perms::owner_read);
+    const device::ChildResult r = Run(docs_, {"--save", "./locked.lu"}, "A1: 1\n");
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find("error 52: The file is read-only"), std::string::npos) << r.out;
+    EXPECT_EQ(Read(docs_ / "locked.lu"), "kept");
+}
+
+// Another user's file that only its owner may write, in a folder everyone
+// may write: another user's save is refused as read-only, and the file keeps
+// its contents and its owner. (Made as root, saved as uid 65534.)
+TEST_F(HostFiles, AnotherUsersFileIsReadOnlyToUs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making a file another user owns needs root";
+    Write(docs_ / "theirs.lu", "theirs");
+    fs::permissions(docs_, fs::perms::all);
+    fs::permissions(docs_ / "theirs.lu", fs::perms(0644));
+    const device::ChildResult r = RunAsOther(docs_, {"--save", "./theirs.lu"}, "A1: 1\n");
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find("error 52: The file is read-only"), std::string::npos) << r.out;
+    EXPECT_EQ(Read(docs_ / "theirs.lu"), "theirs");
+    struct stat st {};
+    ASSERT_EQ(::stat((docs_ / "theirs.lu").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    // A file of its own beside it saves.
+    EXPECT_EQ(RunAsOther(docs_, {"--save", "./mine.lu"}, "A1: 1\n").status, 0);
+    EXPECT_TRUE(fs::exists(docs_ / "mine.lu"));
+}
+
+// A home where the device folder cannot be made (here a file stands where
+// the folder would go, as a read-only home would refuse it): the run says
+// which folder, why and what to set, and writes nothing. Without HOME the
+// user database's home is taken, and the message says so.
+TEST_F(HostFiles, ADeviceFolderThatCannotBeMadeIsSaidSo) {
+    Write(top_ / "not-a-folder", "");
+    std::vector<device::EnvSetting> env = Environment();
+    env[0].value = (top_ / "not-a-folder").string();
+    const fs::path input = top_ / "entries.txt";
+    Write(input, "A1: 1\n");
+    device::Child child({device::SuiteBinDir() + "/sheet-eval", "--save", "\\My Documents\\a.lu", input.string()}, "",
+                        device::ChildStderr::Output, env);
+    const device::ChildResult r = child.Finish(std::chrono::seconds(60));
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(r.out, "sheet-eval: cannot make the device folder " +
+                         (top_ / "not-a-folder" / ".local" / "share" / "handheld-suite" / "device").string() +
+                         ": Not a directory; give --device DIR, or set DEVICE_ROOT, XDG_DATA_HOME or HOME to a folder "
+                         "you may write\n");
+    if (::geteuid() != 0) return;
+    // Without HOME, as a user whose home in the user database does not exist.
+    env[0].value = std::nullopt;
+    ::chmod(top_.c_str(), 0755);
+    device::Child other({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                         device::SuiteBinDir() + "/sheet-eval", input.string()},
+                        "", device::ChildStderr::Output, env);
+    const device::ChildResult unset = other.Finish(std::chrono::seconds(60));
+    EXPECT_EQ(unset.status, 2) << unset.out;
+    EXPECT_NE(unset.out.find("(HOME is not set: the home folder is the one the user database gives)"),
+              std::string::npos)
+        << unset.out;
+}
+
+// A name that is not UTF-8 cannot be a device's name: the run refuses it
+// rather than open or save another name, and writes nothing.
+TEST_F(HostFiles, ANameThatIsNotUtf8IsRefused) {
+    const std::string latin1 = "caf\xE9.lu";
+    const std::set<std::string> before = Tree(docs_);
+    device::ChildResult r = Run(docs_, {"--save", "./" + latin1}, "A1: 1\n");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(r.out,
+              "sheet-eval: ./" + latin1 + ": the name is not UTF-8, and the device's names are; rename the file\n");
+    EXPECT_EQ(Tree(docs_), before);
+    Write(docs_ / latin1, "kept");
+    r = Run(docs_, {"--open", "./" + latin1});
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(Read(docs_ / latin1), "kept");
+}
+
+// Names up to the host's limit of 255 bytes save and open: the temporary
+// beside one is named after it as far as it fits. In ASCII and in a script
+// of two bytes a letter, whose cut falls between letters.
+TEST_F(HostFiles, ANameAtTheLengthLimitSavesAndOpens) {
+    for (const std::string& letter : {std::string("a"), std::string("\xD0\x96")}) {
+        std::string name;
+        while (name.size() + letter.size() + 3 <= 255) name += letter;
+        name += ".lu";
+        SCOPED_TRACE(name.size());
+        device::ChildResult r = Run(docs_, {"--save", "./" + name}, "A1: 41\n");
+        ASSERT_EQ(r.status, 0) << r.out;
+        r = Run(docs_, {"--open", "./" + name, "--save", "./" + name}, "A2: =A1+1\n");
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, "A1\tnumber\t41\nA2\tnumber\t42\n");
+        std::set<std::string> left;
+        for (const auto& e : fs::directory_iterator(docs_)) left.insert(e.path().filename().string());
+        EXPECT_EQ(left, (std::set<std::string>{"rel", name})) << "a temporary was left";
+        fs::remove(docs_ / name);
+    }
 }
 
 }  // namespace
