@@ -1,6 +1,6 @@
 // Lumo: start-up as a whole process, grid repaint, paging through a sheet of
 // formulas, typing one entry that many formulas depend on, and a full
-// workbook resized and paged through on a desktop-sized screen.
+// workbook resized, paged through and typed into on a desktop-sized screen.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,6 +25,7 @@
 #include "sheetapp/program/startup.h"
 #include "sheetapp/grid/cell_edit.h"
 #include "sheetapp/window/scrollbars.h"
+#include "sheetapp/window/view_editing.h"
 
 namespace {
 
@@ -154,6 +155,36 @@ void BM_PageDownInAFullWorkbookAt1920(benchmark::State& state) {
     user::ChangeScreenSize(screen::kDefaultWidth, screen::kDefaultHeight);
 }
 BENCHMARK(BM_PageDownInAFullWorkbookAt1920)->Unit(benchmark::kMillisecond);
+
+// Keys typed into a cell of that workbook on a 1920 x 1080 screen (the goal:
+// under 16 ms a key): each iteration is one key, from its arrival to its echo
+// painted. A word's first key opens the cell's editor, the others add to it;
+// the word is then given up (Escape, not timed) and typed again.
+void BM_KeystrokeEchoInAFullWorkbookAt1920(benchmark::State& state) {
+    Session s;
+    FillEveryCell(s);
+    user::ChangeScreenSize(1920, 1080);
+    s.Repaint();
+    s.harness.PumpUntilIdle();
+    const std::u16string word = u"Rent2024";
+    size_t typed = 0;
+    for (auto _ : state) {
+        s.harness.Type(word.substr(typed % word.size(), 1));  // pumped until the echo is painted
+        if (++typed % word.size() == 0) {
+            state.PauseTiming();
+            // The word whole in the cell's editor, or the figure is not an echo's.
+            const FormulaBar& bar = EditingOf(*s.app).formulaBar;
+            if (!bar.editing || GetWindowTextLengthW(bar.edit) != int(word.size())) {
+                state.SkipWithError("the typed word did not reach the cell's editor");
+                break;
+            }
+            s.harness.Key("Escape");
+            state.ResumeTiming();
+        }
+    }
+    user::ChangeScreenSize(screen::kDefaultWidth, screen::kDefaultHeight);
+}
+BENCHMARK(BM_KeystrokeEchoInAFullWorkbookAt1920)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

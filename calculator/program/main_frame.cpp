@@ -6,6 +6,13 @@
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
+namespace {
+
+// The view's place: under the 26-pixel command bar, one pixel left of the frame.
+constexpr int kViewLeft = -1, kViewTop = 26;
+
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_WM_CREATE()
     ON_WM_CLOSE()
@@ -37,9 +44,24 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {
     }
     m_commandBar.AddAdornments();
     SetWindowText(u"Numora");
-    const RECT place{-1, 26, -1 + 242, 26 + 270};
+    const RECT place{kViewLeft, kViewTop, kViewLeft + ViewGeometry::kDesignWidth,
+                     kViewTop + ViewGeometry::kDesignHeight};
     if (!m_view.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, place, this, IDC_CALC_VIEW)) return -1;
+    RecalcLayout();
     return 0;
+}
+
+void CMainFrame::RecalcLayout(BOOL bNotify) {
+    CFrameWnd::RecalcLayout(bNotify);
+    if (!m_view.m_hWnd) return;
+    // The view stands one pixel out at each side, as on the handheld.
+    RECT client;
+    GetClientRect(&client);
+    const SIZE size = ViewGeometry::ViewSize(client.right + 2 * -kViewLeft, client.bottom - kViewTop);
+    RECT now;
+    m_view.GetWindowRect(&now);
+    if (now.right - now.left != size.cx || now.bottom - now.top != size.cy)
+        m_view.SetWindowPos(nullptr, kViewLeft, kViewTop, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CMainFrame::OnClose() {

@@ -13,6 +13,9 @@ public:
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
     BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
+    // The command bar across the top, and the view under it taking the rest
+    // of the frame where that is larger than the handheld's view.
+    void RecalcLayout(BOOL bNotify = TRUE) override;
     int OnCreate(LPCREATESTRUCTW lpcs);
     void OnClose();
     // WM_USER+2: the menu bar of a mode (wParam, its resource id).

@@ -65,9 +65,10 @@ protected:
         ::ClientToScreen(view->m_hWnd, &p);
         return p;
     }
-    // The middle of key `index` of the current page, on the screen.
+    // The middle of key `index` of the current page, on the screen, wherever
+    // the view lays the keypad out.
     POINT KeyPoint(int index) const {
-        const RECT r = keypad::KeyRect(keypad::HasThirtyFiveKeys(view->CurrentPage()), index);
+        const RECT r = view->Geometry().Rect(keypad::KeyRect(keypad::HasThirtyFiveKeys(view->CurrentPage()), index));
         const POINT o = Origin();
         return POINT{o.x + (r.left + r.right) / 2, o.y + (r.top + r.bottom) / 2};
     }

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kViewWidth = 242, kViewHeight = 270;
-
 bool Contains(const RECT& r, CPoint p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 bool IsEdit(int id) { return (id >= IDC_ENTRY && id <= IDC_AMOUNT) || (id >= IDC_X_MAX && id <= IDC_Y_MIN); }
@@ -19,6 +17,7 @@ bool IsEdit(int id) { return (id >= IDC_ENTRY && id <= IDC_AMOUNT) || (id >= IDC
 BEGIN_MESSAGE_MAP(CCalcView, CWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
+    ON_WM_SIZE()
     ON_WM_PAINT()
     ON_WM_TIMER()
     ON_WM_LBUTTONDOWN()
@@ -64,27 +63,58 @@ CCalcView::CCalcView()
       m_context{*this,
                 CalcControls{m_entry, m_result, m_value, m_amount, m_limits, m_history, m_fromCombo, m_toCombo,
                              m_categoryCombo, m_radios},
-                m_state, m_statusLine, m_labelFont} {}
+                m_state,
+                m_statusLine,
+                m_labelFont,
+                m_geometry} {}
 
 CCalcView::~CCalcView() = default;
 
 BOOL CCalcView::PreCreateWindow(CREATESTRUCTW& cs) {
     if (!CWnd::PreCreateWindow(cs)) return FALSE;
-    cs.cx = kViewWidth;
-    cs.cy = kViewHeight;
+    cs.cx = ViewGeometry::kDesignWidth;
+    cs.cy = ViewGeometry::kDesignHeight;
     return TRUE;
 }
 
 int CCalcView::OnCreate(LPCREATESTRUCTW lpcs) {
     if (CWnd::OnCreate(lpcs) == -1) return -1;
-    m_keypad.Create(*this);
+    RECT client;
+    GetClientRect(&client);
+    m_geometry.Fit(client.right, client.bottom);
+    m_keypad.Create(*this, m_geometry);
     // Our system font is wider than the handheld's, and "X Min=" must fit the
     // 40 pixels left of its edit: the labels take a small face of their own.
     CreateTahoma(m_labelFont, 12, FW_NORMAL);
+    CreateTahoma(m_paintFont, m_geometry.Length(12), FW_NORMAL);
     CreateControls();
     LoadSkin(m_state.settings.skin, false);
     EnterMode(ModeOfNumber(static_cast<int>(m_state.settings.mode)).value_or(ModeId::Calculator));
     return 0;
+}
+
+void CCalcView::OnSize(UINT, int cx, int cy) {
+    if (m_mode) Relayout(cx, cy);
+}
+
+void CCalcView::Relayout(int cx, int cy) {
+    if (!m_geometry.Fit(cx, cy)) return;
+    m_keypad.Resize();
+    m_paintFont.DeleteObject();
+    CreateTahoma(m_paintFont, m_geometry.Length(12), FW_NORMAL);
+    m_controlFont.DeleteObject();
+    if (!m_geometry.AtDesignSize()) {
+        LOGFONTW face{};
+        ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof face, &face);
+        face.lfHeight = m_geometry.Length(face.lfHeight);
+        m_controlFont.CreateFontIndirect(&face);
+    }
+    const HFONT font = static_cast<HFONT>(m_controlFont.GetSafeHandle());
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    PlaceControls();
+    m_keypad.DrawPage(CurrentPage());
+    Invalidate(FALSE);
 }
 
 void CCalcView::CreateControls() {
@@ -128,11 +158,9 @@ void CCalcView::EnterMode(ModeId mode) {
     if (CWnd* frame = GetParent()) frame->SendMessage(WM_USER + 2, info->menuBar);
     m_mode = MakeMode(mode, m_context);
     HideAllControls();
-    for (const Placement& p : m_mode->Layout()) {
-        HWND control = ::GetDlgItem(m_hWnd, p.id);
-        ::MoveWindow(control, p.box.left, p.box.top, p.box.right, p.box.bottom, TRUE);
-        if (IsEdit(p.id)) ::SetWindowTextW(control, u"");
-    }
+    PlaceControls();
+    for (const Placement& p : m_mode->Layout())
+        if (IsEdit(p.id)) ::SetWindowTextW(::GetDlgItem(m_hWnd, p.id), u"");
     m_state.settings.mode = mode;
     m_keypad.DrawPage(m_mode->Page());
     SendMessage(WM_PAINT);
@@ -141,6 +169,15 @@ void CCalcView::EnterMode(ModeId mode) {
     // The keypad's DEL and BS act on the focused window: the edit the user
     // types into holds the focus from the start.
     m_mode->EntryEdit().SetFocus();
+}
+
+// A placement is the design's left, top, width and height.
+void CCalcView::PlaceControls() {
+    for (const Placement& p : m_mode->Layout()) {
+        const POINT at = m_geometry.Point(p.box.left, p.box.top);
+        ::MoveWindow(::GetDlgItem(m_hWnd, p.id), at.x, at.y, m_geometry.Length(p.box.right),
+                     m_geometry.Length(p.box.bottom), TRUE);
+    }
 }
 
 void CCalcView::OnModeSwitch(UINT id) {
@@ -209,7 +246,7 @@ void CCalcView::OnPaint() {
     RECT area;
     if (!::IntersectRect(&area, &client, &dc.m_ps.rcPaint)) area = RECT{0, 0, 0, 0};
     m_keypad.Paint(dc, CurrentPage(), area);
-    CFont* old = dc.SelectObject(&m_labelFont);
+    CFont* old = dc.SelectObject(&m_paintFont);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(RGB(0, 0, 0));
     if (m_mode) m_mode->PaintLabels(dc);
@@ -253,9 +290,7 @@ void CCalcView::OnLButtonUp(UINT, CPoint point) {
 
 void CCalcView::DispatchKey(CPoint point) {
     const int page = CurrentPage();
-    int index = -1;
-    for (int i = 0; i < keypad::KeyCount(page) && index < 0; ++i)
-        if (Contains(keypad::KeyRect(keypad::HasThirtyFiveKeys(page), i), point)) index = i;
+    const int index = m_keypad.KeyAt(page, point);
     if (index < 0) return;
     const keypad::KeyAction a = keypad::ActionOf(page, index);
     switch (a.action) {

@@ -12,6 +12,7 @@
 #include "calculator/view/parts/settings.h"
 #include "calculator/view/parts/skins.h"
 #include "calculator/view/parts/status_line.h"
+#include "calculator/view/parts/view_geometry.h"
 #include "platform/classlib/controls.h"
 #include "platform/classlib/dc.h"
 #include "platform/classlib/wnd.h"
@@ -40,6 +41,8 @@ public:
     int FocusIndex() const { return m_state.focusIndex; }
     int HistoryCounter() const { return m_state.historyCounter; }
     const RECT& PressedKeyRect() const { return m_keypad.PressedKey(); }
+    // Where the calculator lies in the view (its design scaled to fit).
+    const ViewGeometry& Geometry() const { return m_geometry; }
     // The keypad page shown now (Engineering and Graph by their CH page).
     int CurrentPage() const;
     // The current mode, as the class that acts for it.
@@ -74,6 +77,7 @@ public:
 
     int OnCreate(LPCREATESTRUCTW lpcs);
     void OnDestroy();
+    void OnSize(UINT nType, int cx, int cy);
     void OnPaint();
     void OnTimer(UINT_PTR nIDEvent);
     void OnLButtonDown(UINT nFlags, CPoint point);
@@ -101,12 +105,23 @@ public:
 private:
     void CreateControls();
     void HideAllControls();
+    // Moves the current mode's controls to their places.
+    void PlaceControls();
+    // The calculator laid out anew for a view of cx x cy: keys, fonts,
+    // controls and the page buffers at the new scale.
+    void Relayout(int cx, int cy);
 
     CalcState m_state;
-    StatusLine m_statusLine{m_status, *this};
+    ViewGeometry m_geometry;
+    StatusLine m_statusLine{m_status, *this, m_geometry};
     KeypadPainter m_keypad;
-    // Made once: the small face of the painted labels and the graph window.
+    // Made once: the small face of the graph window's labels.
     CFont m_labelFont;
+    // The same face at the view's scale, for the labels painted over the
+    // keypad; and the controls' face at that scale (none at the design's
+    // size, where they keep their own).
+    CFont m_paintFont;
+    CFont m_controlFont;
     CPoint m_penDown;
     ModeContext m_context;
     std::unique_ptr<CalcMode> m_mode;

@@ -29,10 +29,12 @@ struct DesktopLook {
 };
 
 // The SDL2 window, scale x the screen's size, placed on the screen; null with
-// a reason on failure. A scale below 1 asks for FittingScale's; a scale with
-// a fraction (1.5) shows the screen smoothed. The window can be resized and
-// maximised: the screen then takes the window's size divided by the scale
-// (user::ChangeScreenSize), at least 240 x 320 either way round.
+// a reason on failure. A scale below 1 asks for FittingScale's; a fraction
+// (1.5) is taken too. The screen's frame takes the scale (screen::SetScale):
+// the window shows it pixel for pixel, its text drawn at the window's own
+// resolution. The window can be resized and maximised: the screen then
+// takes the window's size divided by the scale (user::ChangeScreenSize), at
+// least 240 x 320 either way round.
 std::unique_ptr<Backend> OpenSdlBackend(double scale, const DesktopLook& look, std::string* error);
 inline std::unique_ptr<Backend> OpenSdlBackend(double scale, std::string* error) {
     return OpenSdlBackend(scale, DesktopLook{}, error);

@@ -37,7 +37,8 @@ const std::vector<cmdline::Option>& ScreenOptions() {
         {"headless", nullptr, "no desktop window: the screen is drawn in memory"},
         {"scale", "N",
          "the desktop window's scale, 1 to 8, fractions too\n"
-         "(default: the largest whole one that fits)"},
+         "(default: the largest whole one that fits); headless,\n"
+         "the screenshots' (default 1)"},
         {"screen", "WxH",
          "the screen's size, from 240x320 (or 320x240) up (default:\n"
          "240x320, or in a desktop window the size it had when the\n"
@@ -229,7 +230,7 @@ struct Driver {
 };
 
 Driver g_driver;
-size_t ScreenPixels() { return size_t(screen::Width()) * size_t(screen::Height()); }
+size_t ScreenPixels() { return size_t(screen::PixelWidth()) * size_t(screen::PixelHeight()); }
 
 void NoteShown(Driver& d) {
     if (screen::Generation() == d.shownGeneration && d.shown.size() == ScreenPixels()) return;
@@ -481,6 +482,9 @@ int RunProgram(const About& about, int argc, char** argv,
         d.backend = backend.get();
     } else {
         devclock::UseFixedStart();  // headless runs are repeatable, screenshots too
+        // Headless the screen is shown nowhere: a scale asked for magnifies
+        // its screenshots as a desktop window would show it.
+        if (g_options.scale >= 1) screen::SetScale(g_options.scale);
     }
     user::SetIdleSource(&OnIdle, &d);
     process::SetArguments(ProgramArguments(argc, argv, g_options.documentOnly));

@@ -2,7 +2,8 @@
 // (beside --device, --card, --help and --version, which platform/cmdline
 // gives every program of the device):
 //   --headless          no desktop window
-//   --scale N           desktop window scale, 1..8, fractions too (default: the largest whole one that fits)
+//   --scale N           desktop window scale, 1..8, fractions too (default: the largest whole one that fits);
+//                       headless, the screenshots' (default 1)
 //   --screen WxH        the screen's size (default 240x320, or in a desktop window
 //                       the size it had when the program last ended there)
 //   --script FILE       drive the program headless from a script of commands

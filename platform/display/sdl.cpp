@@ -1,5 +1,5 @@
-// The SDL2 back end: a desktop window showing the screen scaled up (with the
-// simulated panel's contrast), the mouse as the pen (its wheel scrolling the
+// The SDL2 back end: a desktop window showing the screen magnified (its frame
+// drawn at the window's resolution, with the simulated panel's contrast), the mouse as the pen (its wheel scrolling the
 // window under the pointer), keys as keys, F1 to F5 as the hardware buttons 1
 // to 5 (held a second or more: their held form), Ctrl+F12 as the soft reset,
 // and desktop clipboard text. The window can be resized and maximised: the
@@ -186,10 +186,9 @@ public:
             if (g_sdl.SDL_GetDisplayUsableBounds(0, &work) != 0) work = SDL_Rect{0, 0, 0, 0};
             scale = FittingScale(work.w, work.h, std::getenv("GDK_SCALE"));
         }
-        scale_ = scale;
-        // A whole scale shows each pixel as a sharp block; a fraction of one
-        // is smoothed rather than shown as uneven rows and columns.
-        g_sdl.SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, Whole(scale) ? "nearest" : "linear");
+        // The screen takes the window's own resolution: text is drawn there
+        // sharp, and the frame is shown pixel for pixel.
+        screen::SetScale(scale);
         // The click that brings the window to the front also does what it
         // was aimed at, as on the desktop (SDL drops it otherwise).
         g_sdl.SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -278,17 +277,16 @@ private:
         return false;
     }
 
-    static bool Whole(double scale) { return scale == double(int(scale)); }
-    int WindowPixels(int screenPixels) const { return int(std::lround(screenPixels * scale_)); }
-    int ScreenPixels(int windowPixels) const { return int(windowPixels / scale_); }
+    static int WindowPixels(int screenPixels) { return screen::Scale().Edge(screenPixels); }
+    static int ScreenPixels(int windowPixels) { return screen::Scale().DeviceOf(windowPixels); }
 
-    // A texture of the screen's size, made again when the screen changes size.
+    // A texture of the frame's size, made again when the screen changes size.
     bool MakeTexture() {
         if (texture_) g_sdl.SDL_DestroyTexture(texture_);
         texture_ = g_sdl.SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                           screen::Width(), screen::Height());
-        textureWidth_ = screen::Width();
-        textureHeight_ = screen::Height();
+                                           screen::PixelWidth(), screen::PixelHeight());
+        textureWidth_ = screen::PixelWidth();
+        textureHeight_ = screen::PixelHeight();
         shown_ = 0;
         return texture_ != nullptr;
     }
@@ -313,20 +311,22 @@ private:
             contrast_ = contrast;
         }
         if (screen::Generation() == shown_) return;
-        if ((textureWidth_ != screen::Width() || textureHeight_ != screen::Height()) && !MakeTexture()) return;
+        if ((textureWidth_ != screen::PixelWidth() || textureHeight_ != screen::PixelHeight()) && !MakeTexture())
+            return;
         shown_ = screen::Generation();
         const uint32_t* pixels = screen::Pixels();
         if (contrast_) {
-            ApplyContrast(pixels, size_t(screen::Width()) * size_t(screen::Height()), *contrast_, &contrasted_);
+            ApplyContrast(pixels, size_t(screen::PixelWidth()) * size_t(screen::PixelHeight()), *contrast_,
+                          &contrasted_);
             pixels = contrasted_.data();
         }
-        g_sdl.SDL_UpdateTexture(texture_, nullptr, pixels, screen::Width() * 4);
+        g_sdl.SDL_UpdateTexture(texture_, nullptr, pixels, screen::PixelWidth() * 4);
         // The screen from the window's corner; what the window has beyond it
         // (less than one screen pixel, or a window made smaller than the
         // smallest screen) is grey.
         g_sdl.SDL_SetRenderDrawColor(renderer_, 128, 128, 128, 255);
         g_sdl.SDL_RenderClear(renderer_);
-        const SDL_Rect place{0, 0, WindowPixels(screen::Width()), WindowPixels(screen::Height())};
+        const SDL_Rect place{0, 0, screen::PixelWidth(), screen::PixelHeight()};
         g_sdl.SDL_RenderCopy(renderer_, texture_, nullptr, &place);
         g_sdl.SDL_RenderPresent(renderer_);
     }
@@ -473,7 +473,6 @@ private:
     int restoredWidth_ = screen::kDefaultWidth;
     int restoredHeight_ = screen::kDefaultHeight;
     uint64_t clipboardWrites_ = 0;
-    double scale_ = 2;
     uint64_t shown_ = 0;
     uint64_t contrastTurn_ = 0;
     std::optional<uint8_t> contrast_;

@@ -69,8 +69,9 @@ DrawScope::DrawScope(Dc& dc) {
     t_.px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
     if (!t_.px) return;
     t_.stride = cairo_image_surface_get_stride(s) / 4;
-    t_.w = cairo_image_surface_get_width(s);
-    t_.h = cairo_image_surface_get_height(s);
+    t_.scale = gdi::SurfaceScale(s);
+    t_.w = t_.scale.DeviceOf(cairo_image_surface_get_width(s));
+    t_.h = t_.scale.DeviceOf(cairo_image_surface_get_height(s));
     t_.ox = dc.type == DcType::Surface ? dc.origin.x : 0;
     t_.oy = dc.type == DcType::Surface ? dc.origin.y : 0;
     t_.mono = dc.Mono();
@@ -95,8 +96,8 @@ DrawScope::DrawScope(Dc& dc) {
 DrawScope::~DrawScope() {
     if (!t_.px) return;
     if (!IsRectEmpty(&t_.dirty)) {
-        cairo_surface_mark_dirty_rectangle(t_.surface, t_.dirty.left, t_.dirty.top, t_.dirty.right - t_.dirty.left,
-                                           t_.dirty.bottom - t_.dirty.top);
+        const RECT d = t_.scale.Surface(t_.dirty);
+        cairo_surface_mark_dirty_rectangle(t_.surface, d.left, d.top, d.right - d.left, d.bottom - d.top);
         Dc& dc = *t_.dc;
         if (dc.type == DcType::Memory && dc.st.bitmap) dc.st.bitmap->SyncToBits(t_.dirty);
     }
@@ -431,8 +432,11 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
     auto dc = FindDc(hdc);
     if (!dc) return nullptr;
     // Like the handheld: a memory DC still holding its first bitmap makes
-    // monochrome bitmaps.
+    // monochrome bitmaps. A colour one takes the scale of the pixels the DC
+    // draws on, so that what is drawn in it reaches a magnified screen as
+    // sharp as what is drawn there.
     bool mono = dc->Mono();
-    auto b = NewBitmap(width, height, mono ? 1 : 16, mono);
+    const double factor = mono ? 1 : gdi::SurfaceScale(dc->Surface()).factor;
+    auto b = NewBitmap(width, height, mono ? 1 : 16, mono, factor);
     return b ? reinterpret_cast<HBITMAP>(Register(b)) : nullptr;
 }

@@ -2,6 +2,7 @@
 // pixel by pixel with GDI's rules, here; a printer DC hands the same geometry
 // to its vector counterpart in print_draw.cpp.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "platform/gdi/recorder.h"
 
 using namespace gdi::detail;
+using gdi::PixelScale;
 using gdi::testing::DrawKind;
 using gdi::testing::DrawRecord;
 
@@ -312,19 +314,33 @@ void PatternRop(Dc& dc, RECT d, DWORD rop) {
     Ink ink = BrushInk(t, dc, brush, R2_COPYPEN);
     bool nullBrush = brush.style == BS_NULL;
     RECT s = ToSurface(t, d);
+    const PixelScale& scale = t.scale;
     for (const RECT& c : t.clip) {
         RECT r;
         if (!IntersectRect(&r, &s, &c)) continue;
-        for (int y = r.top; y < r.bottom; ++y) {
-            uint32_t* row = t.px + size_t(y) * size_t(t.stride);
-            if (rop == DSTINVERT) {  // the selection's inversion: keep it quick
-                for (int x = r.left; x < r.right; ++x) row[x] = ~row[x] & 0xFFFFFF;
-            } else if (!ink.pattern || nullBrush) {
-                uint32_t p = nullBrush ? 0 : ink.colour;
-                for (int x = r.left; x < r.right; ++x) row[x] = Rop3(rop, p, 0, row[x] & 0xFFFFFF);
-            } else {
-                for (int x = r.left; x < r.right; ++x) row[x] = Rop3(rop, ink.At(x, y), 0, row[x] & 0xFFFFFF);
+        // The rectangle's own pixels: a scaled surface's blocks, whole.
+        const RECT p = scale.Surface(r);
+        if (rop == DSTINVERT || !ink.pattern || nullBrush) {
+            const uint32_t colour = nullBrush ? 0 : ink.colour;
+            for (int y = p.top; y < p.bottom; ++y) {
+                uint32_t* row = t.Row(y);
+                if (rop == DSTINVERT) {  // the selection's inversion: keep it quick
+                    for (int x = p.left; x < p.right; ++x) row[x] = ~row[x] & 0xFFFFFF;
+                } else {
+                    for (int x = p.left; x < p.right; ++x) row[x] = Rop3(rop, colour, 0, row[x] & 0xFFFFFF);
+                }
             }
+        } else {
+            // A pattern goes by device pixels.
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int py = scale.Edge(y), pyEnd = scale.Edge(y + 1); py < pyEnd; ++py) {
+                    uint32_t* row = t.Row(py);
+                    for (int x = r.left; x < r.right; ++x) {
+                        const uint32_t pattern = ink.At(x, y);
+                        for (int px = scale.Edge(x), pxEnd = scale.Edge(x + 1); px < pxEnd; ++px)
+                            row[px] = Rop3(rop, pattern, 0, row[px] & 0xFFFFFF);
+                    }
+                }
         }
         MarkDirty(t, r.left, r.top, r.right, r.bottom);
     }
@@ -566,9 +582,11 @@ namespace {
 // Where blit source pixels come from: a DC's surface or a bitmap's, or a DIB
 // section's bits read in place, row by row as the blit reaches them.
 struct Source {
-    const uint32_t* px = nullptr;
-    int stride = 0, w = 0, h = 0;
-    int ox = 0, oy = 0;  // device -> surface offset
+    const uint32_t* px = nullptr;  // the surface's pixels
+    int stride = 0;                // in pixels
+    int w = 0, h = 0;              // in device pixels
+    PixelScale scale;              // of a DIB section: 1
+    int ox = 0, oy = 0;            // device -> surface offset
     bool mono = false;
     COLORREF bk = 0xFFFFFF;  // the source DC's background, for colour -> mono
     cairo_surface_t* surface = nullptr;
@@ -581,8 +599,9 @@ bool SourceFromSurface(cairo_surface_t* s, Source& src) {
     src.surface = s;
     src.px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s));
     src.stride = cairo_image_surface_get_stride(s) / 4;
-    src.w = cairo_image_surface_get_width(s);
-    src.h = cairo_image_surface_get_height(s);
+    src.scale = gdi::SurfaceScale(s);
+    src.w = src.scale.DeviceOf(cairo_image_surface_get_width(s));
+    src.h = src.scale.DeviceOf(cairo_image_surface_get_height(s));
     return src.px != nullptr;
 }
 
@@ -653,29 +672,34 @@ BOOL Blit(Dc& dst, Source* src, const BlitArgs& a, const char* call) {
     // any other is read in place, so a large picture stretched small is not
     // copied whole. A DIB section's bits are read in place too: drawing into
     // the destination changes them only once the drawing is done.
-    std::vector<uint32_t> buf;
-    RECT want{0, 0, 0, 0};           // the source rectangle on the source
-    RECT have{0, 0, 0, 0};           // in source-rectangle coordinates
-    const uint32_t* from = nullptr;  // source pixel (have.left, have.top)
+    RECT want{0, 0, 0, 0};  // the source rectangle on the source, device pixels
+    RECT have{0, 0, 0, 0};  // in source-rectangle coordinates
+    std::vector<uint32_t> copy;
+    const uint32_t* from = nullptr;  // source pixels, fromLeft and fromTop being (0, 0)
+    int fromLeft = 0, fromTop = 0;
     size_t fromStride = 0;
     if (src) {
         want = RECT{xs + src->ox, ys + src->oy, xs + src->ox + ws, ys + src->oy + hs};
         RECT surf{0, 0, src->w, src->h};
         if (IntersectRect(&have, &want, &surf)) {
             OffsetRect(&have, -want.left, -want.top);
-            int bw = have.right - have.left, bh = have.bottom - have.top;
             if (src->dib) {
                 // Rows are converted as they are reached, below.
             } else if (src->surface == dst.Surface()) {
-                const uint32_t* first =
-                    src->px + size_t(want.top + have.top) * size_t(src->stride) + size_t(want.left + have.left);
-                buf.resize(size_t(bw) * size_t(bh));
-                for (int j = 0; j < bh; ++j)
-                    std::copy_n(first + size_t(j) * size_t(src->stride), bw, buf.data() + size_t(j) * size_t(bw));
-                from = buf.data();
-                fromStride = size_t(bw);
+                RECT part = have;
+                OffsetRect(&part, want.left, want.top);
+                const RECT q = src->scale.Surface(part);
+                const int qw = q.right - q.left;
+                copy.resize(size_t(qw) * size_t(q.bottom - q.top));
+                for (int j = q.top; j < q.bottom; ++j)
+                    std::copy_n(src->px + size_t(j) * size_t(src->stride) + size_t(q.left), qw,
+                                copy.data() + size_t(j - q.top) * size_t(qw));
+                from = copy.data();
+                fromLeft = q.left;
+                fromTop = q.top;
+                fromStride = size_t(qw);
             } else {
-                from = src->px + size_t(want.top + have.top) * size_t(src->stride) + size_t(want.left + have.left);
+                from = src->px;
                 fromStride = size_t(src->stride);
             }
         }
@@ -688,59 +712,87 @@ BOOL Blit(Dc& dst, Source* src, const BlitArgs& a, const char* call) {
     // Mono <-> colour conversions, as GDI does them.
     uint32_t monoBlack = MapColour(t, dst.st.text), monoWhite = MapColour(t, dst.st.bk);
     uint32_t srcBk = src ? ToPixel(src->bk) : 0;
+    const bool toMono = src && !src->mono && t.mono, fromMono = src && src->mono && !t.mono;
+    const bool plainCopy = src && a.rop == SRCCOPY && !a.transparent && !toMono && !fromMono;
     RECT s = ToSurface(t, d);
-    std::vector<uint32_t> line;  // a DIB section's row, columns [lo, hi)
+    const PixelScale& scale = t.scale;
+    const PixelScale sourceScale = src ? src->scale : PixelScale{};
+    // The source pixel of a destination pixel p along one axis: the device
+    // pixel of the stretched source rectangle under p's device pixel, and
+    // within a scaled source's block the pixel at p's place in its own
+    // block. -1 off the source. At scale 1 both: the nearest-neighbour
+    // stretch of device pixels.
+    auto sourceOf = [&](int p, int start, int length, int sourceStart, int sourceLength, int lo, int hi, bool flip) {
+        const int x = scale.DeviceOf(p);
+        const int block = scale.Edge(x + 1) - scale.Edge(x);
+        int within = p - scale.Edge(x);
+        int si = int(int64_t(x - start) * sourceLength / length);
+        if (flip) si = sourceLength - 1 - si, within = block - 1 - within;
+        if (si < lo || si >= hi) return -1;
+        const int sd = sourceStart + si;
+        const int sourceBlock = sourceScale.Edge(sd + 1) - sourceScale.Edge(sd);
+        return sourceScale.Edge(sd) + int(int64_t(2 * within + 1) * sourceBlock / (2 * block));
+    };
+    std::vector<int> columns, rows;  // source pixel of each destination column and row; -1 none
+    std::vector<uint32_t> line;      // a DIB section's row, columns [lo, hi)
     for (const RECT& c : t.clip) {
         RECT r;
         if (!IntersectRect(&r, &s, &c)) continue;
-        // The source column of each destination column, worked out once,
-        // and the span of them that lies on the source.
-        std::vector<int> columns;
-        int lo = have.right, hi = have.left;
+        const RECT p = scale.Surface(r);
+        int lo = INT_MAX, hi = INT_MIN;  // the source columns read
         if (src) {
-            columns.resize(size_t(r.right - r.left));
-            for (int px = r.left; px < r.right; ++px) {
-                int si = int(int64_t(px - s.left) * ws / w);
-                if (flipX) si = ws - 1 - si;
-                columns[size_t(px - r.left)] = si;
-                if (si >= have.left && si < have.right) lo = std::min(lo, si), hi = std::max(hi, si + 1);
+            columns.resize(size_t(p.right - p.left));
+            for (int px = p.left; px < p.right; ++px) {
+                const int sc = sourceOf(px, s.left, w, want.left, ws, have.left, have.right, flipX);
+                columns[size_t(px - p.left)] = sc;
+                if (sc >= 0) lo = std::min(lo, sc), hi = std::max(hi, sc + 1);
             }
-            if (src->dib && lo < hi) line.resize(size_t(hi - lo));
+            rows.resize(size_t(p.bottom - p.top));
+            for (int py = p.top; py < p.bottom; ++py)
+                rows[size_t(py - p.top)] = sourceOf(py, s.top, h, want.top, hs, have.top, have.bottom, flipY);
+            if (lo >= hi) continue;  // nothing of the source lands here: the destination stays
+            if (src->dib) line.resize(size_t(hi - lo));
         }
         int lineRow = -1;  // the source row in line
-        for (int py = r.top; py < r.bottom; ++py) {
-            int j = py - s.top;
-            int sj = src ? int(int64_t(j) * hs / h) : 0;
-            if (flipY) sj = hs - 1 - sj;
-            // The source row, rowPx[si - rowLeft] being column si.
+        for (int py = p.top; py < p.bottom; ++py) {
+            // The source row, rowPx[sc - rowLeft] being column sc.
             const uint32_t* rowPx = nullptr;
             int rowLeft = 0;
             if (src) {
+                const int sr = rows[size_t(py - p.top)];
                 // Outside the source surface: the destination stays.
-                if (lo >= hi || sj < have.top || sj >= have.bottom) continue;
+                if (sr < 0) continue;
                 if (src->dib) {
-                    if (sj != lineRow) src->dib->ReadBits(want.top + sj, want.left + lo, want.left + hi, line.data());
-                    lineRow = sj;
+                    if (sr != lineRow) src->dib->ReadBits(sr, lo, hi, line.data());
+                    lineRow = sr;
                     rowPx = line.data();
                     rowLeft = lo;
                 } else {
-                    rowPx = from + size_t(sj - have.top) * fromStride;
-                    rowLeft = have.left;
+                    rowPx = from + size_t(sr - fromTop) * fromStride;
+                    rowLeft = fromLeft;
                 }
             }
-            uint32_t* row = t.px + size_t(py) * size_t(t.stride);
-            for (int px = r.left; px < r.right; ++px) {
+            uint32_t* row = t.Row(py);
+            if (plainCopy) {
+                for (int px = p.left; px < p.right; ++px) {
+                    const int sc = columns[size_t(px - p.left)];
+                    if (sc >= 0) row[px] = rowPx[sc - rowLeft] & 0xFFFFFF;
+                }
+                continue;
+            }
+            const int y = scale.DeviceOf(py);
+            for (int px = p.left; px < p.right; ++px) {
                 uint32_t sv = 0;
                 if (src) {
-                    const int si = columns[size_t(px - r.left)];
-                    if (si < have.left || si >= have.right) continue;
-                    sv = rowPx[si - rowLeft] & 0xFFFFFF;
+                    const int sc = columns[size_t(px - p.left)];
+                    if (sc < 0) continue;
+                    sv = rowPx[sc - rowLeft] & 0xFFFFFF;
                     if (a.transparent && sv == a.key) continue;
-                    if (src->mono && !t.mono) sv = sv ? monoWhite : monoBlack;
-                    else if (!src->mono && t.mono) sv = sv == srcBk ? 0xFFFFFF : 0;
+                    if (fromMono) sv = sv ? monoWhite : monoBlack;
+                    else if (toMono) sv = sv == srcBk ? 0xFFFFFF : 0;
                 }
-                uint32_t p = nullBrush ? 0 : pat.At(px, py);
-                row[px] = Rop3(a.rop, p, sv, row[px] & 0xFFFFFF);
+                uint32_t pv = nullBrush ? 0 : pat.At(scale.DeviceOf(px), y);
+                row[px] = Rop3(a.rop, pv, sv, row[px] & 0xFFFFFF);
             }
         }
         MarkDirty(t, r.left, r.top, r.right, r.bottom);
@@ -815,7 +867,10 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
     Target& t = scope.t();
     int sx = x + dc->st.viewport.x + t.ox, sy = y + dc->st.viewport.y + t.oy;
     if (!InClip(t, sx, sy)) return CLR_INVALID;
-    return ToColour(t.px[size_t(sy) * size_t(t.stride) + size_t(sx)] & 0xFFFFFF);
+    // A scaled surface's block is read at its middle.
+    const int px = (t.scale.Edge(sx) + t.scale.Edge(sx + 1) - 1) / 2;
+    const int py = (t.scale.Edge(sy) + t.scale.Edge(sy + 1) - 1) / 2;
+    return ToColour(t.Row(py)[px] & 0xFFFFFF);
 }
 
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) { return DrawIconEx(hdc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL); }
@@ -845,14 +900,20 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON hicon, int cx, int cy, UINT, HBRUSH
     int istride = cairo_image_surface_get_stride(icon->surface) / 4;
     bool maskOnly = (flags & DI_NORMAL) == DI_MASK;
     RECT s = ToSurface(t, d);
+    const PixelScale& scale = t.scale;
+    std::vector<int> iconColumn;  // of each surface column of the part drawn
     for (const RECT& c : t.clip) {
         RECT r;
         if (!IntersectRect(&r, &s, &c)) continue;
-        for (int py = r.top; py < r.bottom; ++py) {
-            int sy = int(int64_t(py - s.top) * icon->height / cy);
-            uint32_t* row = t.px + size_t(py) * size_t(t.stride);
-            for (int px = r.left; px < r.right; ++px) {
-                int sx = int(int64_t(px - s.left) * icon->width / cx);
+        const RECT p = scale.Surface(r);
+        iconColumn.resize(size_t(p.right - p.left));
+        for (int px = p.left; px < p.right; ++px)
+            iconColumn[size_t(px - p.left)] = int(int64_t(scale.DeviceOf(px) - s.left) * icon->width / cx);
+        for (int py = p.top; py < p.bottom; ++py) {
+            int sy = int(int64_t(scale.DeviceOf(py) - s.top) * icon->height / cy);
+            uint32_t* row = t.Row(py);
+            for (int px = p.left; px < p.right; ++px) {
+                int sx = iconColumn[size_t(px - p.left)];
                 uint32_t v = ipx[size_t(sy) * size_t(istride) + size_t(sx)];
                 uint32_t alpha = v >> 24;
                 if (maskOnly) {

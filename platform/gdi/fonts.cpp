@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -173,6 +174,19 @@ int FontMode() { return gdi::testing::TestFontInUse() ? 1 : 0; }
 
 FontImpl::~FontImpl() {
     for (auto* f : faces) cairo_scaled_font_destroy(f);
+    for (ScaledFaces& s : scaled)
+        for (auto* f : s.faces)
+            if (f) cairo_scaled_font_destroy(f);
+}
+
+cairo_scaled_font_t* FontImpl::FaceAt(size_t face, double factor) {
+    std::lock_guard lock(mutex);
+    auto it = std::find_if(scaled.begin(), scaled.end(), [&](const ScaledFaces& s) { return s.factor == factor; });
+    if (it == scaled.end()) it = scaled.insert(scaled.end(), ScaledFaces{factor, {}});
+    if (it->faces.size() <= face) it->faces.resize(face + 1, nullptr);
+    cairo_scaled_font_t*& made = it->faces[face];
+    if (!made) made = Scaled(cairo_scaled_font_get_font_face(faces[face]), em * factor);
+    return made;
 }
 
 GlyphInfo FontImpl::Glyph(char32_t c) {
@@ -348,9 +362,10 @@ Layout LayOut(FontImpl& font, std::u16string_view text, const int* dx) {
 }
 
 void ShowLayout(cairo_t* cr, FontImpl& font, const Layout& layout, std::u16string_view text, double x, double baseline,
-                bool withText) {
+                bool withText, const gdi::PixelScale& scale) {
     size_t n = layout.glyphs.size();
     size_t i = 0;
+    const double y = scale.One() ? baseline : scale.Edge(int(std::lround(baseline)));
     std::vector<cairo_glyph_t> run;
     std::vector<cairo_text_cluster_t> clusters;
     while (i < n) {
@@ -362,15 +377,17 @@ void ShowLayout(cairo_t* cr, FontImpl& font, const Layout& layout, std::u16strin
         while (j < n && layout.glyphs[j].g.face == face) {
             const PlacedGlyph& p = layout.glyphs[j];
             if (p.g.glyph != 0 || withText) {
-                double gx = x + p.x;
+                double gx = x + p.x, centred = 0;
                 if (font.fixed) {
                     // Centre the monospaced glyph in its fixed cell.
                     cairo_glyph_t g{p.g.glyph, 0, 0};
                     cairo_text_extents_t e;
                     cairo_scaled_font_glyph_extents(font.faces[size_t(face)], &g, 1, &e);
-                    gx += (gdi::testing::kTestFontAdvance - e.x_advance) / 2;
+                    centred = (gdi::testing::kTestFontAdvance - e.x_advance) / 2;
                 }
-                run.push_back(cairo_glyph_t{p.g.glyph, gx, baseline});
+                if (scale.One()) gx += centred;
+                else gx = scale.Edge(int(std::lround(gx))) + centred * scale.factor;
+                run.push_back(cairo_glyph_t{p.g.glyph, gx, y});
                 if (withText) {
                     std::string u = Utf16ToUtf8(text.substr(p.index, p.units));
                     utf8 += u;
@@ -380,7 +397,7 @@ void ShowLayout(cairo_t* cr, FontImpl& font, const Layout& layout, std::u16strin
             ++j;
         }
         if (!run.empty()) {
-            cairo_set_scaled_font(cr, font.faces[size_t(face)]);
+            cairo_set_scaled_font(cr, scale.One() ? font.faces[size_t(face)] : font.FaceAt(size_t(face), scale.factor));
             if (withText)
                 cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), run.data(), int(run.size()), clusters.data(),
                                        int(clusters.size()), cairo_text_cluster_flags_t(0));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/surface.h"
 
 namespace gdi::detail {
 
@@ -32,9 +33,17 @@ struct FontImpl {
     std::vector<std::string> faceKeys;
     std::mutex mutex;
     std::unordered_map<char32_t, GlyphInfo> glyphs;
+    // Faces at a surface's scale (em x factor), made as text is drawn there.
+    struct ScaledFaces {
+        double factor;
+        std::vector<cairo_scaled_font_t*> faces;  // by index into `faces`, null until made
+    };
+    std::vector<ScaledFaces> scaled;
 
     int Height() const { return ascent + descent; }
     GlyphInfo Glyph(char32_t c);
+    // faces[face] for a surface drawn at `factor` pixels to each device pixel.
+    cairo_scaled_font_t* FaceAt(size_t face, double factor);
 };
 
 std::shared_ptr<FontImpl> RealiseLogFont(const LOGFONTW& lf);
@@ -64,7 +73,10 @@ Layout LayOut(FontImpl& font, std::u16string_view text, const int* dx = nullptr)
 
 // Draws a laid-out run with its baseline at (x, baseline) in cr's user space.
 // With `withText` the UTF-8 text goes along, so a PDF keeps it extractable.
+// On a scaled surface (cr's user space being its pixels, x and the baseline
+// device pixels) each glyph goes where its device pixel's block starts, drawn
+// at the surface's own resolution.
 void ShowLayout(cairo_t* cr, FontImpl& font, const Layout& layout, std::u16string_view text, double x, double baseline,
-                bool withText);
+                bool withText, const gdi::PixelScale& scale = {});
 
 }  // namespace gdi::detail

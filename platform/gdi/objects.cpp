@@ -148,9 +148,12 @@ Bitmap::~Bitmap() {
     if (surface) cairo_surface_destroy(surface);
 }
 
-std::shared_ptr<Bitmap> NewBitmap(int w, int h, int bpp, bool mono) {
+std::shared_ptr<Bitmap> NewBitmap(int w, int h, int bpp, bool mono, double scale) {
     // Bounded so a bad size fails instead of exhausting memory.
     if (w <= 0 || h <= 0 || w > 16384 || h > 16384 || int64_t(w) * h > (int64_t(1) << 25)) return nullptr;
+    const gdi::PixelScale s{scale};
+    const int pw = s.Edge(w), ph = s.Edge(h);
+    if (pw > 32767 || ph > 32767 || int64_t(pw) * ph > (int64_t(1) << 27)) return nullptr;
     auto b = std::make_shared<Bitmap>();
     b->width = w;
     b->height = h;
@@ -158,8 +161,9 @@ std::shared_ptr<Bitmap> NewBitmap(int w, int h, int bpp, bool mono) {
     b->mono = mono;
     // New bitmaps are black, like the handheld's (mono: black too): cairo
     // makes image surfaces zeroed, without touching a large one's memory.
-    b->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    b->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pw, ph);
     if (cairo_surface_status(b->surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+    if (!s.One()) gdi::SetSurfaceScale(b->surface, scale);
     return b;
 }
 
@@ -507,10 +511,13 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
     cairo_surface_flush(bm->surface);
     const uint8_t* data = cairo_image_surface_get_data(bm->surface);
     int stride = cairo_image_surface_get_stride(bm->surface);
-    for (int y = 0; y < bm->height; ++y)
-        std::memcpy(&b->pattern[size_t(y) * size_t(bm->width)], data + size_t(y) * size_t(stride),
-                    size_t(bm->width) * 4);
-    for (auto& p : b->pattern) p &= 0xFFFFFF;
+    // A pattern is of device pixels: a scaled bitmap gives each block's first pixel.
+    const gdi::PixelScale scale = gdi::SurfaceScale(bm->surface);
+    for (int y = 0; y < bm->height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(scale.Edge(y)) * size_t(stride));
+        for (int x = 0; x < bm->width; ++x)
+            b->pattern[size_t(y) * size_t(bm->width) + size_t(x)] = row[scale.Edge(x)] & 0xFFFFFF;
+    }
     return reinterpret_cast<HBRUSH>(Register(b));
 }
 

@@ -199,7 +199,9 @@ template <class H>
 H HandleOf(const Object& o) {
     return reinterpret_cast<H>(o.handle);
 }
-std::shared_ptr<Bitmap> NewBitmap(int w, int h, int bpp, bool mono);
+// A black bitmap of w x h device pixels, `scale` pixels of its surface to
+// each (PixelScale); null for a size out of bounds.
+std::shared_ptr<Bitmap> NewBitmap(int w, int h, int bpp, bool mono, double scale = 1);
 
 // ---- system colours
 

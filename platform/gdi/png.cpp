@@ -187,25 +187,63 @@ std::span<const uint8_t> FindBytes(HINSTANCE module, UINT type, LPCWSTR name) {
 
 void SetResourceBytesFinder(ResourceBytesFinder f) { finder = f; }
 
+namespace {
+
+// The device pixels of part of a scaled surface (each block's middle pixel)
+// as a surface of its own at scale 1; null for an empty part.
+cairo_surface_t* DevicePixels(cairo_surface_t* surface, const RECT& part) {
+    const PixelScale scale = SurfaceScale(surface);
+    const int w = part.right - part.left, h = part.bottom - part.top;
+    if (w <= 0 || h <= 0) return nullptr;
+    cairo_surface_flush(surface);
+    const auto* in = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface));
+    const int inStride = cairo_image_surface_get_stride(surface) / 4;
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(out));
+    const int outStride = cairo_image_surface_get_stride(out) / 4;
+    auto middle = [&](int i) { return (scale.Edge(i) + scale.Edge(i + 1) - 1) / 2; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            px[size_t(y) * size_t(outStride) + size_t(x)] =
+                in[size_t(middle(part.top + y)) * size_t(inStride) + size_t(middle(part.left + x))];
+    cairo_surface_mark_dirty(out);
+    return out;
+}
+
+// A bitmap as the program drew it, of its own size.
+bool WriteBitmap(Bitmap& b, const std::string& path) {
+    b.SyncFromBits();
+    if (SurfaceScale(b.surface).One()) return WriteSurface(b.surface, path);
+    cairo_surface_t* copy = DevicePixels(b.surface, RECT{0, 0, b.width, b.height});
+    const bool ok = copy && WriteSurface(copy, path);
+    if (copy) cairo_surface_destroy(copy);
+    return ok;
+}
+
+}  // namespace
+
 bool WritePng(HBITMAP bitmap, const std::string& path) {
     auto b = FindAs<Bitmap>(bitmap, Kind::Bitmap);
-    if (!b) return false;
-    b->SyncFromBits();
-    return WriteSurface(b->surface, path);
+    return b && WriteBitmap(*b, path);
 }
 
 bool WritePng(HDC hdc, const std::string& path) {
     auto dc = FindDc(hdc);
     if (!dc) return false;
-    if (dc->type == DcType::Memory && dc->st.bitmap) {
-        dc->st.bitmap->SyncFromBits();
-        return WriteSurface(dc->st.bitmap->surface, path);
-    }
+    if (dc->type == DcType::Memory && dc->st.bitmap) return WriteBitmap(*dc->st.bitmap, path);
     if (dc->type != DcType::Surface || !dc->external) return false;
     RECT v = dc->visible;
     OffsetRect(&v, dc->origin.x, dc->origin.y);
-    RECT all{0, 0, cairo_image_surface_get_width(dc->external), cairo_image_surface_get_height(dc->external)};
+    const PixelScale scale = SurfaceScale(dc->external);
+    RECT all{0, 0, scale.DeviceOf(cairo_image_surface_get_width(dc->external)),
+             scale.DeviceOf(cairo_image_surface_get_height(dc->external))};
     if (!IntersectRect(&v, &v, &all)) return false;
+    if (!scale.One()) {
+        cairo_surface_t* copy = DevicePixels(dc->external, v);
+        const bool ok = copy && WriteSurface(copy, path);
+        if (copy) cairo_surface_destroy(copy);
+        return ok;
+    }
     cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, v.right - v.left, v.bottom - v.top);
     cairo_t* cr = cairo_create(out);
     cairo_set_source_surface(cr, dc->external, -v.left, -v.top);

@@ -153,8 +153,11 @@ void PrintImage(Dc& dc, cairo_surface_t* source, const RECT& d, int xs, int ys, 
         AddRect(cr, d);
         cairo_clip(cr);
         cairo_translate(cr, d.left, d.top);
-        cairo_scale(cr, double(w) / ws, double(h) / hs);
-        cairo_set_source_surface(cr, source, -xs, -ys);
+        // A scaled surface (a bitmap made for a magnified screen) gives its
+        // own pixels, `factor` of them to each device pixel.
+        const double factor = gdi::SurfaceScale(source).factor;
+        cairo_scale(cr, double(w) / ws / factor, double(h) / hs / factor);
+        cairo_set_source_surface(cr, source, -xs * factor, -ys * factor);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
         cairo_paint(cr);
     });

@@ -93,12 +93,41 @@ void MarkDirty(Target& t, int x0, int y0, int x1, int y1) {
     UnionRect(&t.dirty, &t.dirty, &r);
 }
 
+namespace {
+
+// One device row's pixels [a, b) of a scaled target: each device pixel's
+// block takes the ink's colour for that pixel.
+void ScaledSpan(Target& t, int y, int a, int b, const Ink& ink) {
+    const int x0 = t.scale.Edge(a), x1 = t.scale.Edge(b);
+    for (int py = t.scale.Edge(y), end = t.scale.Edge(y + 1); py < end; ++py) {
+        uint32_t* row = t.Row(py);
+        if (!ink.pattern && ink.rop2 == R2_COPYPEN) {
+            std::fill(row + x0, row + x1, ink.colour);
+        } else if (!ink.pattern) {
+            for (int x = x0; x < x1; ++x) row[x] = Rop2(ink.rop2, ink.colour, row[x] & 0xFFFFFF);
+        } else {
+            for (int x = a; x < b; ++x) {
+                const uint32_t p = ink.At(x, y);
+                for (int q = t.scale.Edge(x), qe = t.scale.Edge(x + 1); q < qe; ++q)
+                    row[q] = Rop2(ink.rop2, p, row[q] & 0xFFFFFF);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void Span(Target& t, int y, int x0, int x1, const Ink& ink) {
     if (x1 <= x0 || y < t.clipBox.top || y >= t.clipBox.bottom) return;
     for (const RECT& c : t.clip) {
         if (y < c.top || y >= c.bottom) continue;
         int a = std::max(x0, int(c.left)), b = std::min(x1, int(c.right));
         if (a >= b) continue;
+        if (!t.scale.One()) {
+            ScaledSpan(t, y, a, b, ink);
+            MarkDirty(t, a, y, b, y + 1);
+            continue;
+        }
         uint32_t* row = t.px + size_t(y) * size_t(t.stride);
         if (!ink.pattern && ink.rop2 == R2_COPYPEN) {
             std::fill(row + a, row + b, ink.colour);
@@ -115,8 +144,12 @@ void Plot(Target& t, int x, int y, const Ink& ink) {
     if (x < t.clipBox.left || x >= t.clipBox.right || y < t.clipBox.top || y >= t.clipBox.bottom) return;
     for (const RECT& c : t.clip) {
         if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) {
-            uint32_t& d = t.px[size_t(y) * size_t(t.stride) + size_t(x)];
-            d = Rop2(ink.rop2, ink.At(x, y), d & 0xFFFFFF);
+            if (!t.scale.One()) {
+                ScaledSpan(t, y, x, x + 1, ink);
+            } else {
+                uint32_t& d = t.px[size_t(y) * size_t(t.stride) + size_t(x)];
+                d = Rop2(ink.rop2, ink.At(x, y), d & 0xFFFFFF);
+            }
             MarkDirty(t, x, y, x + 1, y + 1);
             return;
         }

@@ -10,6 +10,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/objects.h"
+#include "platform/gdi/surface.h"
 
 namespace gdi::detail {
 
@@ -25,17 +26,24 @@ inline void AddRect(cairo_t* cr, const RECT& r) {
 inline uint32_t ToPixel(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 inline COLORREF ToColour(uint32_t p) { return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16); }
 
+// What drawing works in: the surface's device pixels ("surface coordinates":
+// a DC's device coordinates moved by its origin). The pixel memory behind
+// them is the surface's own, `scale` of it to each device pixel; only the
+// routines here and the blits read and write that memory.
 struct Target {
     Dc* dc = nullptr;
-    uint32_t* px = nullptr;
-    int stride = 0;  // in pixels
-    int w = 0, h = 0;
+    uint32_t* px = nullptr;  // the surface's pixels
+    int stride = 0;          // in pixels
+    int w = 0, h = 0;        // in device pixels
+    PixelScale scale;
     int ox = 0, oy = 0;      // device -> surface offset
-    std::vector<RECT> clip;  // surface pixels, disjoint
+    std::vector<RECT> clip;  // surface coordinates, disjoint
     RECT clipBox{0, 0, 0, 0};
     bool mono = false;
-    RECT dirty{0, 0, 0, 0};
+    RECT dirty{0, 0, 0, 0};  // surface coordinates
     cairo_surface_t* surface = nullptr;
+
+    uint32_t* Row(int pixelRow) const { return px + size_t(pixelRow) * size_t(stride); }
 };
 
 // Prepares dc for drawing (DIB bits pulled in) and returns its target; the

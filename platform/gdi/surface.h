@@ -1,6 +1,7 @@
 // Device contexts over a surface someone else owns: the windows layer makes a
 // window's DC over its part of the process framebuffer with these.
 #pragma once
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -13,10 +14,41 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace gdi {
 
+// How an image surface's pixels stand to the device pixels drawn on it. At a
+// scale of 1 they are the same; at 2 a device pixel is a block of 2 x 2; at a
+// fraction (1.5) the blocks are 1 or 2 pixels a side by turns. Device pixel i
+// of a row covers the surface's pixels [Edge(i), Edge(i + 1)), columns alike.
+// Every drawing call keeps GDI's rules in device pixels (a one-pixel pen is
+// one block wide, raster operations work on the blocks' pixels); text alone
+// is drawn at the surface's own resolution, so that it is sharp on a desktop
+// window showing the screen magnified.
+struct PixelScale {
+    double factor = 1;  // at least 1
+
+    bool One() const { return factor == 1; }
+    int Edge(int i) const { return One() ? i : int(std::floor(i * factor + 0.5)); }
+    // The device pixel that surface pixel p belongs to.
+    int DeviceOf(int p) const {
+        if (One()) return p;
+        int i = int(std::floor(p / factor));
+        while (Edge(i + 1) <= p) ++i;
+        while (Edge(i) > p) --i;
+        return i;
+    }
+    // Surface pixels of a device rectangle.
+    RECT Surface(const RECT& r) const { return RECT{Edge(r.left), Edge(r.top), Edge(r.right), Edge(r.bottom)}; }
+};
+
+// The scale a surface is drawn at: 1 unless SetSurfaceScale gave it another,
+// which is done before any DC is made on it.
+PixelScale SurfaceScale(cairo_surface_t* surface);
+void SetSurfaceScale(cairo_surface_t* surface, double factor);
+
 // A DC drawing into `surface` (a cairo RGB24 or ARGB32 image surface, which the
-// DC references while it lives). Device point (0, 0) is surface pixel
-// `origin`; drawing is limited to `visible`, given in device units (for a
-// window: its client rectangle less what covers it). GetDeviceCaps reports the
+// DC references while it lives). Device point (0, 0) is the surface's device
+// pixel `origin` (the surface's own pixel where its scale is 1); drawing is
+// limited to `visible`, given in device units (for a window: its client
+// rectangle less what covers it). GetDeviceCaps reports the
 // screen; GetClipBox starts from `visible`.
 HDC CreateSurfaceDC(cairo_surface_t* surface, POINT origin, const RECT& visible);
 // Moves a surface DC (the window moved, or what covers it changed). `visible`

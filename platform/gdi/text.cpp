@@ -94,12 +94,17 @@ void DrawRun(Dc& dc, FontImpl& font, const Layout& layout, std::u16string_view t
     cairo_t* cr = cairo_create(t.surface);
     for (const RECT& c : t.clip) {
         RECT r;
-        if (IntersectRect(&r, &sbox, &c)) AddRect(cr, r);
+        if (IntersectRect(&r, &sbox, &c)) AddRect(cr, t.scale.Surface(r));
     }
     cairo_clip(cr);
-    cairo_translate(cr, t.ox, t.oy);
     cairo_set_source_rgb(cr, ((textPx >> 16) & 0xFF) / 255.0, ((textPx >> 8) & 0xFF) / 255.0, (textPx & 0xFF) / 255.0);
-    ShowLayout(cr, font, layout, text, x, baseline, false);
+    if (t.scale.One()) {
+        cairo_translate(cr, t.ox, t.oy);
+        ShowLayout(cr, font, layout, text, x, baseline, false);
+    } else {
+        // The glyphs at the surface's own resolution, each at its device pixel.
+        ShowLayout(cr, font, layout, text, x + t.ox, baseline + t.oy, false, t.scale);
+    }
     cairo_destroy(cr);
     cairo_surface_flush(t.surface);
     MarkDirty(t, sbox.left, sbox.top, sbox.right, sbox.bottom);

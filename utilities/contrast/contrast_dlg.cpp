@@ -2,6 +2,7 @@
 
 #include "platform/classlib/app.h"
 #include "platform/classlib/ddx.h"
+#include "platform/shell/rotation.h"
 #include "utilities/contrast/contrast_ids.h"
 #include "utilities/contrast/contrast_setting.h"
 
@@ -20,11 +21,23 @@ BOOL CContrastDlgBase::OnInitDialog() {
 
 void CContrastDlgBase::ApplySliderPosition() { contrast::ApplyPosition(m_slider.GetPos()); }
 
+BEGIN_MESSAGE_MAP(CContrastDlgBase, CDialog)
+    ON_MESSAGE(WM_DISPLAYCHANGE, OnScreenChange)
+    ON_MESSAGE(WM_SETTINGCHANGE, OnScreenChange)
+END_MESSAGE_MAP()
+
+// The position is stored at every move, so the other dialog starts where
+// this one was left.
+LRESULT CContrastDlgBase::OnScreenChange(WPARAM, LPARAM) {
+    if ((ReadIsRotate() != 0) != m_rotated) EndDialog(int(kTurned));
+    return Default();
+}
+
 BEGIN_MESSAGE_MAP(CContrastDlg, CContrastDlgBase)
     ON_MESSAGE(WM_HSCROLL, OnHScrollMessage)
 END_MESSAGE_MAP()
 
-CContrastDlg::CContrastDlg(CWnd* pParent) : CContrastDlgBase(IDD_CONTRAST, pParent) {}
+CContrastDlg::CContrastDlg(CWnd* pParent) : CContrastDlgBase(IDD_CONTRAST, pParent, false) {}
 
 void CContrastDlg::DoDataExchange(CDataExchange* pDX) {
     CContrastDlgBase::DoDataExchange(pDX);
@@ -49,7 +62,7 @@ BEGIN_MESSAGE_MAP(CContrastRotDlg, CContrastDlgBase)
     ON_WM_VSCROLL()
 END_MESSAGE_MAP()
 
-CContrastRotDlg::CContrastRotDlg(CWnd* pParent) : CContrastDlgBase(IDD_CONTRAST_ROTATED, pParent) {}
+CContrastRotDlg::CContrastRotDlg(CWnd* pParent) : CContrastDlgBase(IDD_CONTRAST_ROTATED, pParent, true) {}
 
 void CContrastRotDlg::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
     ApplySliderPosition();

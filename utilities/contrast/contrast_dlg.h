@@ -1,6 +1,7 @@
 // Contrast's two dialogs: the horizontal slider with a progress bar under it
 // (portrait screen) and the vertical slider (landscape screen). Both start at
-// the stored position and apply every move at once.
+// the stored position and apply every move at once; when the screen turns
+// while one is up, it ends with kTurned, for the other to take its place.
 #pragma once
 #include "platform/classlib/controls.h"
 #include "platform/classlib/dialog.h"
@@ -9,15 +10,27 @@
 // stored position, and a move applied.
 class CContrastDlgBase : public CDialog {
 public:
-    CContrastDlgBase(UINT nIDTemplate, CWnd* pParent) : CDialog(nIDTemplate, pParent) {}
+    // What a dialog ends with when the screen turned under it.
+    static constexpr INT_PTR kTurned = 1000;
+
+    // `rotated`: the dialog made for the landscape screen.
+    CContrastDlgBase(UINT nIDTemplate, CWnd* pParent, bool rotated)
+        : CDialog(nIDTemplate, pParent), m_rotated(rotated) {}
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
+    // The screen's change notices: a screen that turned ends the dialog.
+    LRESULT OnScreenChange(WPARAM wParam, LPARAM lParam);
 
     CSliderCtrl m_slider;
 
 protected:
     // Stores the slider's position and hands it to the panel.
     void ApplySliderPosition();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    bool m_rotated;
 };
 
 class CContrastDlg : public CContrastDlgBase {

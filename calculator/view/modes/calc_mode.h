@@ -15,6 +15,7 @@
 #include "calculator/view/parts/settings.h"
 #include "calculator/view/parts/skins.h"
 #include "calculator/view/parts/status_line.h"
+#include "calculator/view/parts/view_geometry.h"
 #include "platform/classlib/controls.h"
 #include "platform/classlib/dc.h"
 #include "platform/classlib/wnd.h"
@@ -55,7 +56,10 @@ struct ModeContext {
     CalcControls controls;
     CalcState& state;
     StatusLine& status;
-    CFont& labelFont;  // the small face of the painted labels
+    CFont& labelFont;  // the small face of the graph window's labels
+    // Where the view lays the calculator out: the places a mode names are
+    // the design's.
+    const ViewGeometry& geometry;
 };
 
 // Where a mode puts one control: left, top, width and height (a combo's
@@ -89,7 +93,8 @@ public:
     virtual void Enter() {}
     // The edit the user types into, which takes the focus.
     virtual CEdit& EntryEdit() { return Controls().entry; }
-    // Labels painted over the keypad page.
+    // Labels painted over the keypad page (the DC holds the view's small
+    // face at its scale; Place gives a design rectangle's place).
     virtual void PaintLabels(CDC&) {}
     // A skin change enters the mode again (its controls take the colours).
     virtual bool ReentersForSkin() const { return false; }
@@ -117,6 +122,7 @@ protected:
     CalcState& State() const { return m_ctx.state; }
     CalcSettings& Settings() const { return m_ctx.state.settings; }
     StatusLine& Status() const { return m_ctx.status; }
+    RECT Place(const RECT& design) const { return m_ctx.geometry.Rect(design); }
     int Angle() const { return static_cast<int>(m_ctx.state.settings.angle); }
     // The edit of the focus index; the limits only when asked for.
     CEdit* FocusedEdit(bool includeLimits) const;

@@ -38,23 +38,23 @@ void ExchangeRatesMode::Enter() {
 
 // The rate's unit: the target currency per source currency.
 void ExchangeRatesMode::PaintLabels(CDC& dc) {
-    RECT arrow{103, 20, 137, 40};
+    RECT arrow = Place(RECT{103, 20, 137, 40});
     dc.DrawText(u"-->", -1, &arrow, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     CString to, from;
     if (Controls().to.GetCurSel() >= 0) Controls().to.GetLBText(Controls().to.GetCurSel(), to);
     if (Controls().from.GetCurSel() >= 0) Controls().from.GetLBText(Controls().from.GetCurSel(), from);
     CFont rateFont;
-    CreateTahoma(rateFont, 13, FW_NORMAL);
+    CreateTahoma(rateFont, m_ctx.geometry.Length(13), FW_NORMAL);
     CFont* old = dc.SelectObject(&rateFont);
     const std::u16string target = std::u16string(to.GetString()) + u" /", source = from.GetString();
     const std::u16string unit = target + u" " + source;
     constexpr UINT kLine = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-    if (dc.GetTextExtent(unit.c_str(), int(unit.size())).cx <= kRateUnit.right - kRateUnit.left) {
-        RECT r = kRateUnit;
-        dc.DrawText(unit.c_str(), -1, &r, kLine);
+    RECT line = Place(kRateUnit);
+    if (dc.GetTextExtent(unit.c_str(), int(unit.size())).cx <= line.right - line.left) {
+        dc.DrawText(unit.c_str(), -1, &line, kLine);
     } else {
         // A name longer than its line ends in "...".
-        RECT top = kRateUnitTop, bottom = kRateUnitBottom;
+        RECT top = Place(kRateUnitTop), bottom = Place(kRateUnitBottom);
         dc.DrawText(target.c_str(), -1, &top, kLine | DT_END_ELLIPSIS);
         dc.DrawText(source.c_str(), -1, &bottom, kLine | DT_END_ELLIPSIS);
     }
@@ -123,7 +123,8 @@ void ExchangeRatesMode::ConvertCurrency() {
 bool ExchangeRatesMode::OnControl(UINT id, UINT code) {
     if (code != CBN_SELCHANGE || (id != IDC_FROM && id != IDC_TO)) return false;
     ShowRate();
-    m_ctx.view.InvalidateRect(&kRateUnitArea, FALSE);
+    const RECT area = Place(kRateUnitArea);
+    m_ctx.view.InvalidateRect(&area, FALSE);
     CaretToEnd(Controls().value);
     return true;
 }

@@ -31,7 +31,7 @@ void GraphMode::Enter() { CaretToEnd(Controls().value); }
 
 void GraphMode::PaintLabels(CDC& dc) {
     for (const Label& label : kLabels) {
-        RECT r = label.rect;
+        RECT r = Place(label.rect);
         dc.DrawText(label.text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
 }

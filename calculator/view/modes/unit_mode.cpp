@@ -35,7 +35,7 @@ void UnitConversionMode::Enter() {
 }
 
 void UnitConversionMode::PaintLabels(CDC& dc) {
-    RECT arrow{107, 44, 137, 70};
+    RECT arrow = Place(RECT{107, 44, 137, 70});
     dc.DrawText(u"-->", -1, &arrow, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 

@@ -12,7 +12,7 @@ void StatusLine::ShowError(const std::u16string& text, int y) {
 // last one.
 void StatusLine::Show(const std::u16string& text, const RECT& box) {
     m_owner.SetTimer(kTimer, kShownMs);
-    Place(box);
+    Place(m_geometry.Rect(box));
     m_line.SetWindowText(text.c_str());
 }
 

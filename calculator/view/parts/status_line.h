@@ -6,6 +6,7 @@
 #include <string>
 
 #include "calculator/view/parts/skins.h"
+#include "calculator/view/parts/view_geometry.h"
 #include "platform/classlib/wnd.h"
 
 class StatusLine {
@@ -17,8 +18,10 @@ public:
     static constexpr int kErrorY = 89, kConversionErrorY = 94;
 
     // `line` is the view's status edit; `owner` the view, which runs the
-    // timer and calls Hide when it fires.
-    StatusLine(CSkinEdit& line, CWnd& owner) : m_line(line), m_owner(owner) {}
+    // timer and calls Hide when it fires; `geometry` where the view lays the
+    // calculator out (the places below are the design's).
+    StatusLine(CSkinEdit& line, CWnd& owner, const ViewGeometry& geometry)
+        : m_line(line), m_owner(owner), m_geometry(geometry) {}
 
     // A usage hint for 2 seconds in the narrow box.
     void ShowMessage(const std::u16string& text);
@@ -34,4 +37,5 @@ private:
 
     CSkinEdit& m_line;
     CWnd& m_owner;
+    const ViewGeometry& m_geometry;
 };

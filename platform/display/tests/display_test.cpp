@@ -267,6 +267,23 @@ TEST(DisplayScript, ScreenTakesTheSizeAskedAndTheScriptsScreenLineChangesIt) {
     }
 }
 
+// Headless, a scale magnifies the screenshots as a desktop window shows the
+// screen: the screen keeps its size, its picture has the scale's pixels.
+TEST(DisplayScript, AScaleMagnifiesTheHeadlessScreenshots) {
+    device::ScopedTempDevice dev;
+    const fs::path shot = dev.dir() / "magnified.png";
+    device::ChildResult r = RunTestProgram({.device = dev.dir(),
+                                            .headless = false,
+                                            .script = "screenshot magnified.png\n",
+                                            .args = {"--screen", "320x240", "--scale", "1.5"}});
+    EXPECT_EQ(r.status, 7) << r.out;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(shot.c_str());
+    EXPECT_EQ(cairo_image_surface_get_width(s), 480);
+    EXPECT_EQ(cairo_image_surface_get_height(s), 360);
+    cairo_surface_destroy(s);
+    EXPECT_EQ(PngPixel(shot.string(), 478, 358), 0x000080u);  // the taskbar's right end
+}
+
 // Asked for its usage, a program only prints it: no device folder is made,
 // no process registered in one, and nothing runs.
 TEST(DisplayScript, HelpListsTheOptionsAndDoesNothingElse) {

@@ -2,15 +2,43 @@
 #include "platform/user/painting/update.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/base/error.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/queue/queues.h"
 #include "platform/user/painting/dc.h"
 #include "platform/user/remote/device_windows.h"
+#include "platform/user/screen/screen.h"
+#include "platform/user/screen/screen_dc.h"
 #include "platform/user/windows/place.h"
 
 using namespace user::detail;
+
+namespace {
+
+// Moves the screen's pixels of `area` by (dx, dy) where both a pixel and its
+// new place lie in `visible`: one blit of the screen onto itself, clipped to
+// where the pixels land, which keeps a magnified screen's pixels as they are.
+void MoveScreenPixels(const RECT& area, int dx, int dy, const std::vector<RECT>& visible) {
+    RECT moved = area, both;
+    OffsetRect(&moved, dx, dy);
+    if (!IntersectRect(&both, &area, &moved)) return;
+    std::vector<RECT> land;
+    for (const RECT& to : visible)
+        for (RECT from : visible) {
+            OffsetRect(&from, dx, dy);
+            RECT r;
+            if (IntersectRect(&r, &to, &from) && IntersectRect(&r, &r, &both)) land.push_back(r);
+        }
+    if (land.empty()) return;
+    HDC dc = screen::ClippedDC(POINT{0, 0}, land);
+    BitBlt(dc, moved.left, moved.top, area.right - area.left, area.bottom - area.top, dc, area.left, area.top, SRCCOPY);
+    DeleteDC(dc);
+    screen::MarkChanged();
+}
+
+}  // namespace
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     auto& s = S();
@@ -111,30 +139,12 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
             if (updateRgn) SetRectRgn(updateRgn, 0, 0, 0, 0);
             return NULLREGION;
         }
-        // Move the pixels that stay inside the area and on the visible screen.
-        std::vector<RECT> vis = VisibleRects(w, true);
+        // Move the pixels that stay inside the area and on the visible
+        // screen: a pixel lands where both it and its new place are visible.
         POINT o = ClientOrigin(w);
-        auto visible = [&](int x, int y) {
-            POINT p{x, y};
-            for (const RECT& r : vis)
-                if (PtInRect(&r, p)) return true;
-            return false;
-        };
         RECT sa = area;
         OffsetRect(&sa, o.x, o.y);
-        screen::BeginDirect();
-        std::vector<uint32_t> copy(screen::Pixels(),
-                                   screen::Pixels() + size_t(screen::Width()) * size_t(screen::Height()));
-        uint32_t* px = screen::Pixels();
-        for (int y = sa.top; y < sa.bottom; ++y)
-            for (int x = sa.left; x < sa.right; ++x) {
-                int sx = x - dx, sy = y - dy;
-                POINT src{sx, sy};
-                if (!PtInRect(&sa, src) || !visible(x, y) || !visible(sx, sy)) continue;
-                px[y * screen::Width() + x] = copy[sy * screen::Width() + sx];
-            }
-        screen::EndDirect();
-        screen::MarkChanged();
+        MoveScreenPixels(sa, dx, dy, VisibleRects(w, true));
         // The strips the move uncovered: rows for dy, columns for dx (an L when both).
         if (dy) {
             RECT rows = area;

@@ -8,9 +8,11 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/base/types.h"
 #include "platform/gdi/geometry.h"
+#include "platform/gdi/surface.h"
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -52,23 +54,41 @@ SIZE Fitted(int width, int height);
 // screen's own tests call this.
 bool Resize(int width, int height);
 
-// Pixels as 0x00RRGGBB words, row after row (Width() per row). The same
+// The screen's pixels per device pixel: 1 unless a desktop window shows the
+// screen magnified, where it takes the window's own resolution so that text
+// is drawn sharp (gdi::PixelScale: device pixel i covers the pixels
+// [Edge(i), Edge(i + 1)) of a row). Set before the windows are drawn, or
+// followed by drawing the whole screen again: the frame starts white.
+void SetScale(double factor);
+gdi::PixelScale Scale();
+// The frame's size in its own pixels (Width() and Height() at scale 1).
+int PixelWidth();
+int PixelHeight();
+
+// Pixels as 0x00RRGGBB words, row after row (PixelWidth() per row). The same
 // layout as a cairo RGB24 image surface, so drawing code can wrap it. Valid
-// until the next Resize.
+// until the next Resize or SetScale.
 uint32_t* Pixels();
-// The same pixels as a cairo RGB24 image surface, for device contexts.
+// The same pixels as a cairo RGB24 image surface (of the screen's scale),
+// for device contexts.
 cairo_surface_t* Surface();
 // Around direct pixel access: cairo's pending drawing lands first, and cairo
 // learns about the pixels changed behind its back afterwards.
 void BeginDirect();
 void EndDirect();
-COLORREF Pixel(int x, int y);  // as RGB(); 0 outside the screen
+COLORREF Pixel(int x, int y);  // a device pixel, as RGB(); 0 outside the screen
 void Clear(COLORREF color);
+// Device pixels written straight into the frame, only inside `clip`: a
+// rectangle of one colour (0x00RRGGBB), and a picture of place's size of
+// premultiplied 0xAARRGGBB words (rows top-down) laid over what is there.
+void Fill(const RECT& place, uint32_t rgb, const std::vector<RECT>& clip);
+void Lay(const RECT& place, const uint32_t* argb, const std::vector<RECT>& clip);
 // Bumped whenever a device context over the screen is released, so a back end
 // can tell when to present it again.
 uint64_t Generation();
 void MarkChanged();
-// Writes the screen as a PNG file; false with nothing written on failure.
+// Writes the screen as a PNG file, at its own pixels (magnified with the
+// scale); false with nothing written on failure.
 bool SavePng(const std::string& path);
 
 }  // namespace screen

@@ -3,6 +3,7 @@
 // the screen, put straight onto the framebuffer while it is set and taken
 // away by repainting what lies under it.
 #include <algorithm>
+#include <vector>
 
 #include "platform/user/screen/screen.h"
 #include "platform/user/shell/desktop.h"
@@ -31,9 +32,7 @@ RECT CentredMark() {
 
 void DrawBusyMark() {
     g_mark = CentredMark();
-    const RECT& kMark = g_mark;
-    screen::BeginDirect();
-    uint32_t* px = screen::Pixels();
+    std::vector<uint32_t> mark(size_t(kMarkSize) * kMarkSize);
     for (int y = 0; y < kMarkSize; ++y)
         for (int x = 0; x < kMarkSize; ++x) {
             bool border = x == 0 || y == 0 || x == kMarkSize - 1 || y == kMarkSize - 1;
@@ -41,9 +40,9 @@ void DrawBusyMark() {
             int cy = y < kMarkSize / 2 ? y - 4 : kMarkSize - 1 - y - 4;
             bool bar = (y == 4 || y == kMarkSize - 5) && x >= 6 && x < kMarkSize - 6;
             bool glass = y > 4 && y < kMarkSize - 5 && x >= 7 + cy && x < kMarkSize - 7 - cy;
-            px[(kMark.top + y) * screen::Width() + kMark.left + x] = border || bar || glass ? 0x000000 : 0xFFFFFF;
+            mark[size_t(y) * kMarkSize + size_t(x)] = border || bar || glass ? 0xFF000000 : 0xFFFFFFFF;
         }
-    screen::EndDirect();
+    screen::Lay(g_mark, mark.data(), {g_mark});
     screen::MarkChanged();
 }
 

@@ -95,28 +95,10 @@ void Fill(HDC dc, const RECT& r, COLORREF colour) {
 
 // The icons' pictures, blended straight onto the screen inside `clip`.
 void DrawTrayIcons(const Shown& shown, const std::vector<RECT>& clip) {
-    screen::BeginDirect();
-    uint32_t* px = screen::Pixels();
     for (size_t slot = 0; slot < shown.tray.size(); ++slot) {
         const tray::Icon& icon = shown.tray[slot];
-        if (icon.pixels.empty()) continue;
-        RECT place = TrayIconRect(slot, shown.tray.size());
-        for (const RECT& c : clip) {
-            RECT r;
-            if (!IntersectRect(&r, &place, &c)) continue;
-            for (int y = r.top; y < r.bottom; ++y)
-                for (int x = r.left; x < r.right; ++x) {
-                    uint32_t src = icon.pixels[size_t(y - place.top) * tray::kIconSize + size_t(x - place.left)];
-                    uint32_t a = src >> 24, dst = px[y * screen::Width() + x], out = 0;
-                    for (int sh = 0; sh <= 16; sh += 8)
-                        out |= std::min<uint32_t>(255,
-                                                  ((src >> sh) & 0xFF) + (((dst >> sh) & 0xFF) * (255 - a) + 127) / 255)
-                               << sh;
-                    px[y * screen::Width() + x] = out;
-                }
-        }
+        if (!icon.pixels.empty()) screen::Lay(TrayIconRect(slot, shown.tray.size()), icon.pixels.data(), clip);
     }
-    screen::EndDirect();
 }
 
 void DrawTaskbar(HDC dc, const Shown& shown) {
@@ -234,13 +216,7 @@ void PaintDesktopLocked(const RECT& area) {
             if (t->visible() && (t->exStyle & WS_EX_TOPMOST)) SubtractAll(panel, ScreenRectOf(t));
     }
     if (desktop.empty() && panel.empty()) return;
-    screen::BeginDirect();
-    uint32_t* px = screen::Pixels();
-    for (const RECT& r : desktop)
-        for (int y = std::max(0, int(r.top)); y < std::min(screen::Height(), int(r.bottom)); ++y)
-            for (int x = std::max(0, int(r.left)); x < std::min(screen::Width(), int(r.right)); ++x)
-                px[y * screen::Width() + x] = 0xFFFFFF;
-    screen::EndDirect();
+    screen::Fill(screen::Bounds(), 0xFFFFFF, desktop);
 
     // The bar is drawn only where the area touches it, except that a bar whose
     // state changed is drawn whole: it never shows two states at once, and

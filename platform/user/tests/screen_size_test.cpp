@@ -46,6 +46,7 @@ protected:
     }
     void TearDown() override {
         user::ChangeScreenSize(screen::kDefaultWidth, screen::kDefaultHeight);
+        screen::SetScale(1);
         user::ResetForTests();
     }
     HWND Top(int x, int y, int w, int h) {
@@ -132,6 +133,60 @@ TEST_F(ScreenSize, TheDesktopAndNewDrawingTakeTheNewScreen) {
     ReleaseDC(nullptr, dc);
     screen::BeginDirect();
     EXPECT_EQ(screen::Pixel(315, 5), RGB(0, 255, 0));
+}
+
+// A screen magnified for a desktop window: its frame has the window's
+// pixels, device pixels read as before, text is finer than a device pixel,
+// and a scroll moves the frame's own pixels, the text's fine ones with them.
+TEST_F(ScreenSize, AMagnifiedScreenKeepsItsOwnPixelsAndScrollsThem) {
+    for (const double factor : {2.0, 1.5}) {
+        screen::SetScale(factor);
+        const gdi::PixelScale scale = screen::Scale();
+        EXPECT_EQ(screen::Width(), 240);
+        EXPECT_EQ(screen::PixelWidth(), scale.Edge(240)) << factor;
+        EXPECT_EQ(screen::PixelHeight(), scale.Edge(320)) << factor;
+        HWND w = Top(0, 0, 240, 294);
+        UpdateWindow(w);
+        HDC dc = GetDC(w);
+        RECT all{0, 0, 240, 294};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        RECT box{10, 40, 60, 60};
+        FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        SetBkMode(dc, TRANSPARENT);
+        ExtTextOutW(dc, 80, 40, 0, nullptr, u"Rent 42", 7, nullptr);
+        ReleaseDC(w, dc);
+        POINT o{0, 0};
+        ClientToScreen(w, &o);
+        screen::BeginDirect();
+        EXPECT_EQ(screen::Pixel(o.x + 30, o.y + 50), RGB(0, 0, 0)) << factor;
+        EXPECT_EQ(screen::Pixel(o.x + 30, o.y + 70), RGB(255, 255, 255)) << factor;
+        // The rows of the text and the box, as the frame has them.
+        const int width = screen::PixelWidth(), top = scale.Edge(o.y + 40), bottom = scale.Edge(o.y + 60);
+        const std::vector<uint32_t> before(screen::Pixels() + size_t(top) * size_t(width),
+                                           screen::Pixels() + size_t(bottom) * size_t(width));
+        bool finer = false;
+        for (int py = top; py < bottom; ++py)
+            for (int px = scale.Edge(o.x + 80); px < scale.Edge(o.x + 200); ++px) {
+                const uint32_t p = screen::Pixels()[size_t(py) * size_t(width) + size_t(px)];
+                const int x = scale.DeviceOf(px), y = scale.DeviceOf(py);
+                finer |= p != screen::Pixels()[size_t(scale.Edge(y)) * size_t(width) + size_t(scale.Edge(x))];
+            }
+        EXPECT_TRUE(finer) << "the text is the device's pixels magnified at " << factor;
+        ScrollWindowEx(w, 0, -20, nullptr, nullptr, nullptr, nullptr, 0);
+        screen::BeginDirect();
+        const int moved = top - scale.Edge(o.y + 20);
+        const std::vector<uint32_t> after(screen::Pixels() + size_t(top - moved) * size_t(width),
+                                          screen::Pixels() + size_t(bottom - moved) * size_t(width));
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < before.size(); ++i)
+            if ((before[i] ^ after[i]) & 0xFFFFFF && differ++ == 0) first = i;  // the top byte is unused
+        EXPECT_EQ(differ, 0u) << "the scrolled rows differ at " << factor << " first at row " << first / size_t(width)
+                              << " column " << first % size_t(width) << " of " << before.size() / size_t(width) << ": "
+                              << before[first] << " became " << after[first];
+        const std::string file = ::testing::TempDir() + "magnified.png";
+        ASSERT_TRUE(screen::SavePng(file));
+        DestroyWindow(w);
+    }
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "platform/kernel/iocontrol.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
+#include "platform/user/screen.h"
+#include "platform/user/user.h"
 #include "utilities/contrast/contrast_app.h"
 #include "utilities/contrast/contrast_ids.h"
 #include "utilities/contrast/contrast_setting.h"
@@ -183,6 +185,34 @@ TEST_F(ContrastDialog, WithIsRotateTheVerticalDialogOpensWithPositionZeroAtTheTo
     ASSERT_GE(Sent().size(), 2u);
     EXPECT_EQ(Sent().front(), 31);  // Home: position 0
     EXPECT_EQ(Sent().back(), 32);
+}
+
+// The screen turned while the dialog is up (the desktop window took another
+// shape): the dialog made for the new orientation takes the old one's place,
+// at the position the user left, and back again.
+TEST_F(ContrastDialog, TheDialogTurnsWithTheScreen) {
+    bool verticalAfterTurn = false, verticalAfterReturn = true;
+    int sliderAfterTurn = -1, progressAfterReturn = -1;
+    Run({[&] {
+             Move(40);
+             user::ChangeScreenSize(320, 240);
+         },
+         [&] {
+             verticalAfterTurn = GetWindowLongW(Slider(), GWL_STYLE) & TBS_VERT;
+             sliderAfterTurn = SliderPos();
+             Move(45);
+             user::ChangeScreenSize(240, 320);
+         },
+         [&] {
+             verticalAfterReturn = GetWindowLongW(Slider(), GWL_STYLE) & TBS_VERT;
+             progressAfterReturn = ProgressPos();
+         }});
+    user::ChangeScreenSize(screen::kDefaultWidth, screen::kDefaultHeight);
+    EXPECT_TRUE(verticalAfterTurn);
+    EXPECT_EQ(sliderAfterTurn, 40);
+    EXPECT_FALSE(verticalAfterReturn);
+    EXPECT_EQ(progressAfterReturn, 45);
+    EXPECT_EQ(Stored(), 45u);
 }
 
 TEST_F(ContrastDialog, WithoutAControlPanelKeyItIsCreatedAndTheHorizontalDialogOpens) {
