@@ -29,6 +29,17 @@ struct Border {
     int color[4] = {64, 64, 64, 64};
 };
 
+// The format's font family (0 none, 1 roman, 2 swiss, 3 modern, 4 script,
+// 5 decorative, up to 14) as a pitch-and-family byte: the family in the high
+// four bits, modern fonts fixed-pitch and the others proportional. A value
+// above 14 is a whole byte, as this program's writer once wrote it.
+uint8_t PitchAndFamily(int64_t family) {
+    if (family <= 0 || family > 255) return 0;
+    if (family > 14) return uint8_t(family);
+    constexpr uint8_t kFixedPitch = 1, kVariablePitch = 2;
+    return uint8_t((family << 4) | (family == 3 ? kFixedPitch : kVariablePitch));
+}
+
 int PatternCode(std::string_view type) {
     static constexpr const char* kPatterns[] = {
         "none",     "solid",     "mediumGray",   "darkGray",    "lightGray",       "darkHorizontal", "darkVertical",
@@ -87,6 +98,11 @@ public:
             font_.height = 220;
             font_.weight = 400;
             font_.color = kAutomaticColor;
+            // What the element leaves out stays out: a font without a name
+            // is the workbook's default one, and one without a family has
+            // none (the writer then writes neither).
+            SetFontFace(font_, u"");
+            font_.pitchAndFamily = 0;
             inFont_ = true;
         } else if (inFont_ && path_.size() >= 2 && path_[path_.size() - 2] == "font") {
             FontProperty(name, attrs);
@@ -183,7 +199,7 @@ private:
             face.resize(std::min<size_t>(face.size(), 31));
             SetFontFace(font_, face.c_str());
         } else if (name == "family") {
-            font_.pitchAndFamily = uint8_t(std::clamp<int64_t>(Int(val, 0), 0, 255));
+            font_.pitchAndFamily = PitchAndFamily(Int(val, 0));
         } else if (name == "charset") {
             font_.charSet = uint8_t(std::clamp<int64_t>(Int(val, 0), 0, 255));
         }

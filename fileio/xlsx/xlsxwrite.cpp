@@ -230,8 +230,11 @@ std::string Writer::Styles() {
         if (f.color != kAutomaticColor && f.color < 64) x += Color("color", f.color);
         std::u16string face(f.face, std::min<size_t>(f.faceLength, std::size(f.face)));
         face = face.substr(0, face.find(u'\0'));
-        x += "<name val=\"" + XmlText(face.empty() ? u"Arial" : face) + "\"/>";
-        if (f.pitchAndFamily) x += "<family val=\"" + std::to_string(f.pitchAndFamily) + "\"/>";
+        if (!face.empty()) x += "<name val=\"" + XmlText(face) + "\"/>";
+        // The format keeps the family alone (0-14), the high four bits of
+        // the pitch-and-family byte.
+        const int family = f.pitchAndFamily >> 4;
+        if (family > 0 && family <= 14) x += "<family val=\"" + std::to_string(family) + "\"/>";
         if (f.charSet) x += "<charset val=\"" + std::to_string(f.charSet) + "\"/>";
         x += "</font>";
     }
