@@ -87,6 +87,8 @@ constexpr uint16_t kRedrawScrolled = 16;
 
 constexpr int kSheetNameMax = 39;
 
+enum SheetVisibility : uint8_t { kSheetVisible = 0, kSheetHidden = 1, kSheetVeryHidden = 2 };
+
 struct Worksheet {
     int32_t index = 0;
     // Never the same for two sheets made in one run: what refers to a sheet
@@ -120,6 +122,9 @@ struct Worksheet {
     CellRange paintedRange;
     PackedCell paintedActive;
     uint32_t tabSelected = 0;
+    // Whether the sheet has a tab (a workbook from a file may hide sheets;
+    // very hidden ones only a program of the file's author shows again).
+    uint8_t visibility = 0;  // SheetVisibility
     uint16_t countryCodes[2] = {0, 42};
     AutoFilter filter;
     SheetPrintSettings print;

@@ -25,6 +25,9 @@
 //   per sheet: 5 (start), 22 view and selection, 14 window settings,
 //          24 protected, 15* column runs, 11* rows, 26 filter range and 27*
 //          filter columns
+//   32772  workbook, when a sheet is hidden: u8 per sheet, in sheet order, 0
+//          visible, 1 hidden, 2 very hidden; a reader without it shows
+//          every sheet
 //   32770* workbook: one per name of one sheet: u32 the name's place among
 //          the records 21, u16 its sheet (0xFFFF: a deleted sheet's name,
 //          seen by no formula); a reader without it reads every name as

@@ -36,6 +36,7 @@ enum RecordType : uint16_t {
     kRecPassword = 28,
     kRecActiveSheet = 32769,
     kRecNameScope = 32770,
+    kRecSheetStates = 32772,
 };
 // Types from here on are extensions that older readers skip.
 constexpr uint16_t kFirstExtensionType = 32768;

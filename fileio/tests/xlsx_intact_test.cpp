@@ -11,8 +11,10 @@
 #include "engine/model/sheet.h"
 #include "engine/model/style.h"
 #include "engine/model/workbook.h"
+#include "fileio/fileformats.h"
 #include "fileio/tests/fileio_fixture.h"
 #include "fileio/tests/xlsx_package.h"
+#include "fileio/workbook_file.h"
 #include "fileio/xlsx/xlsxread.h"
 #include "fileio/xlsx/xlsxwrite.h"
 #include "platform/base/text.h"
@@ -68,6 +70,60 @@ TEST_F(XlsxIntactTest, FontsAreSavedWithinTheSchema) {
     EXPECT_EQ(fonts[1].find("<family"), std::string::npos) << fonts[1];
     EXPECT_NE(fonts[2].find("<family val=\"3\"/>"), std::string::npos) << fonts[2];
     EXPECT_NE(fonts[3].find("<family val=\"2\"/>"), std::string::npos) << fonts[3];  // 0x22 as once written
+}
+
+// Hidden and very hidden sheets stay so, read from .xlsx and through every
+// format that can say it; a hidden active sheet gives way to a visible one.
+TEST_F(XlsxIntactTest, HiddenSheetsStayHidden) {
+    XlsxBook book;
+    book.workbookExtra = "<bookViews><workbookView activeTab=\"1\"/></bookViews>";
+    book.sheets = {{"Shown", "<sheetData/>"}, {"Hidden", "<sheetData/>"}, {"Deep", "<sheetData/>"}};
+    XlsxParts parts = book.Parts();
+    for (auto& [name, data] : parts)
+        if (name == "xl/workbook.xml") {
+            data = std::regex_replace(data, std::regex("name=\"Hidden\""), "name=\"Hidden\" state=\"hidden\"");
+            data = std::regex_replace(data, std::regex("name=\"Deep\""), "name=\"Deep\" state=\"veryHidden\"");
+        }
+    std::vector<uint8_t> bytes = ZipParts(parts);
+    WorkbookDoc* doc = NewWorkbookDoc();
+    WorkbookNew(*doc, 0);
+    LoadXlsxBytes(*doc, bytes.data(), bytes.size(), &notes);
+    ASSERT_EQ(AppErrorPending(), 0);
+    ASSERT_EQ(doc->sheets.size, 3);
+    const uint8_t expected[] = {kSheetVisible, kSheetHidden, kSheetVeryHidden};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(doc->sheets[i]->visibility, expected[i]) << i;
+    EXPECT_EQ(doc->activeSheet, doc->sheets[0]);  // the file's active sheet is hidden
+    for (const char16_t* path : {u"\\states.xlsx", u"\\states.xls", u"\\states.lu"}) {
+        SCOPED_TRACE(Utf16ToUtf8(path));
+        WorkbookDoc& saved = *CurrentSession().document;
+        ASSERT_TRUE(WorkbookSave(saved, path, FileKindOfPath(path)));
+        ASSERT_TRUE(WorkbookOpen(path)) << AppErrorPending();
+        const WorkbookDoc& back = *CurrentSession().document;
+        ASSERT_EQ(back.sheets.size, 3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(back.sheets[i]->visibility, expected[i]) << i;
+        EXPECT_EQ(back.activeSheet, back.sheets[0]);
+    }
+}
+
+// A sheet entry that leads to no part is left out and told; the rest opens.
+TEST_F(XlsxIntactTest, ASheetEntryLeadingNowhereIsLeftOut) {
+    XlsxBook book;
+    book.sheets = {{"One", "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"},
+                   {"Two", "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row></sheetData>"}};
+    XlsxParts parts = book.Parts();
+    for (auto& [name, data] : parts)
+        if (name == "xl/workbook.xml") data = std::regex_replace(data, std::regex("r:id=\"rId1\""), "r:id=\"\"");
+    std::vector<uint8_t> bytes = ZipParts(parts);
+    WorkbookDoc* doc = NewWorkbookDoc();
+    WorkbookNew(*doc, 0);
+    LoadXlsxBytes(*doc, bytes.data(), bytes.size(), &notes);
+    ASSERT_EQ(AppErrorPending(), 0);
+    ASSERT_EQ(doc->sheets.size, 1);
+    EXPECT_EQ(std::u16string(doc->sheets[0]->name), u"Two");
+    EXPECT_EQ(notes.sheetsLeftOut, 1);
+    const CellRecord* cell = SheetGetCell(*doc->sheets[0], 0, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->value.Number(), 2.0);
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ enum XlsRecord : uint16_t {
     kRecString2 = 0x0007,
 };
 
-constexpr uint16_t kSheetTypeMask = 0x0F00;  // BOUNDSHEET options: 0 worksheet
+constexpr uint16_t kSheetTypeMask = 0x0F00;   // BOUNDSHEET options: 0 worksheet
+constexpr uint16_t kSheetStateMask = 0x0003;  // 0 visible, 1 hidden, 2 very hidden
 
 // Cell texts are kept as long as a cell holds them.
 constexpr size_t kCellTextMax = kCellTextLimit;
@@ -374,6 +375,7 @@ void XlsReader::Run() {
         StyleArraySetAtGrow(doc_.styles, 0, s);
     }
     WorkbookSetActiveSheet(doc_, WorkbookSheet(doc_, activeSheet_ < doc_.sheets.size ? activeSheet_ : 0));
+    ShowActiveSheet(doc_);
 }
 
 void XlsReader::Globals() {
@@ -452,6 +454,8 @@ void XlsReader::BoundSheet() {
     // Sheet names stay unique and printable whatever the file says.
     Worksheet* sheet = AddFileSheet(doc_, name);
     if (!sheet) return;
+    const uint16_t state = options & kSheetStateMask;
+    sheet->visibility = state == 1 ? kSheetHidden : state == 2 ? kSheetVeryHidden : kSheetVisible;
     sheetRefs_.sheetIndex.back() = sheet->index;
     announced_.push_back(sheet);
 }

@@ -26,6 +26,7 @@ struct XlsReadNotes {
     // What the workbook model has no place for (.xlsx files).
     int32_t mergedRanges = 0;  // merged cell ranges, read as their separate cells
     int32_t hyperlinks = 0;    // hyperlinks left out; their cells keep their texts
+    int32_t sheetsLeftOut = 0;  // sheet entries that lead to no sheet in the file
 };
 
 // The bytes of a workbook stream, as the reader pulls them.

@@ -191,16 +191,16 @@ void XlsWriter::Run() {
 
     // BOUNDSHEETs, their sheet positions to be filled in once known.
     std::vector<uint32_t> bound;
-    auto boundSheet = [&](const WCHAR* name) {
+    auto boundSheet = [&](const WCHAR* name, uint8_t visibility) {
         bound.push_back(stream_.position);
         rec_.Start();
         rec_.U32(0);
-        rec_.U16(0);  // a visible worksheet
+        rec_.U16(visibility);  // a worksheet, visible (0), hidden (1) or very hidden (2)
         ByteString(name);
         Emit(kRecBoundSheet);
     };
-    for (int32_t i = 0; i < doc_.sheets.size; ++i) boundSheet(doc_.sheets[i]->name);
-    if (tasks) boundSheet(kTaskSheetName);
+    for (int32_t i = 0; i < doc_.sheets.size; ++i) boundSheet(doc_.sheets[i]->name, doc_.sheets[i]->visibility);
+    if (tasks) boundSheet(kTaskSheetName, kSheetVisible);
     rec_.Start();
     Emit(kRecEof);
     if (!Ok()) return;

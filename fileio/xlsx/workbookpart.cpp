@@ -2,9 +2,11 @@
 #include "fileio/xlsx/workbookpart.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "engine/model/apperror.h"
+#include "engine/model/sheet.h"
 #include "fileio/xlsx/xmlgate.h"
 
 namespace xlsx {
@@ -25,6 +27,11 @@ public:
             s.name = XlsxText(Attr(attrs, "name") ? Attr(attrs, "name") : "");
             const char* id = NsAttr(attrs, "id");
             s.relId = id ? id : "";
+            const char* state = Attr(attrs, "state");
+            s.visibility = !state                                  ? kSheetVisible
+                           : std::strcmp(state, "hidden") == 0     ? kSheetHidden
+                           : std::strcmp(state, "veryHidden") == 0 ? kSheetVeryHidden
+                                                                   : kSheetVisible;
             book_.sheets.push_back(std::move(s));
         } else if (name == "workbookPr") {
             book_.date1904 = Flag(Attr(attrs, "date1904"), false);

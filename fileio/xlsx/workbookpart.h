@@ -14,6 +14,7 @@ class Package;
 struct SheetEntry {
     std::u16string name;
     std::string relId;
+    uint8_t visibility = 0;  // SheetVisibility: the sheet's state
 };
 
 struct NameEntry {

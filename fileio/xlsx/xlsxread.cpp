@@ -149,14 +149,16 @@ void Reader::Run() {
         const SheetEntry& s = book.sheets[i];
         context_.formulaNames.sheets.push_back(s.name);
         context_.sheetRefs.sheetIndex.push_back(-1);
+        // An entry that leads to no part of the package is left out, told;
+        // the other sheets open.
         auto rel = rels.find(s.relId);
-        if (rel == rels.end() || rel->second.external) {
-            SetAppError(kErrNotXlsxFile);
-            return;
+        if (rel == rels.end() || rel->second.external || !package_.Has(rel->second.target)) {
+            ++context_.notes.sheetsLeftOut;
+            continue;
         }
         if (rel->second.type != "worksheet") continue;  // charts, dialogs, macros
         const std::string& part = rel->second.target;
-        if (!package_.Has(part) || std::count(partsSeen.begin(), partsSeen.end(), PartKey(part))) {
+        if (std::count(partsSeen.begin(), partsSeen.end(), PartKey(part))) {
             SetAppError(kErrNotXlsxFile);
             return;
         }
@@ -172,6 +174,7 @@ void Reader::Run() {
         }
         Worksheet* sheet = AddFileSheet(doc_, s.name);
         if (!sheet) return;
+        sheet->visibility = s.visibility;
         context_.sheetRefs.sheetIndex.back() = sheet->index;
         planned.push_back({sheet, part, int32_t(i)});
     }
@@ -231,6 +234,7 @@ void Reader::Run() {
                          ? context_.sheetRefs.sheetIndex[size_t(book.activeTab)]
                          : 0;
     WorkbookSetActiveSheet(doc_, WorkbookSheet(doc_, active >= 0 ? active : 0));
+    ShowActiveSheet(doc_);
 }
 
 // An encrypted workbook is a compound file holding the package enciphered.

@@ -112,8 +112,9 @@ struct ReadChange {
     UINT lostOnSave;
 };
 
-std::array<ReadChange, 6> ReadChanges(const XlsReadNotes& n) {
+std::array<ReadChange, 7> ReadChanges(const XlsReadNotes& n) {
     return {{{n.formulasAsValues, IDS_FORMULAS_KEPT_AS_VALUES, IDS_SAVE_VALUES},
+             {n.sheetsLeftOut, IDS_SHEETS_LEFT_OUT, 0},
              {int32_t(n.cellsBeyondGrid), IDS_CELLS_BEYOND_GRID, IDS_SAVE_CELLS_LOST},
              {n.longTexts, IDS_LONG_TEXTS, 0},
              {n.cutTexts, IDS_CUT_TEXTS, IDS_SAVE_TEXTS_CUT},

@@ -265,6 +265,9 @@ WorkbookDoc* OpenWorkbookFile(const Options& o, const FileHost& host) {
                      int(excel.mergedRanges));
     if (excel.hyperlinks > 0)
         std::fprintf(stderr, "sheet-eval: note: %d hyperlinks were left out\n", int(excel.hyperlinks));
+    if (excel.sheetsLeftOut > 0)
+        std::fprintf(stderr, "sheet-eval: note: sheets the file names but does not hold were left out: %d\n",
+                     int(excel.sheetsLeftOut));
     return CurrentSession().document;
 }
 
