@@ -2,6 +2,9 @@
 
 #include <iterator>
 
+#include "engine/formula/recalc.h"
+#include "engine/model/apperror.h"
+#include "engine/model/session.h"
 #include "fileio/native/native.h"
 #include "fileio/pxl/pxl.h"
 #include "fileio/streams/savetemp.h"
@@ -35,8 +38,13 @@ bool OpenXls(WorkbookDoc& doc, const WCHAR* path, OpenNotes* notes) {
     return true;
 }
 
+// A workbook that stores no values for its formulas, or asks for them to be
+// computed, has them computed as it opens, as the program that wrote it expects.
 bool OpenXlsx(WorkbookDoc& doc, const WCHAR* path, OpenNotes* notes) {
-    WorkbookOpenXlsx(doc, path, notes ? &notes->excel : nullptr);
+    XlsReadNotes own;
+    XlsReadNotes& excel = notes ? notes->excel : own;
+    WorkbookOpenXlsx(doc, path, &excel);
+    if (excel.recalculate && !AppErrorPending()) RecalcAll(CurrentSession().chain);
     return true;
 }
 
@@ -55,11 +63,11 @@ void SaveXlsx(WorkbookDoc& doc, const WCHAR* path, int32_t) { WorkbookSaveXlsx(d
 
 // There is no comma-separated writer: a text file is only imported.
 constexpr FileFormat kFormats[] = {
-    {kFileNative, u".lu", 2, 1, OpenNative, SaveNativeFile, true, false},
-    {kFileCsv, u".csv", 5, 0, OpenCsv, nullptr, false, true},
-    {kFilePxl, u".pxl", 3, 2, OpenPxl, SavePxl, false, false},
-    {kFileXls, u".xls", 4, 3, OpenXls, SaveXls, false, false},
-    {kFileXlsx, u".xlsx", 6, 4, OpenXlsx, SaveXlsx, false, false},
+    {kFileNative, u".lu", 2, 1, OpenNative, SaveNativeFile, true, false, true},
+    {kFileCsv, u".csv", 5, 0, OpenCsv, nullptr, false, true, false},
+    {kFilePxl, u".pxl", 3, 2, OpenPxl, SavePxl, false, false, false},
+    {kFileXls, u".xls", 4, 3, OpenXls, SaveXls, false, false, false},
+    {kFileXlsx, u".xlsx", 6, 4, OpenXlsx, SaveXlsx, false, false, true},
 };
 
 // Rows in kind order, so a kind is its row's index.

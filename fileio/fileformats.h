@@ -36,6 +36,9 @@ struct FileFormat {
     bool keepsPassword;
     // An import: read into a new workbook of one sheet that stays untitled.
     bool import;
+    // Whether the file keeps the text of a formula this program cannot
+    // compute (another program's, kept as it came); the others keep its value.
+    bool formulaTexts;
 
     bool Writable() const { return save != nullptr; }
 };

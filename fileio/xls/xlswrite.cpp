@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/formula/keptformula.h"
 #include "engine/model/apperror.h"
 #include "engine/model/bytecode.h"
 #include "engine/formula/namedefs.h"
@@ -503,6 +504,14 @@ void XlsWriter::Cell(int column, int row, const CellRecord& cell, int style) {
         case kValueFormula: {
             const FormulaRec* f = v.Formula();
             if (!f) break;
+            // Another program's formula has no tokens here: its value goes.
+            if (IsKeptFormula(
+                    static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(f->program))))) {
+                CellRecord value;
+                value.value = f->result;
+                Cell(column, row, value, style);
+                break;
+            }
             const CellValue& result = f->result;
             head();
             std::u16string text;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/formula/keptformula.h"
 #include "engine/model/apperror.h"
 #include "engine/model/bytecode.h"
 #include "engine/model/errorprogram.h"
@@ -18,6 +19,7 @@
 #include "engine/model/style.h"
 #include "engine/model/workbook.h"
 #include "engine/text/datetime.h"
+#include "platform/base/text.h"
 #include "fileio/xlsx/sharedstrings.h"
 #include "fileio/xlsx/xmlgate.h"
 
@@ -95,6 +97,10 @@ bool IsoDateSerial(std::string_view v, double& serial) {
 struct SharedFormula {
     uint32_t program = 0;  // one reference held while the sheet is read
     bool translated = false;
+    // A definition we cannot translate: its text and cell, from which each
+    // cell of the block gets the text moved to it, kept as it came.
+    std::u16string keptText;
+    int row = 0, col = 0;
 };
 
 // A cell whose shared formula has not been seen yet: it keeps its value
@@ -134,7 +140,11 @@ private:
     uint32_t Program(int row, int col, bool& translated);
     int32_t FilledProgram(int row, int col);
     void KeepFormula(int row, int col, uint32_t program);
+    bool StoreKept(int row, int col, std::u16string_view text, std::u16string_view arrayRange, const CellValue* stored);
+    void KeepUntranslated(int row, int col, CellValue& cached, bool hasValue);
+    void KeepWaitingCells(const std::string& si, const SharedFormula& definition);
     void Pane(const char** attrs);
+    bool NoteDropped(std::string_view name);
 
     SheetContext& r_;
     Worksheet* sheet_;  // null for the task sheet
@@ -156,6 +166,7 @@ private:
     // View.
     int viewDepth_ = 0;
     bool firstView_ = true;
+    int depth_ = 0;  // of the element being started: 0 the worksheet, 1 its children
     std::unordered_map<std::string, SharedFormula> shared_;
     std::vector<WaitingCell> waiting_;
     std::vector<uint8_t> tokens_;
@@ -171,6 +182,7 @@ SheetHandler::~SheetHandler() {
 
 void SheetHandler::Start(std::string_view name, const char** attrs) {
     StartElement(name, attrs);
+    ++depth_;
     WantText(in_ != In::None);
 }
 
@@ -244,6 +256,8 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
         type_ = t ? t : "n";
     } else if (!sheet_) {
         return;
+    } else if (depth_ == 1 && NoteDropped(name)) {
+        return;
     } else if (name == "dimension") {
         int64_t row = 0, col = 0;
         const char* ref = Attr(attrs, "ref");
@@ -299,11 +313,45 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
         NormalizeSelection(sel);
     } else if (name == "sheetProtection") {
         sheet_->protectedFlag = Flag(Attr(attrs, "sheet"), false) ? 1 : 0;
+    } else if (name == "oddHeader" || name == "oddFooter" || name == "evenHeader" || name == "evenFooter" ||
+               name == "firstHeader" || name == "firstFooter") {
+        r_.notes.dropped |= kDroppedPageLayout;
     } else if (name == "mergeCell") {
         ++r_.notes.mergedRanges;
     } else if (name == "hyperlink") {
         ++r_.notes.hyperlinks;
     }
+}
+
+// What a sheet holds that the model has no place for is told by its kind;
+// true for such an element.
+bool SheetHandler::NoteDropped(std::string_view name) {
+    static constexpr struct {
+        std::string_view name;
+        uint32_t kind;
+    } kDropped[] = {
+        {"conditionalFormatting", kDroppedConditionalFormats},
+        {"dataValidations", kDroppedValidation},
+        {"autoFilter", kDroppedFilters},
+        {"headerFooter", 0},  // told by what it holds: it is often written empty
+        {"rowBreaks", kDroppedPageLayout},
+        {"colBreaks", kDroppedPageLayout},
+        {"protectedRanges", kDroppedOther},
+        {"scenarios", kDroppedOther},
+        {"dataConsolidate", kDroppedOther},
+        {"customSheetViews", kDroppedOther},
+        {"oleObjects", kDroppedOther},
+        {"controls", kDroppedOther},
+        {"cellWatches", kDroppedOther},
+        {"smartTags", kDroppedOther},
+        {"webPublishItems", kDroppedOther},
+    };
+    for (const auto& d : kDropped)
+        if (name == d.name) {
+            r_.notes.dropped |= d.kind;
+            return true;
+        }
+    return false;
 }
 
 // A frozen pane: the columns and rows from the view's top left cell to the
@@ -333,6 +381,7 @@ void SheetHandler::Pane(const char** attrs) {
 }
 
 void SheetHandler::End(std::string_view name) {
+    --depth_;
     EndElement(name);
     WantText(in_ != In::None);
 }
@@ -534,20 +583,119 @@ void SheetHandler::CellEnd() {
             rec->origin = CellPos{int16_t(row), int16_t(col), int16_t(sheet_->index)};
             rec->program = program;
             if (hasValue) rec->result = cached;
+            else r_.notes.recalculate = true;
             CellValue v;
             v.SetFormula(rec);
             StoreValue(row, col, v);
             return;
         }
-        // Kept as the value the file stored; a cell of a shared formula not
-        // yet defined may still get it.
-        if (fType_ == "shared" && formula_.whole == 0 && shared_.find(fSi_) == shared_.end() &&
-            waiting_.size() < kGridCells)
-            waiting_.push_back({row, col, fSi_});
-        else ++r_.notes.formulasAsValues;
+        KeepUntranslated(row, col, cached, hasValue);
+        return;
     }
+    // A translated formula's result, or a value.
     if (hasValue) StoreValue(row, col, cached);
     else if (style_ != 0) StoreValue(row, col, CellValue::Empty());
+}
+
+// A formula we cannot translate keeps its text, written back as it came, and
+// the value the file stored (#NAME? where it stored none). A cell of a shared
+// formula gets the definition's text moved to it; one whose definition is
+// still to come waits for it with the value. Only a text we cannot hold (too
+// long, a data table's) leaves the value alone.
+void SheetHandler::KeepUntranslated(int row, int col, CellValue& cached, bool hasValue) {
+    const std::string_view type = fType_;
+    std::u16string text;
+    if (formula_.whole > 0 && formula_.whole <= formula_.limit && type != "dataTable") {
+        text = XlsxText(formula_.bytes);
+        if (type == "shared" && !fSi_.empty()) {
+            auto it = shared_.find(fSi_);
+            if (it != shared_.end() && !it->second.translated) {
+                it->second.keptText = text;
+                it->second.row = row;
+                it->second.col = col;
+            }
+        }
+    } else if (type == "shared" && formula_.whole == 0) {
+        auto it = shared_.find(fSi_);
+        if (it == shared_.end()) {
+            if (waiting_.size() < kGridCells) {
+                waiting_.push_back({row, col, fSi_});
+                if (hasValue) StoreValue(row, col, cached);
+                else if (style_ != 0) StoreValue(row, col, CellValue::Empty());
+                return;
+            }
+        } else if (!it->second.keptText.empty()) {
+            XlsxMovedFormulaText(it->second.keptText, row - it->second.row, col - it->second.col, text);
+        }
+    }
+    if (!text.empty() &&
+        StoreKept(row, col, text, type == "array" ? Utf8ToUtf16(fRef_) : u"", hasValue ? &cached : nullptr)) {
+        if (type == "shared" && !fSi_.empty() && formula_.whole > 0) {
+            auto it = shared_.find(fSi_);
+            if (it != shared_.end() && !it->second.keptText.empty()) KeepWaitingCells(fSi_, it->second);
+        }
+        return;
+    }
+    if (AppErrorPending()) {
+        if (hasValue) ReleaseValue(cached, false);
+        return;
+    }
+    ++r_.notes.formulasAsValues;
+    if (hasValue) StoreValue(row, col, cached);
+    else if (style_ != 0) StoreValue(row, col, CellValue::Empty());
+}
+
+// Stores the kept formula at the cell; `stored` (taken) is the value the file
+// stored, null for none. False (the value left to the caller) when memory ran out.
+bool SheetHandler::StoreKept(int row, int col, std::u16string_view text, std::u16string_view arrayRange,
+                             const CellValue* stored) {
+    const int32_t program = AddKeptFormula(text, arrayRange, stored ? *stored : CellValue::Empty());
+    if (program < 0) return false;
+    FormulaRec* rec = EngineNew<FormulaRec>();
+    if (!rec) {
+        SetAppError(kErrOutOfMemory);
+        ReleaseTokenRefs(static_cast<uint8_t*>(PoolItem(CurrentSession().formulaPool, program)));
+        PoolRelease(CurrentSession().formulaPool, program);
+        return false;
+    }
+    rec->origin = CellPos{int16_t(row), int16_t(col), int16_t(sheet_->index)};
+    rec->program = uint32_t(program);
+    if (stored) rec->result = *stored;
+    else rec->result.SetError(kValueErrName);
+    ++r_.notes.formulasKept;
+    if (!stored) ++r_.notes.formulasKeptWithoutValue;
+    CellValue v;
+    v.SetFormula(rec);
+    StoreValue(row, col, v);
+    return true;
+}
+
+// The cells of a kept shared formula met before its definition take its
+// text, moved to each, with the value each holds.
+void SheetHandler::KeepWaitingCells(const std::string& si, const SharedFormula& definition) {
+    for (auto w = waiting_.begin(); w != waiting_.end();) {
+        if (w->si != si) {
+            ++w;
+            continue;
+        }
+        std::u16string text;
+        const CellRecord* cell = SheetGetCell(*sheet_, w->col, w->row);
+        const int16_t style = cell ? cell->style : 0;
+        CellValue stored;
+        const bool hasValue = cell && cell->value.Type() != kValueEmpty;
+        if (hasValue) CopyValue(cell->value, stored);
+        const int savedStyle = style_;
+        style_ = style;
+        if (XlsxMovedFormulaText(definition.keptText, w->row - definition.row, w->col - definition.col, text) &&
+            StoreKept(w->row, w->col, text, u"", hasValue ? &stored : nullptr)) {
+            // The cell now holds the formula and the value.
+        } else {
+            if (hasValue) ReleaseValue(stored, false);
+            ++r_.notes.formulasAsValues;
+        }
+        style_ = savedStyle;
+        w = waiting_.erase(w);
+    }
 }
 
 void SheetHandler::Finish() { r_.notes.formulasAsValues += int32_t(waiting_.size()); }

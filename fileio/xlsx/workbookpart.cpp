@@ -38,6 +38,8 @@ public:
         } else if (name == "workbookView") {
             if (!sawView) book_.activeTab = int32_t(std::clamp<int64_t>(Int(Attr(attrs, "activeTab"), 0), 0, 0xFFFF));
             sawView = true;
+        } else if (name == "calcPr") {
+            book_.fullCalcOnLoad = Flag(Attr(attrs, "fullCalcOnLoad"), false);
         } else if (name == "workbookProtection") {
             book_.protectedStructure = Flag(Attr(attrs, "lockStructure"), false);
         } else if (name == "definedName") {

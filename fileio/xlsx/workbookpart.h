@@ -28,6 +28,7 @@ struct WorkbookPart {
     std::vector<NameEntry> names;
     bool date1904 = false;
     bool protectedStructure = false;
+    bool fullCalcOnLoad = false;  // the file asks for its formulas to be computed
     int32_t activeTab = 0;
 };
 

@@ -52,6 +52,7 @@ public:
 
 private:
     void Names();
+    void NoteSheetParts(const std::string& part);
 
     WorkbookDoc& doc_;
     Package& package_;
@@ -59,6 +60,64 @@ private:
     std::vector<NameEntry> names_;
     ThemeColors theme_ = kDefaultTheme;
 };
+
+// The kind of content the model has no place for that a relationship of
+// this type brings; 0 for one read, or one holding nothing a user made
+// (printer settings, calculation order, metadata).
+uint32_t DroppedKindOf(const std::string& type) {
+    static constexpr struct {
+        std::string_view type;
+        uint32_t kind;
+    } kKinds[] = {
+        {"comments", kDroppedComments},
+        {"threadedComment", kDroppedComments},
+        {"table", kDroppedTables},
+        {"pivotTable", kDroppedPivotTables},
+        {"pivotCacheDefinition", kDroppedPivotTables},
+        {"vbaProject", kDroppedMacros},
+        {"macrosheet", kDroppedMacros},
+        {"xlMacrosheet", kDroppedMacros},
+        {"xlIntlMacrosheet", kDroppedMacros},
+        {"externalLink", kDroppedExternalLinks},
+        {"chartsheet", kDroppedCharts},
+        {"chart", kDroppedCharts},
+        {"image", kDroppedPictures},
+        {"dialogsheet", kDroppedOther},
+        {"oleObject", kDroppedOther},
+        {"control", kDroppedOther},
+        {"ctrlProp", kDroppedOther},
+        {"slicer", kDroppedOther},
+        {"slicerCache", kDroppedOther},
+        {"timeline", kDroppedOther},
+        {"timelineCache", kDroppedOther},
+        {"queryTable", kDroppedOther},
+        {"connections", kDroppedOther},
+    };
+    for (const auto& k : kKinds)
+        if (type == k.type) return k.kind;
+    return 0;
+}
+
+// What a worksheet's relationships bring that the model has no place for: a
+// drawing is told by what it holds (charts, pictures, else shapes), the
+// drawing of comments goes with them.
+void Reader::NoteSheetParts(const std::string& part) {
+    std::map<std::string, Relationship> rels;
+    if (!ReadRelationships(package_, part, rels)) return;
+    bool comments = false, vml = false;
+    for (const auto& [id, rel] : rels) {
+        context_.notes.dropped |= DroppedKindOf(rel.type);
+        comments |= rel.type == "comments";
+        vml |= rel.type == "vmlDrawing";
+        if (rel.type != "drawing" || rel.external || !package_.Has(rel.target)) continue;
+        std::map<std::string, Relationship> drawn;
+        if (!ReadRelationships(package_, rel.target, drawn)) return;
+        uint32_t kinds = 0;
+        for (const auto& [drawnId, d] : drawn) kinds |= DroppedKindOf(d.type);
+        context_.notes.dropped |= kinds ? kinds : uint32_t(kDroppedShapes);
+    }
+    if (vml && !comments) context_.notes.dropped |= kDroppedShapes;
+}
 
 // Names are translated once every sheet and name is known: a name may use
 // names defined after it. One that cannot be translated keeps its text
@@ -124,10 +183,12 @@ void Reader::Run() {
     std::map<std::string, Relationship> rels;
     if (!ReadRelationships(package_, workbookPart, rels)) return;
     context_.date1904 = book.date1904;
+    if (book.fullCalcOnLoad) context_.notes.recalculate = true;
     doc_.protectedFlag = book.protectedStructure ? 1 : 0;
 
     std::string stylesPart, stringsPart, themePart;
     for (const auto& [id, rel] : rels) {
+        context_.notes.dropped |= DroppedKindOf(rel.type);
         if (rel.external) continue;
         if (rel.type == "styles") stylesPart = rel.target;
         else if (rel.type == "sharedStrings") stringsPart = rel.target;
@@ -156,7 +217,11 @@ void Reader::Run() {
             ++context_.notes.sheetsLeftOut;
             continue;
         }
-        if (rel->second.type != "worksheet") continue;  // charts, dialogs, macros
+        if (rel->second.type != "worksheet") {  // charts, dialogs, macros
+            const uint32_t kind = DroppedKindOf(rel->second.type);
+            context_.notes.dropped |= kind ? kind : uint32_t(kDroppedOther);
+            continue;
+        }
         const std::string& part = rel->second.target;
         if (std::count(partsSeen.begin(), partsSeen.end(), PartKey(part))) {
             SetAppError(kErrNotXlsxFile);
@@ -228,8 +293,11 @@ void Reader::Run() {
         !ReadSharedStrings(package_, stringsPart, context_.sstIds, context_.sstLengths))
         return;
 
-    for (const Planned& p : planned)
+    for (const Planned& p : planned) {
         if (!ReadSheet(package_, p.part, context_, p.sheet, p.fileIndex)) return;
+        if (p.sheet) NoteSheetParts(p.part);
+        if (AppErrorPending()) return;
+    }
     int32_t active = book.activeTab >= 0 && size_t(book.activeTab) < context_.sheetRefs.sheetIndex.size()
                          ? context_.sheetRefs.sheetIndex[size_t(book.activeTab)]
                          : 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/edit/tasks.h"
+#include "engine/formula/keptformula.h"
 #include "engine/formula/namedefs.h"
 #include "engine/model/apperror.h"
 #include "engine/model/bytecode.h"
@@ -382,6 +383,17 @@ void Writer::Cell(std::string& x, const Worksheet& sheet, int row, int col, cons
     if (!f) return;
     std::u16string text;
     const auto* program = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(f->program)));
+    if (IsKeptFormula(program)) {
+        // Another program's formula goes back as it came, with the value it
+        // stored (none where it stored none).
+        const std::u16string range = KeptFormulaArrayRange(program);
+        const std::string formula = "<f" +
+                                    (range.empty() ? std::string() : " t=\"array\" ref=\"" + XmlText(range) + "\"") +
+                                    ">" + XmlText(KeptFormulaText(program)) + "</f>";
+        if (KeptFormulaHasValue(program)) value(f->result, formula);
+        else x += head + ">" + formula + "</c>";
+        return;
+    }
     NoteNameCalls(program, sheet.index);
     if (FormulaText(program, col, row, false, text)) value(f->result, "<f>" + XmlText(text) + "</f>");
     else value(f->result, "");  // kept as its value

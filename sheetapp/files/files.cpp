@@ -4,6 +4,7 @@
 
 #include "engine/model/apperror.h"
 #include "engine/edit/context.h"
+#include "engine/formula/keptformula.h"
 #include "engine/model/fileutil.h"
 #include "engine/model/heap.h"
 #include "engine/edit/tasks.h"
@@ -112,8 +113,10 @@ struct ReadChange {
     UINT lostOnSave;
 };
 
-std::array<ReadChange, 7> ReadChanges(const XlsReadNotes& n) {
-    return {{{n.formulasAsValues, IDS_FORMULAS_KEPT_AS_VALUES, IDS_SAVE_VALUES},
+std::array<ReadChange, 9> ReadChanges(const XlsReadNotes& n) {
+    return {{{n.formulasKept, IDS_FORMULAS_KEPT_AS_TEXT, 0},
+             {n.formulasKeptWithoutValue, IDS_FORMULAS_WITHOUT_VALUE, 0},
+             {n.formulasAsValues, IDS_FORMULAS_KEPT_AS_VALUES, IDS_SAVE_VALUES},
              {n.sheetsLeftOut, IDS_SHEETS_LEFT_OUT, 0},
              {int32_t(n.cellsBeyondGrid), IDS_CELLS_BEYOND_GRID, IDS_SAVE_CELLS_LOST},
              {n.longTexts, IDS_LONG_TEXTS, 0},
@@ -124,12 +127,23 @@ std::array<ReadChange, 7> ReadChanges(const XlsReadNotes& n) {
 
 std::u16string CountLine(UINT text, int32_t count) { return FormatW(LoadAppString(text).c_str(), int(count)); }
 
+// The kinds of content left out, each named once: "comments, charts".
+std::u16string DroppedKinds(uint32_t dropped) {
+    std::u16string list;
+    for (int kind = 0; kind < kDroppedKinds; ++kind)
+        if (dropped & (1u << kind)) list += (list.empty() ? u"" : u", ") + LoadAppString(IDS_DROPPED_FIRST + kind);
+    return list;
+}
+
 }  // namespace
 
 std::u16string ChangesOnOpen(const XlsReadNotes& notes) {
     std::u16string lines;
     for (const ReadChange& c : ReadChanges(notes))
         if (c.count > 0) lines += (lines.empty() ? u"" : u"\n") + CountLine(c.told, c.count);
+    if (notes.dropped)
+        lines += (lines.empty() ? u"" : u"\n") +
+                 FormatW(LoadAppString(IDS_LEFT_OUT_KINDS).c_str(), DroppedKinds(notes.dropped).c_str());
     return lines;
 }
 
@@ -140,7 +154,7 @@ namespace {
 // ones were cut).
 void TellChangesOnOpen(View& view, FileState& files, const std::u16string& path, const OpenNotes& notes) {
     files.partlyRead = notes.excel;
-    bool lossy = false;
+    bool lossy = notes.excel.dropped != 0;
     for (const ReadChange& c : ReadChanges(notes.excel)) lossy |= c.count > 0 && c.lostOnSave != 0;
     files.partlyReadPath = lossy ? path : std::u16string();
     const std::u16string told = ChangesOnOpen(notes.excel);
@@ -161,6 +175,9 @@ bool MaySaveOver(View& view, FileState& files, const WCHAR* path) {
         FormatW(LoadAppString(IDS_SAVE_OVER_PARTLY_READ).c_str(), full.substr(NameStart(full)).c_str()) + u"\n";
     for (const ReadChange& c : ReadChanges(files.partlyRead))
         if (c.count > 0 && c.lostOnSave != 0) question += u"\n" + CountLine(c.lostOnSave, c.count);
+    if (files.partlyRead.dropped)
+        question += u"\n" + FormatW(LoadAppString(IDS_SAVE_LEFT_OUT_LOST).c_str(),
+                                    DroppedKinds(files.partlyRead.dropped).c_str());
     return MessageBoxW(BookOf(view).hwndMain, question.c_str(), kProgramTitle, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
@@ -293,6 +310,12 @@ bool SaveWorkbook(View& view, FileState& files, const WCHAR* requested) {
     if (!MaySaveOver(view, files, path)) return false;
     WorkbookSave(doc, path, kind, full.fullScreen ? full.fullScreenZoom : 0);
     if (AppErrorPending()) return false;
+    // Formulas of other programs go into this file as their values: said once
+    // it is written.
+    if (!FileFormatOf(kind).formulaTexts)
+        if (const int32_t kept = CountKeptFormulas(doc); kept > 0)
+            MessageBoxW(BookOf(view).hwndMain, CountLine(IDS_SAVED_FORMULAS_AS_VALUES, kept).c_str(), kProgramTitle,
+                        MB_OK | MB_ICONINFORMATION);
     if (IsPartlyReadFile(files, path)) files.partlyReadPath.clear();
     lstrcpynW(doc.path, path, int(sizeof doc.path / sizeof doc.path[0]));
     CallsOf(view).setWindowTitle();

@@ -62,6 +62,7 @@
 #include "engine/text/cellinput.h"
 #include "engine/text/formulahooks.h"
 #include "engine/formula/compiler.h"
+#include "engine/formula/keptformula.h"
 #include "engine/edit/context.h"
 #include "engine/model/fileutil.h"
 #include "engine/model/password.h"
@@ -234,6 +235,58 @@ bool FolderOnDevice(const std::u16string& path) {
     return false;
 }
 
+// "1 formula", "2 formulas".
+std::string Counted(int32_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void Note(const std::string& text) { std::fprintf(stderr, "sheet-eval: note: %s\n", text.c_str()); }
+
+// What reading the file left out or changed, each on a line of its own.
+void PrintReadNotes(const XlsReadNotes& excel) {
+    if (excel.formulasKept > 0)
+        Note(Counted(excel.formulasKept, "formula", "formulas") + " it cannot calculate " +
+             (excel.formulasKept == 1 ? "keeps its text and stored value" : "keep their texts and stored values"));
+    if (excel.formulasKeptWithoutValue > 0)
+        Note(Counted(excel.formulasKeptWithoutValue, "of them has", "of them have") +
+             " no stored value and shows #NAME?");
+    if (excel.formulasAsValues > 0)
+        Note(Counted(excel.formulasAsValues, "formula", "formulas") + " it cannot calculate " +
+             (excel.formulasAsValues == 1 ? "was" : "were") + " kept as " +
+             (excel.formulasAsValues == 1 ? "its value" : "their values"));
+    if (excel.cellsBeyondGrid) Note("cells beyond row 16384 or column IV were left out");
+    if (excel.longTexts > 0)
+        Note(Counted(excel.longTexts, "cell holds a text", "cells hold texts") + " longer than 1023 characters");
+    if (excel.cutTexts > 0)
+        Note(Counted(excel.cutTexts, "text", "texts") + " longer than 32764 characters " +
+             (excel.cutTexts == 1 ? "was" : "were") + " cut there");
+    if (excel.mergedRanges > 0)
+        Note(Counted(excel.mergedRanges, "merged range was", "merged ranges were") + " read as separate cells");
+    if (excel.hyperlinks > 0) Note(Counted(excel.hyperlinks, "hyperlink was", "hyperlinks were") + " left out");
+    if (excel.dropped) {
+        static const char* const kKinds[kDroppedKinds] = {"comments",
+                                                          "conditional formats",
+                                                          "data validation",
+                                                          "tables",
+                                                          "charts",
+                                                          "pictures",
+                                                          "shapes and text boxes",
+                                                          "pivot tables",
+                                                          "macros",
+                                                          "links to other workbooks",
+                                                          "filters",
+                                                          "headers, footers and page breaks",
+                                                          "other objects"};
+        std::string list;
+        for (int kind = 0; kind < kDroppedKinds; ++kind)
+            if (excel.dropped & (1u << kind)) list += (list.empty() ? "" : ", ") + std::string(kKinds[kind]);
+        Note("left out, as it has no place for them: " + list);
+    }
+    if (excel.sheetsLeftOut > 0)
+        Note(Counted(excel.sheetsLeftOut, "sheet", "sheets") + " the file names but does not hold " +
+             (excel.sheetsLeftOut == 1 ? "was" : "were") + " left out");
+}
+
 // Replaces the workbook by the file; null (after saying why) when refused.
 WorkbookDoc* OpenWorkbookFile(const Options& o, const FileHost& host) {
     ClearAppError();
@@ -248,26 +301,7 @@ WorkbookDoc* OpenWorkbookFile(const Options& o, const FileHost& host) {
     }
     if (notes.newerWriter)
         std::fprintf(stderr, "sheet-eval: warning: %s\n", Utf16ToUtf8(AppErrorText(kErrNewerFileWarning)).c_str());
-    const XlsReadNotes& excel = notes.excel;
-    if (excel.formulasAsValues > 0)
-        std::fprintf(stderr, "sheet-eval: note: %d formulas it cannot calculate were kept as their values\n",
-                     int(excel.formulasAsValues));
-    if (excel.cellsBeyondGrid)
-        std::fputs("sheet-eval: note: cells beyond row 16384 or column IV were left out\n", stderr);
-    if (excel.longTexts > 0)
-        std::fprintf(stderr, "sheet-eval: note: %d cells hold texts longer than 1023 characters\n",
-                     int(excel.longTexts));
-    if (excel.cutTexts > 0)
-        std::fprintf(stderr, "sheet-eval: note: %d texts longer than 32764 characters were cut there\n",
-                     int(excel.cutTexts));
-    if (excel.mergedRanges > 0)
-        std::fprintf(stderr, "sheet-eval: note: %d merged ranges were read as separate cells\n",
-                     int(excel.mergedRanges));
-    if (excel.hyperlinks > 0)
-        std::fprintf(stderr, "sheet-eval: note: %d hyperlinks were left out\n", int(excel.hyperlinks));
-    if (excel.sheetsLeftOut > 0)
-        std::fprintf(stderr, "sheet-eval: note: sheets the file names but does not hold were left out: %d\n",
-                     int(excel.sheetsLeftOut));
+    PrintReadNotes(notes.excel);
     return CurrentSession().document;
 }
 
@@ -298,6 +332,10 @@ bool SaveWorkbookFile(WorkbookDoc& doc, const Options& o) {
         PrintFileError(code);
         return false;
     }
+    if (!FileFormatOf(kind).formulaTexts)
+        if (const int32_t kept = CountKeptFormulas(doc); kept > 0)
+            Note(Counted(kept, "formula", "formulas") + " it cannot calculate " + (kept == 1 ? "was" : "were") +
+                 " saved as " + (kept == 1 ? "its value" : "their values") + ": the format cannot keep the text");
     return true;
 }
 
