@@ -1,5 +1,6 @@
 // Lumo: start-up as a whole process, grid repaint, paging through a sheet of
-// formulas, and typing one entry that many formulas depend on.
+// formulas, typing one entry that many formulas depend on, and a full
+// workbook resized and paged through on a desktop-sized screen.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +16,8 @@
 #include "engine/formula/recalc.h"
 #include "engine/model/workbook.h"
 #include "platform/display/harness.h"
+#include "platform/user/screen.h"
+#include "platform/user/user.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_child.h"
 #include "sheetapp/window/app.h"
@@ -101,6 +104,56 @@ void BM_TypeIntoAPrecedent(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TypeIntoAPrecedent)->Unit(benchmark::kMillisecond);
+
+// Every cell of the sheet holding a number: 16384 rows of 256 columns, some
+// 4.2 million cells.
+void FillEveryCell(Session& s) {
+    Worksheet& sheet = s.Sheet();
+    for (int r = 0; r < kRowCount; ++r)
+        for (int c = 0; c < kColumnCount; ++c) {
+            CellRecord number;
+            number.value.SetNumber(r * kColumnCount + c);
+            SheetStoreCell(sheet, c, r, number);
+        }
+}
+
+// The desktop window of a full workbook resized between 1920 x 1080 and
+// 1280 x 800 (the goal: under 16 ms): the screen and the windows laid out
+// again, and the grid painted whole at the new size.
+void BM_ResizeRepaintsAFullWorkbook(benchmark::State& state) {
+    Session s;
+    FillEveryCell(s);
+    bool large = false;
+    for (auto _ : state) {
+        large = !large;
+        user::ChangeScreenSize(large ? 1920 : 1280, large ? 1080 : 800);
+        UpdateWindow(s.app->hwndMain);
+    }
+    user::ChangeScreenSize(screen::kDefaultWidth, screen::kDefaultHeight);
+}
+BENCHMARK(BM_ResizeRepaintsAFullWorkbook)->Unit(benchmark::kMillisecond);
+
+// A page scrolled down in that workbook on a 1920 x 1080 screen (the goal:
+// under 16 ms).
+void BM_PageDownInAFullWorkbookAt1920(benchmark::State& state) {
+    Session s;
+    FillEveryCell(s);
+    user::ChangeScreenSize(1920, 1080);
+    Worksheet& sheet = s.Sheet();
+    s.Repaint();
+    for (auto _ : state) {
+        if (sheet.topRow + 80 >= kRowCount) {
+            state.PauseTiming();
+            sheet.topRow = 0;
+            s.Repaint();
+            state.ResumeTiming();
+        }
+        OnVScroll(*s.app, 3 /* page down */, 0, s.app->hwndVScroll);
+        UpdateWindow(s.app->hwndMain);
+    }
+    user::ChangeScreenSize(screen::kDefaultWidth, screen::kDefaultHeight);
+}
+BENCHMARK(BM_PageDownInAFullWorkbookAt1920)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -16,8 +16,8 @@ inline HWND HostWindow(display::TestHarness& harness, const char16_t* className,
     wc.lpfnWndProc = proc;
     wc.lpszClassName = className;
     RegisterClassW(&wc);
-    HWND host = CreateWindowExW(0, className, u"", WS_VISIBLE, 0, 0, screen::kWidth,
-                                screen::kHeight - user::kTaskbarHeight, nullptr, nullptr, nullptr, nullptr);
+    HWND host = CreateWindowExW(0, className, u"", WS_VISIBLE, 0, 0, screen::Width(),
+                                screen::Height() - user::kTaskbarHeight, nullptr, nullptr, nullptr, nullptr);
     harness.PumpUntilIdle();
     return host;
 }

@@ -50,8 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     params.readProc = ReadFeed;
     params.transparentColour = size % 7 == 0 ? RGB(255, 0, 0) : kKeepTransparency;
     const HRESULT result = DecompressImageIndirect(&params);
-    if ((result == S_OK) != (bitmap != nullptr)) fuzz::Broken("a bitmap without success, or success without one");
-    if (result != S_OK && result != E_FAIL && result != E_OUTOFMEMORY && result != kImageTooLarge)
+    const bool success = result == S_OK || result == kImageIncomplete;
+    if (success != (bitmap != nullptr)) fuzz::Broken("a bitmap without success, or success without one");
+    if (!success && result != E_FAIL && result != E_OUTOFMEMORY && result != kImageTooLarge &&
+        result != kImageFormatNotRead)
         fuzz::Broken("an unexpected result");
     if (bitmap) DeleteObject(bitmap);
     return 0;

@@ -12,7 +12,7 @@ display::About About() {
         "Ovira",
         "a picture gallery: zoom, rotation, pen notes, slide shows and thumbnails",
         "[PICTURE]",
-        "PICTURE is a picture to show first (.png, .jpg, .gif, .bmp): a file of this\n"
+        "PICTURE is a picture to show first (.png, .jpg or .jpeg, .gif, .bmp): a file of this\n"
         "computer (/home/me/photo.jpg, ./photo.jpg), whose folder the program then\n"
         "sees as a folder of the device, or a path on the device\n"
         "(\"\\My Documents\\photo.jpg\"); after -- the rest is its name.\n",

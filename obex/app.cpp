@@ -2,6 +2,8 @@
 // sequence. The main window's procedure also serves as the panel's dialog
 // procedure: both reach the same commands.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "obex/beamery.h"
 #include "obex/beamery_ids.h"
@@ -120,6 +122,11 @@ void PlacePanel(HWND window) {
     RECT client{};
     GetClientRect(window, &client);
     const int bar = CommandBar_Height(app.commandBar);
+    // The command bar spans the window, whatever the screen's width.
+    RECT barRect{};
+    if (app.commandBar && GetWindowRect(app.commandBar, &barRect) && barRect.right - barRect.left != client.right)
+        SetWindowPos(app.commandBar, nullptr, 0, 0, client.right, barRect.bottom - barRect.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     MoveWindow(app.panel, 0, bar, client.right, std::max(0, int(client.bottom) - bar), TRUE);
 }
 
@@ -140,6 +147,35 @@ void OnCreate(HWND window) {
     ConnectDevice(window);
 }
 
+// The screen turned (the desktop window took another shape): the panel takes
+// the form made for the new orientation, keeping its log.
+void TurnPanel(HWND window) {
+    App& app = TheApp();
+    const bool rotated = ReadIsRotate() != 0;
+    if (rotated == app.rotated || !app.panel) return;
+    std::vector<std::u16string> lines;
+    HWND log = GetDlgItem(app.panel, IDC_LOG);
+    const int count = log ? int(SendMessageW(log, LB_GETCOUNT, 0, 0)) : 0;
+    for (int i = 0; i < count; ++i) {
+        WCHAR line[512] = {};
+        if (SendMessageW(log, LB_GETTEXTLEN, WPARAM(i), 0) < 512)
+            SendMessageW(log, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(line));
+        lines.push_back(line);
+    }
+    HWND old = app.panel;
+    app.rotated = rotated;
+    app.panel =
+        CreateDialogParamW(app.instance, MAKEINTRESOURCEW(rotated ? IDD_PANEL_WIDE : IDD_PANEL), window, PanelProc, 0);
+    DestroyWindow(old);
+    if (!app.panel) return;
+    log = GetDlgItem(app.panel, IDC_LOG);
+    for (const std::u16string& line : lines) SendMessageW(log, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    if (!lines.empty()) SendMessageW(log, LB_SETTOPINDEX, WPARAM(lines.size() - 1), 0);
+    PlacePanel(window);
+    ShowWindow(app.panel, SW_SHOW);
+    UpdateWindow(app.panel);
+}
+
 }  // namespace
 
 LRESULT ObexWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -152,10 +188,14 @@ LRESULT ObexWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_SETTINGCHANGE:
             // The window ends where the input panel begins, as the other programs' frames do.
             if (wParam == SPI_SETSIPINFO && window == TheApp().main) FitToInputPanel(window);
+            if (wParam == SETTINGCHANGE_RESET && window == TheApp().main) TurnPanel(window);
             return 0;
         case WM_COMMAND:
             if (OnCommand(window, LOWORD(wParam))) return LOWORD(wParam) == IDM_EXIT ? 1 : 0;
             break;
+        case kMsgInboxLine:
+            if (TheApp().panel) OnInboxLine(TheApp().panel, wParam, lParam);
+            return 0;
         case WM_DESTROY:
             TheApp().main = nullptr;
             TheApp().panel = nullptr;

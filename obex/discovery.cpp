@@ -12,6 +12,8 @@
 #include "obex/beamery_ids.h"
 #include "platform/kernel/com_object.h"
 #include "platform/kernel/guid.h"
+#include "platform/obex/interfaces.h"
+#include "platform/obex/peers.h"
 #include "platform/shell/rotation.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
@@ -94,6 +96,23 @@ void EndEnumeration(Discovery& d) {
     d.enumerating = false;
 }
 
+// The peer of a bag, by its name and address, becomes the one the store
+// programs send to.
+void RememberChoice(IPropertyBag* bag) {
+    auto text = [&](const char16_t* name) {
+        VARIANT v;
+        VariantInit(&v);
+        std::u16string out;
+        if (SUCCEEDED(bag->Read(name, &v, nullptr)) && v.vt == VT_BSTR && v.bstrVal)
+            out.assign(v.bstrVal, SysStringLen(v.bstrVal));
+        VariantClear(&v);
+        return out;
+    };
+    const std::u16string name = text(kPropName), address = text(kPropAddress);
+    for (const obex::PeerConfig& peer : obex::ReadPeers())
+        if (peer.name == name && peer.address == address) return obex::ChoosePeer(peer.key);
+}
+
 // Binds the entry the user selected (the first listed is selected unless
 // the user chose another); nothing when the list is empty.
 void BindSelected(Discovery& d) {
@@ -101,7 +120,9 @@ void BindSelected(Discovery& d) {
     if (item == LB_ERR) item = 0;
     LRESULT data = SendMessageW(d.list, LB_GETITEMDATA, WPARAM(item), 0);
     if (data == LB_ERR || data == 0) return;
-    if (FAILED(d.obex->BindToDevice(reinterpret_cast<IPropertyBag*>(data), &d.bound))) d.bound = nullptr;
+    auto* bag = reinterpret_cast<IPropertyBag*>(data);
+    if (FAILED(d.obex->BindToDevice(bag, &d.bound))) d.bound = nullptr;
+    else RememberChoice(bag);
 }
 
 void Finish(Discovery& d) {

@@ -56,7 +56,7 @@ ServicesManager FindServicesManager() {
 
 // Reports each object received as one more dot on the line (InboxLine), and the end of a reception on a line of its
 // own. The lines reach the panel as posted messages, so exit never waits on a thread that waits on the window.
-void InboxEventThread(HANDLE stop, HWND panel) {
+void InboxEventThread(HANDLE stop, HWND window) {
     assert(stop);  // the one way out of the wait
     HANDLE events[3] = {
         CreateEventW(nullptr, FALSE, FALSE, obex::kObjectEventName),
@@ -71,10 +71,10 @@ void InboxEventThread(HANDLE stop, HWND panel) {
             const DWORD which = WaitForMultipleObjects(3, events, FALSE, INFINITE);
             if (which == WAIT_OBJECT_0) {
                 ++count;
-                PostMessageW(panel, kMsgInboxLine, kInboxReceived, LPARAM(count));
+                PostMessageW(window, kMsgInboxLine, kInboxReceived, LPARAM(count));
             } else if (which == WAIT_OBJECT_0 + 1) {
                 count = 0;
-                PostMessageW(panel, kMsgInboxLine, kInboxEnded, 0);
+                PostMessageW(window, kMsgInboxLine, kInboxEnded, 0);
             } else {
                 break;
             }
@@ -100,7 +100,9 @@ void StartServerAndWatch() {
     }
     if (!w.thread.joinable()) {
         w.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        if (w.stop) w.thread = std::thread(InboxEventThread, w.stop, TheApp().panel);
+        // To the main window, which hands them to the panel of the moment (the
+        // panel changes form when the screen turns).
+        if (w.stop) w.thread = std::thread(InboxEventThread, w.stop, TheApp().main);
     }
 }
 

@@ -10,11 +10,13 @@ namespace {
 display::About About() {
     display::About about{
         "Lumo",
-        "a spreadsheet: native (.lu), Pocket Excel (.pxl), Excel (.xls) and comma-separated (.csv) workbooks",
+        "a spreadsheet: native (.lu), Pocket Excel (.pxl), Excel (.xls, .xlsx) and comma-separated (.csv) "
+        "workbooks",
         "[FILE]",
-        "FILE is a workbook to open: a file of this computer (/home/me/q3.xls, ./q3.xls),\n"
-        "whose folder the program then sees as a folder of the device, and where it\n"
-        "saves; or a path on the device (\"\\My Documents\\book.xls\").\n"
+        "FILE is a workbook to open (.lu, .pxl, .xls, .xlsx or .csv): a file of this\n"
+        "computer (/home/me/q3.xls, ./q3.xlsx), whose folder the program then sees as\n"
+        "a folder of the device, and where it saves; or a path on the device\n"
+        "(\"\\My Documents\\book.xls\").\n"
         "Several words are taken as one name; after -- the rest is the name, whatever\n"
         "it begins with.\n",
         lumoResourceModule(),

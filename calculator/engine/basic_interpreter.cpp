@@ -459,6 +459,9 @@ void CBasicInterpreter::Print() {
             GetExpression(value);
             GetToken();
             item = FormatW(u"%lf", value);
+            // A value that rounds to nothing at six decimals (-0, -1e-9, or
+            // sin(pi) a hair below zero) prints as zero, without a sign.
+            if (item == u"-0.000000") item = u"0.000000";
         }
         Emit(item);
         column += int(item.size());

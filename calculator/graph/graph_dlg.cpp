@@ -60,10 +60,10 @@ BOOL CGraphDlg::OnInitDialog() {
 void CGraphDlg::ReadInputs() {
     m_y1 = m_inputs.y1;
     m_y2 = m_inputs.y2;
-    m_ranges.xMax = graph::ParseLimit(m_inputs.xMax);
-    m_ranges.xMin = graph::ParseLimit(m_inputs.xMin);
-    m_ranges.yMax = graph::ParseLimit(m_inputs.yMax);
-    m_ranges.yMin = graph::ParseLimit(m_inputs.yMin);
+    m_ranges.xMax = graph::ParseLimitOr(m_inputs.xMax, graph::kDefaultLimit);
+    m_ranges.xMin = graph::ParseLimitOr(m_inputs.xMin, -graph::kDefaultLimit);
+    m_ranges.yMax = graph::ParseLimitOr(m_inputs.yMax, graph::kDefaultLimit);
+    m_ranges.yMin = graph::ParseLimitOr(m_inputs.yMin, -graph::kDefaultLimit);
     m_angle = m_inputs.angle;
     CheckRanges();
 }

@@ -33,6 +33,10 @@ double ParseLimit(const std::u16string& text) {
     return negative ? -value : value;
 }
 
+double ParseLimitOr(const std::u16string& text, double byDefault) {
+    return text.find_first_not_of(u' ') == std::u16string::npos ? byDefault : ParseLimit(text);
+}
+
 // "%.3lf" writes a finite value as a sign, digits and a point, and anything
 // else as "inf" or "nan": a value is plottable exactly when it is finite,
 // which is checked without formatting each sample.
@@ -42,9 +46,16 @@ std::u16string SampleText(const std::u16string& expression, double x) {
     char number[400];
     std::snprintf(number, sizeof number, "%.3lf", x);
     const std::u16string value = u"(" + Ascii(number) + u")";
+    // The evaluator reads names as runs of ASCII letters, whatever their
+    // case: the variable is such a run that is x alone (X or x), and a name
+    // that holds an x (exp) is left as it is.
+    auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
     std::u16string out;
-    for (char16_t c : expression) {
-        if (c == u'X') out += value;
+    for (size_t i = 0; i < expression.size(); ++i) {
+        const char16_t c = expression[i];
+        const bool alone =
+            (i == 0 || !letter(expression[i - 1])) && (i + 1 == expression.size() || !letter(expression[i + 1]));
+        if ((c == u'X' || c == u'x') && alone) out += value;
         else out += c;
     }
     return out;

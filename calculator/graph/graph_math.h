@@ -19,10 +19,14 @@ struct Ranges {
 // Leading blanks, an optional '-', digits, '.', digits; anything else ends
 // the number ("1e3" is 1, "pi" is 0).
 double ParseLimit(const std::u16string& text);
+// A limit left empty (or blank) takes its default: the ranges are -10 to 10
+// both ways unless typed.
+constexpr double kDefaultLimit = 10;
+double ParseLimitOr(const std::u16string& text, double byDefault);
 // "%.3lf" of the value is digits, '.' and '-' only (not inf or nan).
 bool IsPlottable(double value);
-// The expression for one x: each X in parentheses, then each X replaced by
-// x as "%.3lf".
+// The expression for one x: the variable X (or x, standing as a name of its
+// own) replaced by x as "%.3lf" in parentheses.
 std::u16string SampleText(const std::u16string& expression, double x);
 
 // Pixels from values go through the clamping helper, kept within the 16-bit

@@ -1,5 +1,6 @@
 // The graph window: its arithmetic, and the window on the Part's cases
 // (axes, gaps, pans, zooms, a readout, a long press).
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,10 @@ TEST(GraphMath, LimitsPlottableValuesAndSampleTexts) {
     EXPECT_FALSE(graph::IsPlottable(NAN));
     EXPECT_EQ(U8(graph::SampleText(u"sin(X)*X", -2.5)), "sin((-2.500))*(-2.500)");
     EXPECT_EQ(U8(graph::SampleText(u"2X", 1)), "2(1.000)");
+    // The variable in either case, as the evaluator reads names; not the x of exp.
+    EXPECT_EQ(U8(graph::SampleText(u"x*sin(x)", 2)), "(2.000)*sin((2.000))");
+    EXPECT_EQ(U8(graph::SampleText(u"exp(x)+EXP(X)", 0)), "exp((0.000))+EXP((0.000))");
+    EXPECT_EQ(U8(graph::SampleText(u"xx+2x", 1)), "xx+2(1.000)");
 }
 
 TEST(GraphMath, PixelsClampAndZonesClassify) {
@@ -116,6 +121,21 @@ TEST_F(GraphTest, AxisAtTheEdgeOrNone) {
          }});
 }
 
+// The variable typed in lower case plots as in upper case: Y2 = x*sin(x),
+// drawn in cyan after Y1 = X*sin(X) in yellow, covers it pixel for pixel.
+TEST_F(GraphTest, TheVariableReadsInEitherCase) {
+    Plot(u"X*sin(X)", u"x*sin(x)", u"-10", u"10", u"-10", u"10", {[&](CGraphDlg&) {
+             int yellow = 0, cyan = 0;
+             for (int y = 21; y < 240; ++y)
+                 for (int x = 11; x < 230; ++x) {
+                     yellow += t.Pixel(x, y) == RGB(255, 255, 0);
+                     cyan += t.Pixel(x, y) == RGB(0, 255, 255);
+                 }
+             EXPECT_EQ(yellow, 0);
+             EXPECT_GT(cyan, 200);
+         }});
+}
+
 TEST_F(GraphTest, GapsAndNoCurve) {
     Plot(u"sqrt(X)", u"2X", u"-10", u"10", u"-5", u"5", {[&](CGraphDlg&) {
              for (int x = 11; x < 119; ++x)
@@ -132,6 +152,28 @@ TEST_F(GraphTest, InvalidRangesShowTheMessageAndTheGrid) {
              EXPECT_EQ(t.Pixel(32, 100), RGB(100, 100, 255));
              EXPECT_NE(t.Pixel(120, 60), RGB(255, 0, 0));
          }});
+    bool shown = false;
+    for (const auto& c : t.Calls()) shown |= c.kind == "messagebox" && c.text == u"Minimun X is bigger than Maximum X";
+    EXPECT_TRUE(shown);
+}
+
+// Limits left empty are -10 to 10: the curve is drawn, the axes cross in
+// the middle, and nothing is said.
+TEST_F(GraphTest, EmptyLimitsTakeTheirDefaults) {
+    Plot(u"sin(X)", u"", u"", u"", u" ", u"", {[&](CGraphDlg& dlg) {
+             EXPECT_EQ(dlg.Ranges().xMin, -10);
+             EXPECT_EQ(dlg.Ranges().xMax, 10);
+             EXPECT_EQ(dlg.Ranges().yMin, -10);
+             EXPECT_EQ(dlg.Ranges().yMax, 10);
+             EXPECT_EQ(t.Pixel(120, 60), RGB(255, 0, 0));     // the vertical axis
+             EXPECT_EQ(t.Pixel(120, 130), RGB(255, 255, 0));  // the curve through the origin
+         }});
+    for (const auto& c : t.Calls()) EXPECT_NE(c.kind, "messagebox") << U8(c.text);
+    // A typed limit still counts: 0 is not empty.
+    TearDown();
+    SetUp();
+    t.Answer("messagebox", IDOK);
+    Plot(u"X", u"", u"0", u"0", u"", u"", {[&](CGraphDlg&) {}});
     bool shown = false;
     for (const auto& c : t.Calls()) shown |= c.kind == "messagebox" && c.text == u"Minimun X is bigger than Maximum X";
     EXPECT_TRUE(shown);

@@ -222,17 +222,15 @@ void Primary(FormulaCompiler& c) {
                     }
                     WriteOpU16(Out(c), kOpGetVariable, uint16_t(lx.Index()));
                     break;
-                    // clang-format off
-        case kIdentFunction: {
-            int32_t id = int32_t(lx.Index());
-            if (id >= kFirstInternalCommand && !c.taskMode) {
-                Fail(kErrUnknownName);
-                return;
-            }
-            FunctionCall(c, id);
-            return;
-        }
-                // clang-format on
+                case kIdentFunction: {
+                    int32_t id = int32_t(lx.Index());
+                    if (IsTaskFunction(id) && !c.taskMode) {
+                        Fail(kErrUnknownName);
+                        return;
+                    }
+                    FunctionCall(c, id);
+                    return;
+                }
                 default:  // a task name
                     Fail(kErrUnexpectedToken);
                     return;
@@ -435,38 +433,35 @@ void Statement(FormulaCompiler& c) {
         return;
     }
     switch (lx.Subkind()) {
-            // clang-format off
-    case kIdentVariable: {
-        uint16_t index = uint16_t(lx.Index());
-        Next(c);
-        if (Failed()) return;
-        if (lx.kind != kTokEqual) {
-            Fail(kErrUnexpectedToken);
+        case kIdentVariable: {
+            uint16_t index = uint16_t(lx.Index());
+            Next(c);
+            if (Failed()) return;
+            if (lx.kind != kTokEqual) {
+                Fail(kErrUnexpectedToken);
+                return;
+            }
+            Next(c);
+            Expression(c);
+            if (Failed()) return;
+            WriteOpU16(Out(c), kOpSetVariable, index);
             return;
         }
-        Next(c);
-        Expression(c);
-        if (Failed()) return;
-        WriteOpU16(Out(c), kOpSetVariable, index);
-        return;
-    }
-        // clang-format on
         case kIdentTask:
             WriteOpU16(Out(c), kOpRunTask, uint16_t(lx.Index()));
             Next(c);
             return;
         case kIdentFunction: {
             int32_t id = int32_t(lx.Index());
-            // clang-format off
-        if (id == kFnIf) {
-            IfStatement(c);
-            return;
-        }
-        if (id < kFirstInternalCommand) {
-            Fail(kErrUnexpectedToken);
-            return;
-        }
-            // clang-format on
+            if (id == kFnIf) {
+                IfStatement(c);
+                return;
+            }
+            // A worksheet function's value would be dropped: not a statement.
+            if (IsWorksheetFunction(id)) {
+                Fail(kErrUnexpectedToken);
+                return;
+            }
             int32_t count = Arguments(c, id);
             if (count >= 0) WriteCall(Out(c), id, uint8_t(count));
             WriteOp(Out(c), kOpPop);

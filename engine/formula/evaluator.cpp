@@ -319,24 +319,22 @@ bool DecodeAndRunPlain(const uint8_t* code, uint32_t length, PlainSheets& sheets
     while (ip < end) {
         const uint8_t op = *ip++;
         switch (op) {
-                // clang-format off
-        case kOpNumber: {
-            if (depth == kPlainStackDepth || end - ip < 8) return NotPlain();
-            const double literal = le::ReadF64(ip);
-            ip += 8;
-            if (depth >= 1 && ip < end && IsArithmetic(*ip) && !(*ip == kOpDivide && literal == 0)) {
-                const PlainStep step{PlainKind(PlainOperationKind(*ip++) + kApplyNumber), PackedCell{}, literal};
+            case kOpNumber: {
+                if (depth == kPlainStackDepth || end - ip < 8) return NotPlain();
+                const double literal = le::ReadF64(ip);
+                ip += 8;
+                if (depth >= 1 && ip < end && IsArithmetic(*ip) && !(*ip == kOpDivide && literal == 0)) {
+                    const PlainStep step{PlainKind(PlainOperationKind(*ip++) + kApplyNumber), PackedCell{}, literal};
+                    record(step);
+                    if (!PlainArithmetic(step, st)) return false;
+                    break;
+                }
+                const PlainStep step{kPlainNumber, PackedCell{}, literal};
                 record(step);
-                if (!PlainArithmetic(step, st)) return false;
+                if (!PlainPush(step, nullptr, base, st, cell)) return false;
+                ++depth;
                 break;
             }
-            const PlainStep step{kPlainNumber, PackedCell{}, literal};
-            record(step);
-            if (!PlainPush(step, nullptr, base, st, cell)) return false;
-            ++depth;
-            break;
-        }
-            // clang-format on
             case kOpCell: {
                 if (depth == kPlainStackDepth || end - ip < 4) return NotPlain();
                 const PlainStep step{kPlainCell, PackedCell{le::ReadU16(ip), le::ReadU16(ip + 2)}, 0};
@@ -358,30 +356,26 @@ bool DecodeAndRunPlain(const uint8_t* code, uint32_t length, PlainSheets& sheets
                 break;
             }
             case kOpUnaryPlus:
-            case kOpParen:
-                break;
-                // clang-format off
-        case kOpEnd: {
-            if (depth != 1) return NotPlain();
-            assert(st.n == 1);
-            const bool cellAlone = steps == 1 && firstKind == kPlainCell;
-            endOffset = uint32_t(ip - code);
-            if (keep && steps <= kPlainPlanSteps && length <= kPlainCodeMax) {
-                std::memcpy(keep->code, code, length);
-                keep->length = length;
-                keep->count = steps;
-                keep->cellAlone = cellAlone;
-                keep->endOffset = endOffset;
-                keep->plain = true;
-                keep->kept = true;
+            case kOpParen: break;
+            case kOpEnd: {
+                if (depth != 1) return NotPlain();
+                assert(st.n == 1);
+                const bool cellAlone = steps == 1 && firstKind == kPlainCell;
+                endOffset = uint32_t(ip - code);
+                if (keep && steps <= kPlainPlanSteps && length <= kPlainCodeMax) {
+                    std::memcpy(keep->code, code, length);
+                    keep->length = length;
+                    keep->count = steps;
+                    keep->cellAlone = cellAlone;
+                    keep->endOffset = endOffset;
+                    keep->plain = true;
+                    keep->kept = true;
+                }
+                if (!cellAlone) cell = nullptr;
+                number = st.top;
+                return true;
             }
-            if (!cellAlone) cell = nullptr;
-            number = st.top;
-            return true;
-        }
-        default:
-            return NotPlain();
-                // clang-format on
+            default: return NotPlain();
         }
     }
     return NotPlain();

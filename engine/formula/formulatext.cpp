@@ -106,14 +106,22 @@ void Unary(FormulaTextState& s);
 // The tokens the operator levels below read.
 bool IsOperator(uint32_t op) {
     switch (op) {
-            // clang-format off
-    case kOpAdd: case kOpSubtract: case kOpMultiply: case kOpDivide: case kOpPower: case kOpConcat:
-    case kOpEqual: case kOpLess: case kOpGreater: case kOpLessEqual: case kOpGreaterEqual: case kOpNotEqual:
-    case kOpPercent: case kOpNegate: case kOpUnaryPlus:
-        return true;
-    default:
-        return false;
-            // clang-format on
+        case kOpAdd:
+        case kOpSubtract:
+        case kOpMultiply:
+        case kOpDivide:
+        case kOpPower:
+        case kOpConcat:
+        case kOpEqual:
+        case kOpLess:
+        case kOpGreater:
+        case kOpLessEqual:
+        case kOpGreaterEqual:
+        case kOpNotEqual:
+        case kOpPercent:
+        case kOpNegate:
+        case kOpUnaryPlus: return true;
+        default: return false;
     }
 }
 
@@ -220,11 +228,9 @@ void Primary(FormulaTextState& s) {
                 Prepend(s, u"(");
                 return;
             }
-            // clang-format off
-        // Not a token a formula holds: marked, and left in place.
-        Prepend(s, u"!!Err");
-        return;
-            // clang-format on
+            // Not a token a formula holds: marked, and left in place.
+            Prepend(s, u"!!Err");
+            return;
     }
 }
 

@@ -1,15 +1,19 @@
 // The function ids that code names: op 2 carries the id, and ids are stored
-// in workbook files and on the clipboard, so an id never changes. Ids 0-127
-// are worksheet functions, 128-156 the internal commands of undo and redo
-// programs, 157-198 the task functions. The table of the entries, which names
-// each function's handler, is functable.h; the functions, below it, read
-// their own ids here.
+// in workbook files and on the clipboard, so an id never changes. The first
+// worksheet functions, the internal commands of undo and redo programs and
+// the task functions hold ids 0-127, 128-156 and 157-198 (the ranges below);
+// a function added since takes the next id after the last, whatever its kind.
+// The table of the entries, which names each function's handler, is
+// functable.h; the functions, below it, read their own ids here.
 #pragma once
 #include <cstdint>
 
-// Id ranges.
+// Id ranges of the first rows.
 constexpr int32_t kFirstInternalCommand = 128;
 constexpr int32_t kFirstTaskFunction = 157;
+// The first id added after the native files' first readers: they know every
+// id below it, none from it on (fileio/native/native.h says how such calls travel).
+constexpr int32_t kFirstAddedFunction = 199;
 constexpr int32_t kMaxCallArguments = 30;
 
 // Worksheet function ids, named as the functions are.
@@ -144,6 +148,7 @@ enum FunctionId : int32_t {
     kFnColumn = 127,
     kFnChart = 157,
     kFnShowPicture = 190,
+    // Added functions: ids from kFirstAddedFunction on, in the order added.
 };
 
 // The other task functions' ids.

@@ -267,29 +267,26 @@ struct OrderPass {
                 break;
             }
             case kOpCell3D:
-                // clang-format off
-        case kOpRange3D: {
-            SheetRange r;
-            r.firstSheet = operand[2];
-            r.lastSheet = operand[3];
-            r.range = ReadRangeOperand(operand + 4);
-            int first = r.firstSheet, last = r.lastSheet;
-            if (!SheetRangeHasSheets(r)) first = last = ownSheet;
-            if (last < first) std::swap(first, last);
-            if (op == kOpCell3D) {
-                PackedCell c = RangeFirstCell(r.range);
-                MakeRefAbsolute(c, base);
-                r.range = CellRange{int16_t(c.row), int16_t(c.col), int16_t(c.row), int16_t(c.col)};
-            } else {
-                MakeRangeAbsolute(r.range, base);
-                if (uint16_t(r.range.row2) == 0xFFFF) r.range.row2 = kLastRow;
+            case kOpRange3D: {
+                SheetRange r;
+                r.firstSheet = operand[2];
+                r.lastSheet = operand[3];
+                r.range = ReadRangeOperand(operand + 4);
+                int first = r.firstSheet, last = r.lastSheet;
+                if (!SheetRangeHasSheets(r)) first = last = ownSheet;
+                if (last < first) std::swap(first, last);
+                if (op == kOpCell3D) {
+                    PackedCell c = RangeFirstCell(r.range);
+                    MakeRefAbsolute(c, base);
+                    r.range = CellRange{int16_t(c.row), int16_t(c.col), int16_t(c.row), int16_t(c.col)};
+                } else {
+                    MakeRangeAbsolute(r.range, base);
+                    if (uint16_t(r.range.row2) == 0xFFFF) r.range.row2 = kLastRow;
+                }
+                for (int s = first; s <= last; ++s) VisitRange(rec, s, r.range);
+                break;
             }
-            for (int s = first; s <= last; ++s) VisitRange(rec, s, r.range);
-            break;
-        }
-        default:
-            break;
-                // clang-format on
+            default: break;
         }
     }
 };

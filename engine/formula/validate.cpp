@@ -1,5 +1,7 @@
 #include "engine/formula/validate.h"
 
+#include <cassert>
+#include <iterator>
 #include <vector>
 
 #include "engine/model/bytecode.h"
@@ -19,45 +21,68 @@ struct StackEffect {
     int32_t pushes;
 };
 
-// Values each internal command (128-156) pops; none pushes anything.
+// Values each internal command pops, by id from kFirstInternalCommand; none
+// pushes anything.
 constexpr int32_t kCommandPops[kFirstTaskFunction - kFirstInternalCommand] = {
     4, 1, 4, 2,  2, 2, 2, 1, 1, 1,  // 128-137
     4, 4, 4, 44, 0, 9, 1, 1, 1, 0,  // 138-147
     1, 0, 1, 1,  2, 1, 1, 6, 2,     // 148-156
 };
 
-bool IsInternalCommand(int32_t id) { return id >= kFirstInternalCommand && id < kFirstTaskFunction; }
+int32_t CommandPops(int32_t id) {
+    assert(IsInternalCommand(id) && id - kFirstInternalCommand < int32_t(std::size(kCommandPops)));
+    return kCommandPops[id - kFirstInternalCommand];
+}
 
 StackEffect EffectOf(uint8_t op, const uint8_t* operand) {
     switch (op) {
-            // clang-format off
-    case kOpValue:
-    case kOpNumber: case kOpSmallInt: case kOpText: case kOpCell: case kOpInteger:
-    case kOpRange: case kOpCell3D: case kOpRange3D: case kOpError: case kOpBool:
-    case kOpDeletedCell3D: case kOpDeletedRange3D: case kOpDeletedCell: case kOpDeletedRange:
-    case kOpDate: case kOpName: case kOpGetVariable:
-        return {0, 1};
-    case kOpAdd: case kOpSubtract: case kOpMultiply: case kOpDivide: case kOpEqual:
-    case kOpLess: case kOpGreater: case kOpLessEqual: case kOpGreaterEqual: case kOpNotEqual:
-    case kOpConcat: case kOpPower:
-        return {2, 1};
-    case kOpUnaryPlus: case kOpNegate: case kOpPercent:
-        return {1, 1};
-    case kOpJumpIfFalse: case kOpPop: case kOpSetVariable:
-        return {1, 0};
-    case kOpCall: {
-        int32_t id = le::ReadU16(operand);
-        int32_t count = operand[2];
-        // The If tail: the two-argument form supplies FALSE, the three-argument
-        // form chooses between the values on the stack.
-        if (id == kFnIf && count > kIfJumpFormBias)
-            return count - kIfJumpFormBias == 3 ? StackEffect{3, 1} : StackEffect{0, 1};
-        if (IsInternalCommand(id)) return {kCommandPops[id - kFirstInternalCommand], 0};
-        return {count, 1};
-    }
-    default:
-        return {0, 0};
-            // clang-format on
+        case kOpValue:
+        case kOpNumber:
+        case kOpSmallInt:
+        case kOpText:
+        case kOpCell:
+        case kOpInteger:
+        case kOpRange:
+        case kOpCell3D:
+        case kOpRange3D:
+        case kOpError:
+        case kOpBool:
+        case kOpDeletedCell3D:
+        case kOpDeletedRange3D:
+        case kOpDeletedCell:
+        case kOpDeletedRange:
+        case kOpDate:
+        case kOpName:
+        case kOpGetVariable: return {0, 1};
+        case kOpAdd:
+        case kOpSubtract:
+        case kOpMultiply:
+        case kOpDivide:
+        case kOpEqual:
+        case kOpLess:
+        case kOpGreater:
+        case kOpLessEqual:
+        case kOpGreaterEqual:
+        case kOpNotEqual:
+        case kOpConcat:
+        case kOpPower: return {2, 1};
+        case kOpUnaryPlus:
+        case kOpNegate:
+        case kOpPercent: return {1, 1};
+        case kOpJumpIfFalse:
+        case kOpPop:
+        case kOpSetVariable: return {1, 0};
+        case kOpCall: {
+            int32_t id = le::ReadU16(operand);
+            int32_t count = operand[2];
+            // The If tail: the two-argument form supplies FALSE, the three-argument
+            // form chooses between the values on the stack.
+            if (id == kFnIf && count > kIfJumpFormBias)
+                return count - kIfJumpFormBias == 3 ? StackEffect{3, 1} : StackEffect{0, 1};
+            if (IsInternalCommand(id)) return {CommandPops(id), 0};
+            return {count, 1};
+        }
+        default: return {0, 0};
     }
 }
 
@@ -171,6 +196,17 @@ bool ValidateProgram(const uint8_t* code, uint32_t length, const ProgramLimits& 
     for (uint32_t t : targets)
         if (!tokenStart[t]) return false;
     return true;
+}
+
+bool CallsUnknownFunction(const uint8_t* code, uint32_t length) {
+    bool unknown = false;
+    if (code) {
+        ForEachToken(code, length, [&](uint32_t pos, uint8_t op) {
+            if (op == kOpCall && !FunctionEntryAt(le::ReadU16(code + pos + 1))) unknown = true;
+            return !unknown;
+        });
+    }
+    return unknown;
 }
 
 bool ValidateCodeBlob(const uint8_t* blob, size_t available, const ProgramLimits& limits) {

@@ -40,10 +40,11 @@ struct ProgramLimits {
 // - the program ends with op 0, and op 0 stands nowhere else;
 // - jump targets lie inside the program on token starts; cell and name
 //   programs jump forward only, so they always end;
-// - op 2 ids are below 128 in cell and name programs (task programs: also
-//   157-198), with argument counts within the entry's minimum and maximum (If
-//   also in its jump form, count + 10); command programs call only the
-//   internal commands 128-156, each with the count its record carries;
+// - op 2 ids name worksheet functions in cell and name programs (task
+//   programs: also task functions), with argument counts within the entry's
+//   minimum and maximum (If also in its jump form, count + 10); command
+//   programs call only the internal commands, each with the count its record
+//   carries;
 // - op 3 only in command programs, and no ops 38 to 40 outside task programs;
 // - op 11 ids live (or below stringCount), op 36 indexes below nameCount;
 // - the value stack never underflows on any path, paths that meet agree on
@@ -54,6 +55,10 @@ bool ValidateProgram(const uint8_t* code, uint32_t length, const ProgramLimits& 
 // The same for a CodeBlob of which `available` bytes were read: the length
 // field must fit them.
 bool ValidateCodeBlob(const uint8_t* blob, size_t available, const ProgramLimits& limits);
+
+// Whether the code (of `length` bytes, checked or not) calls an id no row
+// of the function table has: a newer program's function.
+bool CallsUnknownFunction(const uint8_t* code, uint32_t length);
 
 // For the native reader: op 11 ids are mapped through stringMap (when given)
 // and gain a reference; op 36 indexes are mapped through nameMap (when given,

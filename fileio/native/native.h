@@ -7,8 +7,9 @@
 // Records: u16 type, u16 length, data (at most 65,535 bytes), little-endian
 // and unaligned. Texts are UTF-16. In writing order:
 //
-//   1      header: u16 format version 3, u16 writer version 3, u16 lowest
-//          reader version 3, u16 4096
+//   1      header: u16 format version 3, u16 writer version (4 when the data
+//          hold a formula or name calling an added function, else 3), u16
+//          lowest reader version 3, u16 4096
 //   28     workbook with a password: the password record (fileio/streams/password.h);
 //          every byte after it is enciphered and authenticated
 //   19     u32 code page
@@ -23,8 +24,17 @@
 //   16     u16 styles, u16 fonts, u16 formats, u16 formats
 //   8*     font (77 bytes); 17*/18* number / date-time format; 9* style (16)
 //   per sheet: 5 (start), 22 view and selection, 14 window settings,
-//          24 protected, 15* column runs, 11* rows, 26 filter range and 27*
+//          24 protected, 32771* the cells whose formulas call added
+//          functions, 15* column runs, 11* rows, 26 filter range and 27*
 //          filter columns
+//   32771  entries of u16 row, u16 column (relative to the selection when
+//          pasting), u32 program: the row records hold these cells' values
+//          without their formulas, which these entries give back. A function
+//          added after the first readers of this format (ids from
+//          kFirstAddedFunction on) is one they cannot run: they skip this
+//          record and show the values. A program that calls a function this
+//          reader does not know leaves its cells their values (a name
+//          calling one is not available), with the newer-file warning.
 //   32772  workbook, when a sheet is hidden: u8 per sheet, in sheet order, 0
 //          visible, 1 hidden, 2 very hidden; a reader without it shows
 //          every sheet

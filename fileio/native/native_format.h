@@ -36,13 +36,21 @@ enum RecordType : uint16_t {
     kRecPassword = 28,
     kRecActiveSheet = 32769,
     kRecNameScope = 32770,
+    kRecAddedFunctionCells = 32771,
     kRecSheetStates = 32772,
 };
 // Types from here on are extensions that older readers skip.
 constexpr uint16_t kFirstExtensionType = 32768;
 
 constexpr uint16_t kFormatVersion = 3;
-constexpr uint16_t kWriterVersion = 3;
+// Writer version 3 wrote every formula cell as a formula. Version 4 writes a
+// formula that calls a function added since (kFirstAddedFunction on) as its
+// value, with its program given back by record 32771, and says 4 only in
+// data that hold such a formula or name: a reader of version 3 then warns
+// that some data may be lost (it keeps the values), and opens every other
+// file of version 4 as its own.
+constexpr uint16_t kWriterVersion = 4;
+constexpr uint16_t kWriterVersionWithoutAddedFunctions = 3;
 constexpr uint16_t kLowestReaderVersion = 3;
 // The fourth header word: the record size the format was laid out for.
 constexpr uint16_t kHeaderRecordSize = 4096;
@@ -73,5 +81,7 @@ constexpr uint32_t kActiveSheetRecordSize = 12;
 // The sheet word of a name scope record for a name of a deleted sheet.
 constexpr uint16_t kNameOfNoSheet = 0xFFFF;
 constexpr uint32_t kMacSize = 16;
+// An entry of record 32771: u16 row, u16 column, u32 program.
+constexpr uint32_t kAddedFunctionCellSize = 8;
 
 }  // namespace native

@@ -16,10 +16,12 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/model/apperror.h"
 #include "engine/model/bytecode.h"
+#include "engine/model/errorprogram.h"
 #include "engine/formula/cmdstream.h"
 #include "engine/edit/context.h"
 #include "engine/model/fileutil.h"
@@ -122,8 +124,10 @@ private:
     bool OnFilterColumn(ByteReader& in);
     bool OnActiveSheet(ByteReader& in);
     bool OnNameScope(ByteReader& in);
+    bool OnAddedFunctionCells(ByteReader& in);
     bool OnSheetStates(ByteReader& in);
     bool OnEnd();
+    void WarnNewerData();
     void Finish();
 
     bool Pasting() const { return paste_; }
@@ -178,6 +182,10 @@ private:
     std::vector<bool> nameValid_;
 
     Worksheet* current_ = nullptr;
+    // The current sheet's cells whose formulas record 32771 gives, by row
+    // and column of the data: the program's place among the records 13.
+    std::unordered_map<uint32_t, uint32_t> addedFunctionCells_;
+    bool unknownFunctions_ = false;  // a program called a function unknown here
     uint32_t volatileSeen_ = 0;
     bool filterSeen_ = false;
     CellRange filterRange_;
@@ -239,15 +247,7 @@ bool NativeReader::OnHeader(ByteReader& in) {
         }
         // Newer data: what this reader knows is read, the rest skipped.
         tolerant_ = true;
-        if (!dry_) {
-            SetAppError(kErrNewerFileWarning);
-            ReportAppError(nullptr);
-            // With nobody to show it, the warning must not stop the load.
-            if (AppErrorPending() == kErrNewerFileWarning) {
-                ClearAppError();
-                context_.newerWriter = 1;
-            }
-        }
+        WarnNewerData();
     }
     if (!in.AtEnd() && !tolerant_) return Damaged();
     if (formatVersion_ < kFormatVersion && !dry_ && !pasteExpected_) {
@@ -264,6 +264,19 @@ bool NativeReader::OnHeader(ByteReader& in) {
         InternNumberFormat(doc_.numberFormats, r, doc_.numberFormats.size);
     }
     return true;
+}
+
+// Some of the data are a newer writer's, which this reader reads as far as
+// it knows them.
+void NativeReader::WarnNewerData() {
+    if (dry_) return;
+    SetAppError(kErrNewerFileWarning);
+    ReportAppError(nullptr);
+    // With nobody to show it, the warning must not stop the load.
+    if (AppErrorPending() == kErrNewerFileWarning) {
+        ClearAppError();
+        context_.newerWriter = 1;
+    }
 }
 
 // The password record comes right after the header, in workbook files only.
@@ -376,7 +389,9 @@ bool NativeReader::OnName(ByteReader& in) {
         limits.kind = ProgramKind::Name;
         limits.nameCount = namesDeclared_;
         limits.stringCount = int32_t(strings_.size());
-        program = ValidateProgram(code, length, limits) ? NewCodeBlob(code, length) : NewErrorProgramBlob();
+        const bool valid = ValidateProgram(code, length, limits);
+        unknownFunctions_ = unknownFunctions_ || (!valid && CallsUnknownFunction(code, length));
+        program = valid ? NewCodeBlob(code, length) : NewErrorProgramBlob();
         if (!program) return false;
     }
     NameArray& names = *doc_.names;
@@ -429,6 +444,7 @@ bool NativeReader::OnProgram(ByteReader& in) {
         limits.nameCount = int32_t(names_.size());
         limits.stringCount = int32_t(strings_.size());
         if (!ValidateProgram(code, length, limits)) {
+            unknownFunctions_ = unknownFunctions_ || CallsUnknownFunction(code, length);
             id = SharedErrorProgram();
             if (id < 0) return false;
         } else {
@@ -637,6 +653,7 @@ bool NativeReader::OnSheetStart() {
     }
     ++sheetsStarted_;
     filterSeen_ = false;
+    addedFunctionCells_.clear();
     return true;
 }
 
@@ -770,6 +787,15 @@ bool NativeReader::OnRow(ByteReader& in) {
         }
         if (!in.ok()) return Damaged();
         if (dry_) continue;
+        if (!isFormula && !addedFunctionCells_.empty()) {
+            const auto added = addedFunctionCells_.find(uint32_t(row) << 16 | uint32_t(c));
+            if (added != addedFunctionCells_.end()) {
+                program = added->second;
+                // A program that failed the check (one calling a function
+                // this reader does not know) leaves the cell its value.
+                isFormula = !IsSharedErrorProgram(programs_[program]);
+            }
+        }
 
         const int column = c + columnShift;
         CellRecord cell;
@@ -898,6 +924,19 @@ bool NativeReader::OnSheetStates(ByteReader& in) {
     return Done(in);
 }
 
+bool NativeReader::OnAddedFunctionCells(ByteReader& in) {
+    const int rows = Pasting() ? pasteRows_ : kRowCount;
+    const int columns = Pasting() ? pasteColumns_ : kColumnCount;
+    if (!NeedsSheet() || in.Left() == 0 || in.Left() % kAddedFunctionCellSize != 0) return Damaged();
+    while (in.Left() >= kAddedFunctionCellSize) {
+        const uint16_t row = in.U16(), column = in.U16();
+        const uint32_t program = in.U32();
+        if (row >= rows || column >= columns || program >= programs_.size()) return Damaged();
+        if (!dry_) addedFunctionCells_[uint32_t(row) << 16 | column] = program;
+    }
+    return Done(in);
+}
+
 bool NativeReader::Dispatch() {
     ByteReader in(work_.data(), length_);
     ++records_;
@@ -967,6 +1006,8 @@ bool NativeReader::Dispatch() {
         case kRecEnd: ended_ = true; return true;
         default: break;
     }
+    // Formulas of cells, pasted as any.
+    if (type_ == kRecAddedFunctionCells && formatVersion_ >= kFormatVersion) return OnAddedFunctionCells(in);
     if (type_ >= kFirstExtensionType) {
         if (formatVersion_ < kFormatVersion || paste_) return true;
         if (type_ == kRecActiveSheet) return OnActiveSheet(in);
@@ -990,6 +1031,7 @@ void NativeReader::Finish() {
     for (int32_t id : programs_)
         if (id >= 0 && !IsSharedErrorProgram(id) && PoolRefCount(CurrentSession().formulaPool, id) == 0)
             PoolRelease(CurrentSession().formulaPool, id);
+    if (unknownFunctions_ && !AppErrorPending()) WarnNewerData();
     if (Pasting() || AppErrorPending()) return;
     if (doc_.sheets.size > 0 && (formatVersion_ < kFormatVersion || !doc_.activeSheet))
         WorkbookSetActiveSheet(doc_, doc_.sheets[0]);

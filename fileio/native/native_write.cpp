@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/formula/functable.h"
 #include "engine/model/apperror.h"
 #include "engine/model/bytecode.h"
 #include "engine/model/names.h"
@@ -38,7 +39,11 @@ constexpr uint32_t kMarked = 0;
 class NativeWriter {
 public:
     NativeWriter(WorkbookDoc& doc, SaveContext& context)
-        : doc_(doc), context_(context), stream_(*context.stream), selection_(context.mode == SaveMode::Selection) {}
+        : doc_(doc),
+          context_(context),
+          stream_(*context.stream),
+          selection_(context.mode == SaveMode::Selection),
+          session_(CurrentSession()) {}
 
     void Run();
 
@@ -46,6 +51,7 @@ private:
     bool Emit(uint16_t type);
     void Flush();
 
+    void FindAddedFunctionPrograms();
     bool WriteHeaderAndPassword();
     void ChooseRange();
     void WritePoolsWorkbook();
@@ -64,6 +70,10 @@ private:
     void WriteSheet(Worksheet& sheet);
     void WriteRow(const Worksheet& sheet, int row, RowRecord* rec, int styledColumn);
     void WriteSlot(const CellRecord& cell);
+    void WriteAddedFunctionCells(const Worksheet& sheet);
+    bool CallsAddedFunction(const FormulaRec* formula) const {
+        return formula && formula->program < addedPrograms_.size() && addedPrograms_[formula->program];
+    }
     uint16_t SavedStyle(int32_t style) const {
         return uint16_t(style >= 0 && style < int32_t(styleSaved_.size()) ? std::max(styleSaved_[size_t(style)], 0)
                                                                           : 0);
@@ -74,6 +84,7 @@ private:
     SaveContext& context_;
     Stream& stream_;
     const bool selection_;
+    Session& session_;
     static constexpr size_t kBlock = 65536;
     RecordBuilder r_;
     std::vector<uint8_t> pending_;  // records emitted, not yet written
@@ -85,6 +96,11 @@ private:
     std::vector<int32_t> styleSaved_;  // saved index by table index, -1 unused
     std::vector<int32_t> fontSaved_;
     std::vector<int32_t> formatSaved_;
+    // By formula pool slot: the program calls a function added since the
+    // first readers of this format, and its cells go as values with record
+    // 32771 (empty when no program does).
+    std::vector<bool> addedPrograms_;
+    bool addedNames_ = false;  // a name's program does
 };
 
 bool NativeWriter::Emit(uint16_t type) {
@@ -106,10 +122,29 @@ void NativeWriter::Flush() {
     pending_.clear();
 }
 
+// The programs that call added functions, and whether a name's does: the
+// header's writer version says whether the data hold any.
+void NativeWriter::FindAddedFunctionPrograms() {
+    const Pool& programs = session_.formulaPool;
+    bool any = false;
+    std::vector<bool> added(size_t(programs.slots.size), false);
+    for (int32_t i = 0; i < programs.slots.size; ++i) {
+        if (PoolRefCount(programs, i) <= 0) continue;
+        added[size_t(i)] = CallsFunctionFrom(static_cast<const uint8_t*>(PoolItem(programs, i)), kFirstAddedFunction);
+        any = any || added[size_t(i)];
+    }
+    if (any) addedPrograms_ = std::move(added);
+    if (doc_.names)
+        for (int32_t i = 0; i < doc_.names->size && !addedNames_; ++i)
+            addedNames_ = CallsFunctionFrom((*doc_.names)[i].program, kFirstAddedFunction);
+}
+
 bool NativeWriter::WriteHeaderAndPassword() {
     r_.Start();
     r_.U16(kFormatVersion);
-    r_.U16(kWriterVersion);
+    // A selection may have none of the workbook's added functions: its
+    // readers are warned in vain then, never left unwarned.
+    r_.U16(!addedPrograms_.empty() || addedNames_ ? kWriterVersion : kWriterVersionWithoutAddedFunctions);
     r_.U16(kLowestReaderVersion);
     r_.U16(kHeaderRecordSize);
     if (!Emit(kRecHeader)) return false;
@@ -471,6 +506,8 @@ void NativeWriter::WriteSlot(const CellRecord& cell) {
     const FormulaRec* formula = value.Type() == kValueFormula ? value.Formula() : nullptr;
     const CellValue& shown = formula ? formula->result : value;
     uint32_t program = formula ? PoolSavedId(CurrentSession().formulaPool, int32_t(formula->program)) : kUnsaved;
+    // Record 32771 gives such a formula back; older readers see the value.
+    if (CallsAddedFunction(formula)) program = kUnsaved;
     // Only the types a cell stores travel; an integer result is a number,
     // anything else (never left in a cell) is empty until recalculated.
     uint8_t type = shown.Type();
@@ -531,6 +568,7 @@ void NativeWriter::WriteSheet(Worksheet& sheet) {
             Emit(kRecSheetProtected);
         }
     }
+    WriteAddedFunctionCells(sheet);
 
     // Column runs: all of them for a workbook; for a selection only when it
     // spans whole columns, then relative to its first column.
@@ -628,6 +666,39 @@ void NativeWriter::WriteRow(const Worksheet& sheet, int row, RowRecord* rec, int
     Emit(kRecRow);
 }
 
+// Before the rows: the reader knows these cells' formulas when it meets
+// their values. Rows and columns are those of the row records.
+void NativeWriter::WriteAddedFunctionCells(const Worksheet& sheet) {
+    if (addedPrograms_.empty()) return;
+    const Pool& programs = session_.formulaPool;
+    const int rowBase = selection_ ? range_.row1 : 0, columnBase = selection_ ? range_.col1 : 0;
+    const int lastRow = std::min<int>(range_.row2, sheet.rows.size - 1);
+    r_.Start();
+    uint32_t entries = 0;
+    for (int row = range_.row1; row <= lastRow && !failed_; ++row) {
+        const RowRecord* rec = sheet.rows[row];
+        if (!rec) continue;
+        const int last = std::min<int>(rec->cells.size - 1, range_.col2);
+        for (int c = std::max<int>(rec->firstColumn, range_.col1); c <= last; ++c) {
+            const CellValue& v = rec->cells[c].value;
+            const FormulaRec* formula = v.Type() == kValueFormula ? v.Formula() : nullptr;
+            if (!CallsAddedFunction(formula)) continue;
+            const uint32_t program = PoolSavedId(programs, int32_t(formula->program));
+            if (program == kUnsaved) continue;
+            r_.U16(uint16_t(row - rowBase));
+            r_.U16(uint16_t(c - columnBase));
+            r_.U32(program);
+            // A record holds what fits in its largest data.
+            if (++entries == kMaxRecordData / kAddedFunctionCellSize) {
+                Emit(kRecAddedFunctionCells);
+                r_.Start();
+                entries = 0;
+            }
+        }
+    }
+    if (entries) Emit(kRecAddedFunctionCells);
+}
+
 void NativeWriter::WriteFilter(const Worksheet& sheet) {
     const AutoFilter& filter = sheet.filter;
     r_.Start();
@@ -662,6 +733,7 @@ void NativeWriter::Run() {
         SetAppError(kErrClipboard);
         return;
     }
+    FindAddedFunctionPrograms();
     if (!WriteHeaderAndPassword()) return;
     r_.Start();
     r_.U32(doc_.codePage);
@@ -669,8 +741,8 @@ void NativeWriter::Run() {
     ChooseRange();
 
     // The saved indexes live in the items only for this save.
-    PoolDetachFreeList(CurrentSession().stringPool);
-    PoolDetachFreeList(CurrentSession().formulaPool);
+    PoolDetachFreeList(session_.stringPool);
+    PoolDetachFreeList(session_.formulaPool);
     if (selection_) WritePoolsSelection();
     else WritePoolsWorkbook();
     WriteTables();
@@ -686,8 +758,8 @@ void NativeWriter::Run() {
         r_.Bytes(index.bytes, sizeof index.bytes);
         Emit(kRecActiveSheet);
     }
-    PoolRebuildFreeList(CurrentSession().stringPool);
-    PoolRebuildFreeList(CurrentSession().formulaPool);
+    PoolRebuildFreeList(session_.stringPool);
+    PoolRebuildFreeList(session_.formulaPool);
     if (doc_.names)
         for (int32_t i = 0; i < doc_.names->size; ++i) (*doc_.names)[i].savedIndex = -1;
     Flush();

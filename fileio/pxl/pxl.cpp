@@ -363,18 +363,16 @@ void PxlWriter::Cell(int column, int row, const CellRecord& cell, int style) {
                     break;
                 default: marked(3, 0); break;
             }
-            // clang-format off
-        rec_.U8(0);
-        FormulaTokensToWrite(*f, column, row, false, doc_.codePage, 0xFFFF, tokens_);
-        rec_.U16(uint16_t(tokens_.size()));
-        rec_.Bytes(tokens_.data(), tokens_.size());
-        Emit(kPxlFormula);
-        if (text) {
-            rec_.Start();
-            Text16(text);
-            Emit(kPxlString);
-        }
-            // clang-format on
+            rec_.U8(0);
+            FormulaTokensToWrite(*f, column, row, false, doc_.codePage, 0xFFFF, tokens_);
+            rec_.U16(uint16_t(tokens_.size()));
+            rec_.Bytes(tokens_.data(), tokens_.size());
+            Emit(kPxlFormula);
+            if (text) {
+                rec_.Start();
+                Text16(text);
+                Emit(kPxlString);
+            }
             break;
         }
         default: break;

@@ -204,18 +204,73 @@ TEST_F(BiffTest, NumberFormatsToFormatCodes) {
 TEST_F(BiffTest, FunctionMapMatchesTheFunctionTable) {
     int supported = 0;
     for (int i = 0; i < kBiffFunctionCount; ++i) {
-        const BiffFunction& f = BiffFunctionMap[i];
+        const BiffFunction& f = BiffFunctionOf(i);
         if (f.ownId == kBiffNoFunction) continue;
         ++supported;
         const FunctionEntry* e = FunctionEntryAt(f.ownId);
         ASSERT_NE(e, nullptr) << i;
-        EXPECT_LT(f.ownId, kFirstInternalCommand) << i;
+        EXPECT_TRUE(IsWorksheetFunction(f.ownId)) << i;
         EXPECT_EQ(f.minArgs, e->minArgs) << i;
         EXPECT_EQ(f.maxArgs, e->maxArgs) << i;
+        EXPECT_EQ(BiffNumberOfFunction(f.ownId), i);
     }
-    EXPECT_EQ(supported, 128);
-    EXPECT_EQ(BiffFunctionMap[13].ownId, kBiffNoFunction);  // Dollar
+    int numbered = 0;
+    for (int32_t id = 0; id < kFunctionCount; ++id) numbered += FunctionTable[id].biffNumber != kNoBiffNumber;
+    EXPECT_EQ(supported, numbered);
+    EXPECT_GE(supported, 128);
+    EXPECT_EQ(BiffFunctionOf(13).ownId, kBiffNoFunction);  // Dollar
+    EXPECT_EQ(BiffFunctionOf(-1).ownId, kBiffNoFunction);
+    EXPECT_EQ(BiffFunctionOf(kBiffFunctionCount).ownId, kBiffNoFunction);
     EXPECT_EQ(BiffNumberOfFunction(kFnIf), 1);
+    EXPECT_EQ(BiffNumberOfFunction(kCmdSetCell), -1);
+}
+
+// The numbers files hold: BIFF number, our function, and which arguments
+// (first, second, the rest) BIFF passes as references.
+TEST_F(BiffTest, FunctionMapKeepsEveryNumberAndReferenceClass) {
+    struct Pin {
+        int number;
+        int32_t ownId;
+        const char* refs;
+    } pins[] = {
+        {0, 1, "rrr"},     {1, 37, "-rr"},    {2, 76, "---"},    {3, 43, "---"},    {4, 3, "rrr"},
+        {5, 5, "rrr"},     {6, 7, "rrr"},     {7, 6, "rrr"},     {8, 126, "r--"},   {9, 127, "r--"},
+        {10, 79, "---"},   {11, 84, "-rr"},   {12, 35, "rrr"},   {15, 8, "---"},    {16, 9, "---"},
+        {17, 10, "---"},   {18, 11, "---"},   {19, 14, "---"},   {20, 22, "---"},   {21, 23, "---"},
+        {22, 15, "---"},   {23, 16, "---"},   {24, 0, "---"},    {25, 24, "---"},   {26, 17, "---"},
+        {27, 25, "---"},   {29, 125, "r--"},  {30, 92, "---"},   {31, 81, "---"},   {32, 38, "---"},
+        {33, 80, "---"},   {36, 18, "---"},   {37, 19, "---"},   {38, 20, "---"},   {39, 89, "---"},
+        {40, 112, "r-r"},  {41, 111, "r-r"},  {42, 113, "r-r"},  {43, 114, "r-r"},  {44, 115, "r-r"},
+        {45, 118, "r-r"},  {46, 33, "rrr"},   {47, 119, "r-r"},  {56, 32, "---"},   {57, 26, "---"},
+        {58, 29, "---"},   {59, 27, "---"},   {60, 31, "---"},   {62, 97, "r--"},   {63, 82, "---"},
+        {64, 106, "-r-"},  {65, 47, "---"},   {66, 48, "---"},   {67, 49, "---"},   {68, 50, "---"},
+        {69, 51, "---"},   {70, 52, "---"},   {71, 53, "---"},   {72, 54, "---"},   {73, 55, "---"},
+        {74, 98, "---"},   {76, 105, "r--"},  {77, 104, "r--"},  {97, 83, "---"},   {98, 12, "---"},
+        {99, 13, "---"},   {101, 101, "-r-"}, {102, 100, "-r-"}, {105, 78, "r--"},  {109, 61, "---"},
+        {111, 74, "---"},  {112, 70, "---"},  {113, 71, "---"},  {114, 93, "---"},  {115, 39, "---"},
+        {116, 40, "---"},  {117, 41, "---"},  {119, 72, "---"},  {120, 91, "---"},  {121, 73, "---"},
+        {124, 90, "---"},  {126, 75, "---"},  {127, 46, "---"},  {128, 45, "---"},  {129, 42, "---"},
+        {130, 108, "---"}, {131, 107, "---"}, {140, 109, "---"}, {141, 110, "---"}, {142, 95, "---"},
+        {143, 94, "---"},  {144, 96, "---"},  {167, 28, "---"},  {168, 30, "---"},  {169, 2, "rrr"},
+        {183, 4, "rrr"},   {184, 67, "---"},  {189, 117, "r-r"}, {190, 77, "---"},  {193, 36, "rrr"},
+        {194, 34, "rrr"},  {195, 120, "r-r"}, {196, 121, "r-r"}, {197, 63, "---"},  {198, 44, "---"},
+        {199, 116, "r-r"}, {212, 85, "---"},  {213, 86, "---"},  {221, 99, "---"},  {229, 56, "---"},
+        {230, 57, "---"},  {231, 58, "---"},  {232, 64, "---"},  {233, 65, "---"},  {234, 66, "---"},
+        {235, 122, "r-r"}, {276, 69, "---"},  {279, 87, "---"},  {285, 62, "---"},  {288, 21, "---"},
+        {298, 88, "---"},  {299, 68, "---"},  {337, 102, "---"}, {342, 59, "---"},  {343, 60, "---"},
+        {345, 123, "r-r"}, {346, 124, "r-r"}, {347, 103, "r--"},
+
+    };
+    int pinned = 0;
+    for (const Pin& p : pins) {
+        const BiffFunction& f = BiffFunctionOf(p.number);
+        EXPECT_EQ(f.ownId, p.ownId) << p.number;
+        EXPECT_EQ(f.firstIsRef, p.refs[0] == 'r') << p.number;
+        EXPECT_EQ(f.secondIsRef, p.refs[1] == 'r') << p.number;
+        EXPECT_EQ(f.restAreRefs, p.refs[2] == 'r') << p.number;
+        ++pinned;
+    }
+    EXPECT_EQ(pinned, 128);
 }
 
 TEST_F(BiffTest, TokensTranslateAsTheCompilerWouldCompile) {

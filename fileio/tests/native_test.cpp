@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "book_snapshot.h"
+#include "engine/formula/functable.h"
 #include "engine/model/apperror.h"
 #include "engine/model/bytecode.h"
 #include "engine/text/cellinput.h"
@@ -191,8 +192,9 @@ TEST_F(NativeTest, NewerFiles) {
     SmallBook();
     Save(u"\\b.lu");
     std::vector<FileRecord> r = SplitRecords(ReadBytes(u"\\b.lu"));
-    // Writer 4, lowest reader 3: message 33 at once, and the file opens.
-    r[0].data = U16Bytes(3) + U16Bytes(4) + U16Bytes(3) + U16Bytes(4096);
+    // A newer writer, lowest reader 3: message 33 at once, and the file opens.
+    const uint16_t newer = kWriterVersion + 1;
+    r[0].data = U16Bytes(3) + U16Bytes(newer) + U16Bytes(3) + U16Bytes(4096);
     WriteBytes(u"\\newer.lu", JoinRecords(r));
     TheAppError().show = 1;
     ASSERT_TRUE(WorkbookOpen(u"\\newer.lu"));
@@ -204,10 +206,132 @@ TEST_F(NativeTest, NewerFiles) {
     ASSERT_TRUE(WorkbookOpen(u"\\newer.lu", &notes));
     EXPECT_TRUE(notes.newerWriter);
 
-    // Lowest reader 4: 34, nothing opened.
-    r[0].data = U16Bytes(3) + U16Bytes(4) + U16Bytes(4) + U16Bytes(4096);
+    // A newer lowest reader: 34, nothing opened.
+    r[0].data = U16Bytes(3) + U16Bytes(newer) + U16Bytes(newer) + U16Bytes(4096);
     WriteBytes(u"\\newest.lu", JoinRecords(r));
     ExpectRefused(u"\\newest.lu", kErrNewerFile);
+}
+
+// A formula that calls a function added since the format's first readers
+// travels as its value in the row, and record 32771 gives it back. Made here
+// by hand from a saved formula (the function table of this build may have
+// no added function; the catalogue's own test saves one).
+class AddedFunctionCellsTest : public NativeTest {
+protected:
+    void SetUp() override {
+        NativeTest::SetUp();
+        SmallBook();
+        Save(u"\\b.lu");
+        records = SplitRecords(ReadBytes(u"\\b.lu"));
+        expected = snapshot::Join(snapshot::Book(*CurrentSession().document));
+        // The first row: A1 12.5, B1 "words", C1 =A1*2, whose slot (last)
+        // is type with the formula bit, style, number, program.
+        for (row = 0; row < records.size(); ++row)
+            if (records[row].type == kRecRow && records[row].data.substr(0, 2) == U16Bytes(0)) break;
+        ASSERT_LT(row, records.size());
+        std::string& data = records[row].data;
+        const size_t slot = data.size() - (1 + 2 + 8 + 4);
+        ASSERT_EQ(uint8_t(data[slot]), kValueNumber | kSlotFormula);
+        program = data.substr(data.size() - 4);
+        data[slot] = char(kValueNumber);
+        data.resize(data.size() - 4);
+    }
+    // The file with the record before the row: C1 holds 25 and, from the
+    // record, its formula.
+    void WriteWith(const std::string& entries, const char16_t* path = u"\\added.lu") {
+        std::vector<FileRecord> r = records;
+        r.insert(r.begin() + std::ptrdiff_t(row), FileRecord{kRecAddedFunctionCells, entries});
+        WriteBytes(path, JoinRecords(r));
+    }
+    std::vector<FileRecord> records;
+    size_t row = 0;
+    std::string program;
+    std::string expected;
+};
+
+TEST_F(AddedFunctionCellsTest, TheRecordGivesTheFormulaBack) {
+    WriteWith(U16Bytes(0) + U16Bytes(2) + program);
+    OpenNotes notes;
+    ASSERT_TRUE(WorkbookOpen(u"\\added.lu", &notes));
+    EXPECT_EQ(snapshot::Join(snapshot::Book(*CurrentSession().document)), expected);
+    EXPECT_FALSE(notes.newerWriter);
+
+    // Without the record (an older reader's view) the cell holds its value.
+    WriteBytes(u"\\values.lu", JoinRecords(records));
+    ASSERT_TRUE(WorkbookOpen(u"\\values.lu"));
+    const CellRecord* cell = SheetGetCell(*CurrentSession().document->sheets[0], 2, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->value.Type(), kValueNumber);
+    EXPECT_EQ(cell->value.Number(), 25);
+}
+
+// A program calling a function this reader does not know (a newer writer's)
+// leaves the cell its value, with the newer-file warning.
+TEST_F(AddedFunctionCellsTest, AFunctionUnknownHereLeavesTheValueAndWarns) {
+    const size_t formula = FindRecord(records, kRecFormula);
+    ASSERT_LT(formula, records.size());
+    std::string code;
+    code += char(kOpCall);
+    code += U16Bytes(uint16_t(kFunctionCount));
+    code += char(0);
+    code += char(kOpEnd);
+    records[formula].data = U32Bytes(uint32_t(code.size())) + code;
+    WriteWith(U16Bytes(0) + U16Bytes(2) + program);
+
+    TheAppError().show = 1;
+    ASSERT_TRUE(WorkbookOpen(u"\\added.lu"));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, AppErrorText(kErrNewerFileWarning));
+    TheAppError().show = 0;
+    OpenNotes notes;
+    ASSERT_TRUE(WorkbookOpen(u"\\added.lu", &notes));
+    EXPECT_TRUE(notes.newerWriter);
+    const CellRecord* cell = SheetGetCell(*CurrentSession().document->sheets[0], 2, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->value.Type(), kValueNumber);
+    EXPECT_EQ(cell->value.Number(), 25);
+}
+
+// A name calling a function this reader does not know becomes not
+// available, with the same warning.
+TEST_F(AddedFunctionCellsTest, ANameCallingAFunctionUnknownHereWarns) {
+    const size_t count = FindRecord(records, kRecNameCount);
+    ASSERT_LT(count, records.size());
+    ASSERT_EQ(records[count].data, U32Bytes(0));
+    records[count].data = U32Bytes(1);
+    std::string name = U32Bytes(8) + std::string("N\0e\0w\0\0\0", 8);
+    std::string code;
+    code += char(kOpCall);
+    code += U16Bytes(uint16_t(kFunctionCount));
+    code += char(0);
+    code += char(kOpEnd);
+    records.insert(records.begin() + std::ptrdiff_t(count) + 1,
+                   FileRecord{kRecName, name + U32Bytes(uint32_t(code.size())) + code});
+    WriteBytes(u"\\name.lu", JoinRecords(records));
+    OpenNotes notes;
+    ASSERT_TRUE(WorkbookOpen(u"\\name.lu", &notes));
+    EXPECT_TRUE(notes.newerWriter);
+    ASSERT_EQ(CurrentSession().document->names->size, 1);
+}
+
+TEST_F(AddedFunctionCellsTest, EntriesOutsideTheDataAreRefused) {
+    const std::string cases[] = {
+        U16Bytes(2) + U16Bytes(0) + U32Bytes(7),                // no such program
+        U16Bytes(uint16_t(kRowCount)) + U16Bytes(0) + program,  // beyond the grid
+        U16Bytes(2) + U16Bytes(uint16_t(kColumnCount)) + program,
+        U16Bytes(0) + U16Bytes(2) + program.substr(0, 3),  // cut short
+        std::string(),
+    };
+    for (const std::string& entries : cases) {
+        WriteWith(entries, u"\\damaged.lu");
+        ExpectRefused(u"\\damaged.lu", kErrNotLumoFile);
+    }
+    // Before any sheet.
+    std::vector<FileRecord> r = records;
+    r.insert(r.begin() + std::ptrdiff_t(FindRecord(r, kRecSheetStart)),
+             FileRecord{kRecAddedFunctionCells, U16Bytes(0) + U16Bytes(2) + program});
+    WriteBytes(u"\\early.lu", JoinRecords(r));
+    ExpectRefused(u"\\early.lu", kErrNotLumoFile);
 }
 
 TEST_F(NativeTest, FormatVersionTwoGetsItsOldFormats) {

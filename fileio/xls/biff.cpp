@@ -635,39 +635,38 @@ uint8_t StyleValueKind(const WorkbookDoc& doc, int32_t style) {
 
 namespace {
 
-struct SupportedFunction {
-    uint16_t biff;
-    uint16_t ownId;
-    uint8_t minArgs, maxArgs, firstIsRef, secondIsRef, restAreRefs;
+struct FunctionMap {
+    BiffFunction byNumber[kBiffFunctionCount];
 };
 
-// BIFF built-in function number -> own function, argument counts and which
-// arguments are references.
-constexpr SupportedFunction kSupported[] = {
-#include "fileio/xls/biff_functions.inc"
-};
-
-struct FunctionMapTable {
-    BiffFunction entries[kBiffFunctionCount];
-};
-
-constexpr FunctionMapTable MakeFunctionMap() {
-    FunctionMapTable t{};
-    for (BiffFunction& e : t.entries) e = BiffFunction{kBiffNoFunction, 0, 0, 0, 0, 0};
-    for (const SupportedFunction& f : kSupported)
-        t.entries[f.biff] = BiffFunction{f.ownId, f.minArgs, f.maxArgs, f.firstIsRef, f.secondIsRef, f.restAreRefs};
-    return t;
+// Built once, on first use, from the function table's rows.
+const FunctionMap& TheFunctionMap() {
+    static const FunctionMap map = [] {
+        FunctionMap m;
+        for (BiffFunction& f : m.byNumber) f = BiffFunction{kBiffNoFunction, 0, 0, 0, 0, 0};
+        for (int32_t id = 0; id < kFunctionCount; ++id) {
+            const FunctionEntry& e = FunctionTable[id];
+            if (e.kind != FunctionKind::WorksheetFunction || e.biffNumber == kNoBiffNumber) continue;
+            m.byNumber[e.biffNumber] = BiffFunction{uint16_t(id),
+                                                    e.minArgs,
+                                                    e.maxArgs,
+                                                    uint8_t((e.biffRefs & kBiffRefFirst) != 0),
+                                                    uint8_t((e.biffRefs & kBiffRefSecond) != 0),
+                                                    uint8_t((e.biffRefs & kBiffRefRest) != 0)};
+        }
+        return m;
+    }();
+    return map;
 }
-
-constexpr FunctionMapTable kFunctionMap = MakeFunctionMap();
-static_assert(sizeof kSupported / sizeof kSupported[0] == 128);
 
 }  // namespace
 
-const BiffFunction (&BiffFunctionMap)[kBiffFunctionCount] = kFunctionMap.entries;
+const BiffFunction& BiffFunctionOf(int number) {
+    static constexpr BiffFunction kNone{kBiffNoFunction, 0, 0, 0, 0, 0};
+    return number >= 0 && number < kBiffFunctionCount ? TheFunctionMap().byNumber[number] : kNone;
+}
 
 int BiffNumberOfFunction(int32_t ownId) {
-    for (int i = 0; i < kBiffFunctionCount; ++i)
-        if (BiffFunctionMap[i].ownId == ownId) return i;
-    return -1;
+    const FunctionEntry* e = FunctionEntryAt(ownId);
+    return e && e->kind == FunctionKind::WorksheetFunction ? e->biffNumber : -1;
 }

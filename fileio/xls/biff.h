@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/formula/functable.h"
 #include "engine/model/array.h"
 #include "engine/model/locale.h"
 #include "engine/model/value.h"
@@ -138,8 +139,10 @@ uint8_t StyleValueKind(const WorkbookDoc& doc, int32_t style);
 
 // ---- Functions ----------------------------------------------------------------
 
+// BIFF's built-in function numbers and our functions, both ways, as the
+// function table's rows give them (FunctionEntry::biffNumber, biffRefs).
 constexpr uint16_t kBiffNoFunction = 0xFFDC;
-constexpr int kBiffFunctionCount = 368;
+constexpr int kBiffFunctionCount = kBiffFunctionNumbers;
 
 struct BiffFunction {
     uint16_t ownId;  // FunctionTable index, kBiffNoFunction when unsupported
@@ -149,9 +152,15 @@ struct BiffFunction {
     uint8_t secondIsRef;
     uint8_t restAreRefs;
 };
-extern const BiffFunction (&BiffFunctionMap)[kBiffFunctionCount];
-// The BIFF number of the first entry mapped to `ownId`; -1 when none.
+// The function of a BIFF number: ownId kBiffNoFunction for a number we do
+// not support, or one outside 0..kBiffFunctionCount - 1.
+const BiffFunction& BiffFunctionOf(int number);
+// The BIFF number of our function `ownId`; -1 when it has none.
 int BiffNumberOfFunction(int32_t ownId);
+// In the tokens made from and for .xlsx formula texts (never in a BIFF
+// file), a worksheet function BIFF has no number for is called by a
+// ptgFuncVar whose number is this plus its id.
+constexpr uint16_t kBiffOwnFunctionBase = 0x4000;
 
 // ---- Formula tokens (biffptg.cpp) ----------------------------------------------
 
@@ -170,6 +179,9 @@ struct BiffSheetRefs {
     // Defined names (by index) whose definition could not be translated: a
     // formula that uses one cannot be computed either.
     std::vector<bool> untranslatedNames;
+    // Set for tokens made from .xlsx texts: they may call a function by its
+    // own id (kBiffOwnFunctionBase), which no BIFF file may.
+    bool ownFunctions = false;
     bool NameUntranslated(uint32_t index) const { return index < untranslatedNames.size() && untranslatedNames[index]; }
     // NAME record order -> defined name index, -1 for a name left out; empty
     // when the two orders are one.
@@ -219,9 +231,10 @@ uint32_t FormulaFromPtgs(const CellPos& origin, const uint8_t* tokens, size_t le
 // The BIFF5 tokens of a program (origin as column word and row); false when it
 // holds an operation BIFF cannot express. byteStrings writes texts as byte
 // strings in the code page; referenceResult (defined names) turns a single
-// value-class result token into the reference class.
+// value-class result token into the reference class; ownFunctions (tokens
+// for .xlsx texts) calls a function BIFF has no number for by its own id.
 bool CodeToPtgs(uint16_t originColumn, uint16_t originRow, const uint8_t* blob, std::vector<uint8_t>& tokens,
-                bool byteStrings, bool referenceResult, UINT codePage);
+                bool byteStrings, bool referenceResult, UINT codePage, bool ownFunctions = false);
 
 // Turn an absolute part of a reference into the relative form: the column
 // becomes (column - base column) mod 256 with bit 14 set, the row the 16-bit

@@ -318,8 +318,8 @@ private:
     }
 
     bool Function(uint16_t number, int count) {
-        if (number >= kBiffFunctionCount) return false;
-        const BiffFunction& f = BiffFunctionMap[number];
+        if (number >= kBiffOwnFunctionBase) return OwnFunction(number - kBiffOwnFunctionBase, count);
+        const BiffFunction& f = BiffFunctionOf(number);
         if (f.ownId == kBiffNoFunction) return false;
         if (count < 0) count = f.minArgs;
         if (count < f.minArgs || count > f.maxArgs) return false;
@@ -330,6 +330,16 @@ private:
             return true;
         }
         EmitCall(f.ownId, uint8_t(count));
+        return true;
+    }
+
+    // A function of an .xlsx text that BIFF has no number for.
+    bool OwnFunction(int32_t id, int count) {
+        const FunctionEntry* e = FunctionEntryAt(id);
+        if (!sheets_ || !sheets_->ownFunctions || !IsWorksheetFunction(id) || e->biffNumber != kNoBiffNumber ||
+            count < e->minArgs || count > e->maxArgs)
+            return false;
+        EmitCall(id, uint8_t(count));
         return true;
     }
 
@@ -593,11 +603,13 @@ namespace {
 // tokens are known only once the whole program is written.
 class PtgWriter {
 public:
-    PtgWriter(uint16_t originColumn, uint16_t originRow, std::vector<uint8_t>& tokens, bool byteStrings, UINT codePage)
+    PtgWriter(uint16_t originColumn, uint16_t originRow, std::vector<uint8_t>& tokens, bool byteStrings, UINT codePage,
+              bool ownFunctions)
         : base_(uint32_t(originRow) | (uint32_t(originColumn) << 16)),
           tokens_(tokens),
           byteStrings_(byteStrings),
-          codePage_(codePage) {
+          codePage_(codePage),
+          ownFunctions_(ownFunctions) {
         tokens_.clear();
         stack_.clear();
         jumps_.clear();
@@ -754,9 +766,15 @@ private:
         int count = operand[2];
         const bool jumpForm = id == kFnIf && count > kIfJumpFormBias;
         if (jumpForm) count -= kIfJumpFormBias;
-        const int number = BiffNumberOfFunction(id);
-        if (number < 0) return false;
-        const BiffFunction& f = BiffFunctionMap[number];
+        int number = BiffNumberOfFunction(id);
+        const BiffFunction& f = BiffFunctionOf(number);
+        // Only the tokens of an .xlsx text call a function by its own id,
+        // always with its count.
+        const bool own = number < 0;
+        if (own) {
+            if (!ownFunctions_ || !IsWorksheetFunction(id)) return false;
+            number = kBiffOwnFunctionBase + id;
+        }
         // In the jump form the branches were taken off the stack by the
         // jumps; the call takes the condition's and branches' places.
         const size_t onStack = jumpForm ? 0 : size_t(count);
@@ -767,7 +785,7 @@ private:
             if (isRef && arg.single) DropValueClass(arg.start);
         }
         stack_.resize(stack_.size() - onStack);
-        if (f.minArgs == f.maxArgs) {
+        if (!own && f.minArgs == f.maxArgs) {
             tokens_.push_back(kPtgFunc + kValueClass);
         } else {
             tokens_.push_back(kPtgFuncVar + kValueClass);
@@ -798,6 +816,7 @@ private:
     std::vector<uint8_t>& tokens_;
     const bool byteStrings_;
     const UINT codePage_;
+    const bool ownFunctions_;
     // Scratch kept between calls: a save translates every formula cell.
     static thread_local std::vector<Operand> stack_;
     static thread_local std::vector<JumpRec> jumps_;
@@ -811,8 +830,8 @@ thread_local std::vector<std::pair<uint32_t, uint32_t>> PtgWriter::tokenOfCode_;
 }  // namespace
 
 bool CodeToPtgs(uint16_t originColumn, uint16_t originRow, const uint8_t* blob, std::vector<uint8_t>& tokens,
-                bool byteStrings, bool referenceResult, UINT codePage) {
-    PtgWriter writer(originColumn, originRow, tokens, byteStrings, codePage);
+                bool byteStrings, bool referenceResult, UINT codePage, bool ownFunctions) {
+    PtgWriter writer(originColumn, originRow, tokens, byteStrings, codePage, ownFunctions);
     if (!blob) return false;
     const uint8_t* code = CodeBlobCode(blob);
     const uint32_t length = CodeBlobLength(blob);

@@ -385,26 +385,24 @@ void XlsReader::Globals() {
         if (!Next()) return;
         BiffCursor in = Record();
         switch (type_) {
-                // clang-format off
-        case kRecBof: {
-            uint16_t kind = length_ >= 4 ? le::ReadU16(buf_.data() + 2) : 0;
-            if (kind != kSubstreamWorksheet) {
-                SkipSubstream();
+            case kRecBof: {
+                uint16_t kind = length_ >= 4 ? le::ReadU16(buf_.data() + 2) : 0;
+                if (kind != kSubstreamWorksheet) {
+                    SkipSubstream();
+                    break;
+                }
+                if (!namesDone) {
+                    FinishNames();
+                    namesDone = true;
+                }
+                if (sheetsRead_ >= announced_.size()) {
+                    SkipSubstream();  // a worksheet nobody announced
+                    break;
+                }
+                Worksheet* sheet = announced_[sheetsRead_++];
+                Sheet(sheet ? sheet : taskSheet_);
                 break;
             }
-            if (!namesDone) {
-                FinishNames();
-                namesDone = true;
-            }
-            if (sheetsRead_ >= announced_.size()) {
-                SkipSubstream();  // a worksheet nobody announced
-                break;
-            }
-            Worksheet* sheet = announced_[sheetsRead_++];
-            Sheet(sheet ? sheet : taskSheet_);
-            break;
-        }
-            // clang-format on
             case kRecBoundSheet: BoundSheet(); break;
             case kRecDateMode: date1904_ = in.U16() == 1; break;
             case kRecCodePage: {

@@ -516,43 +516,41 @@ void XlsWriter::Cell(int column, int row, const CellRecord& cell, int style) {
             head();
             std::u16string text;
             bool textResult = false;
-            // clang-format off
-        switch (result.Type()) {
-        case kValueNumber:
-        case kValueDate: rec_.F64(result.Number()); break;
-        case kValueInteger: rec_.F64(double(result.Integer())); break;
-        case kValueBool:
-        case kValueError:
-            rec_.U8(result.Type() == kValueBool ? 1 : 2);
-            rec_.U8(0);
-            rec_.U8(uint8_t(result.Type() == kValueBool ? result.Bool() : result.ErrorCode()));
-            rec_.U8(0);
-            rec_.U16(0);
-            rec_.U16(0xFFFF);
-            break;
-        case kValueText: {
-            const WCHAR* t = ValueText(result);
-            text = t ? t : u"";
-            textResult = true;
-            rec_.U8(0);
-            for (int k = 0; k < 5; ++k) rec_.U8(0);
-            rec_.U16(0xFFFF);
-            break;
-        }
-        default: rec_.F64(0); break;  // not calculated yet: Excel has no empty result
-        }
-        rec_.U16(0);  // options
-        rec_.U32(0);
-        FormulaTokensToWrite(*f, column, row, true, CodePage(), kBiff5RecordData - 22, tokens_);
-        rec_.U16(uint16_t(tokens_.size()));
-        rec_.Bytes(tokens_.data(), tokens_.size());
-        Emit(kRecFormula);
-        if (textResult) {
-            rec_.Start();
-            ByteString16(text, kBiff5RecordData - 2);
-            Emit(kRecString);
-        }
-            // clang-format on
+            switch (result.Type()) {
+                case kValueNumber:
+                case kValueDate: rec_.F64(result.Number()); break;
+                case kValueInteger: rec_.F64(double(result.Integer())); break;
+                case kValueBool:
+                case kValueError:
+                    rec_.U8(result.Type() == kValueBool ? 1 : 2);
+                    rec_.U8(0);
+                    rec_.U8(uint8_t(result.Type() == kValueBool ? result.Bool() : result.ErrorCode()));
+                    rec_.U8(0);
+                    rec_.U16(0);
+                    rec_.U16(0xFFFF);
+                    break;
+                case kValueText: {
+                    const WCHAR* t = ValueText(result);
+                    text = t ? t : u"";
+                    textResult = true;
+                    rec_.U8(0);
+                    for (int k = 0; k < 5; ++k) rec_.U8(0);
+                    rec_.U16(0xFFFF);
+                    break;
+                }
+                default: rec_.F64(0); break;  // not calculated yet: Excel has no empty result
+            }
+            rec_.U16(0);  // options
+            rec_.U32(0);
+            FormulaTokensToWrite(*f, column, row, true, CodePage(), kBiff5RecordData - 22, tokens_);
+            rec_.U16(uint16_t(tokens_.size()));
+            rec_.Bytes(tokens_.data(), tokens_.size());
+            Emit(kRecFormula);
+            if (textResult) {
+                rec_.Start();
+                ByteString16(text, kBiff5RecordData - 2);
+                Emit(kRecString);
+            }
             break;
         }
         default: break;  // references and the like are never cell contents

@@ -55,13 +55,25 @@ bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
-// Our worksheet functions by their names (upper case), as Excel names them.
+// What a worksheet function is called in .xlsx texts; empty when they do
+// not know it.
+std::u16string XlsxFunctionName(const FunctionEntry& e) {
+    if (e.kind != FunctionKind::WorksheetFunction || e.xlsx == XlsxName::None) return {};
+    std::u16string name = ToUpper(e.xlsxName ? e.xlsxName : e.name);
+    return e.xlsx == XlsxName::Future ? kXlsxFuturePrefix + name : name;
+}
+
+// Our worksheet functions by their .xlsx names in capitals. A function Excel
+// added after 2007 is also found without its prefix, as some writers leave it.
 const std::unordered_map<std::u16string, int32_t>& FunctionsByName() {
     static const auto* map = [] {
         auto* m = new std::unordered_map<std::u16string, int32_t>;
-        for (int32_t id = 0; id < kFirstInternalCommand; ++id) {
-            const WCHAR* name = FunctionTable[id].name;
-            if (name && BiffNumberOfFunction(id) >= 0) m->emplace(ToUpper(name), id);
+        const std::u16string prefix = ToUpper(kXlsxFuturePrefix);
+        for (int32_t id = 0; id < kFunctionCount; ++id) {
+            const std::u16string name = ToUpper(XlsxFunctionName(FunctionTable[id]));
+            if (name.empty()) continue;
+            m->emplace(name, id);
+            if (name.starts_with(prefix)) m->emplace(name.substr(prefix.size()), id);
         }
         return m;
     }();
@@ -469,8 +481,9 @@ private:
         auto it = functions.find(ToUpper(name));
         if (it == functions.end()) return false;
         const int32_t id = it->second;
+        const FunctionEntry& f = FunctionTable[id];
+        // A function BIFF has no number for goes by its own id.
         const int number = BiffNumberOfFunction(id);
-        const BiffFunction& f = BiffFunctionMap[number];
         if (++depth_ > kDepthMax) return false;
         // If: the attributes that make our jump form, patched once the
         // arguments are known.
@@ -506,7 +519,11 @@ private:
         --depth_;
         if (count < f.minArgs || count > f.maxArgs) return false;
         const size_t call = out_.size();
-        if (f.minArgs == f.maxArgs) {
+        if (number < 0) {
+            U8(kPtgFuncVar);
+            U8(uint8_t(count));
+            U16(uint16_t(kBiffOwnFunctionBase + id));
+        } else if (f.minArgs == f.maxArgs) {
             U8(kPtgFunc);
             U16(uint16_t(number));
         } else {
@@ -820,14 +837,17 @@ bool PtgsToXlsxFormula(const uint8_t* tokens, size_t length, const WorkbookDoc& 
                 uint16_t number = 0;
                 if (base == kPtgFunc) {
                     number = in.U16();
-                    count = number < kBiffFunctionCount ? BiffFunctionMap[number].minArgs : 0;
+                    count = BiffFunctionOf(number).minArgs;
                 } else {
                     count = in.U8() & 0x7F;
                     number = in.U16() & 0x7FFF;
                 }
-                if (number >= kBiffFunctionCount || BiffFunctionMap[number].ownId == kBiffNoFunction) return false;
-                if (stack.size() < size_t(count)) return false;
-                std::u16string call = ToUpper(FunctionTable[BiffFunctionMap[number].ownId].name) + u"(";
+                const int32_t id =
+                    number >= kBiffOwnFunctionBase ? number - kBiffOwnFunctionBase : BiffFunctionOf(number).ownId;
+                const FunctionEntry* e = FunctionEntryAt(id);
+                const std::u16string name = e ? XlsxFunctionName(*e) : std::u16string();
+                if (name.empty() || stack.size() < size_t(count)) return false;
+                std::u16string call = name + u"(";
                 for (size_t i = stack.size() - size_t(count); i < stack.size(); ++i) {
                     if (i > stack.size() - size_t(count)) call += u",";
                     call += stack[i];

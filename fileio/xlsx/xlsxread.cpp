@@ -47,7 +47,9 @@ using namespace xlsx;
 class Reader {
 public:
     Reader(WorkbookDoc& doc, Package& package, XlsReadNotes& notes)
-        : doc_(doc), package_(package), context_(doc, notes) {}
+        : doc_(doc), package_(package), context_(doc, notes) {
+        context_.sheetRefs.ownFunctions = true;  // the tokens are made from texts
+    }
     void Run();
 
 private:

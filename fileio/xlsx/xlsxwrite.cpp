@@ -146,7 +146,7 @@ int Writer::StringIndex(std::u16string_view text) {
 }
 
 bool Writer::FormulaText(const uint8_t* program, int column, int row, bool name, std::u16string& text) {
-    if (!program || !CodeToPtgs(uint16_t(column), uint16_t(row), program, tokens_, false, name, doc_.codePage))
+    if (!program || !CodeToPtgs(uint16_t(column), uint16_t(row), program, tokens_, false, name, doc_.codePage, true))
         return false;
     return PtgsToXlsxFormula(tokens_.data(), tokens_.size(), doc_, text);
 }

@@ -125,7 +125,9 @@ void CPreviewDlg::PaintPage(CDC& dc) {
             picture.LoadFromFile(&dc, entry.Path(), cell.Size());
             const CRect place = Fitted(cell, picture.GetWidth(), picture.GetHeight());
             picture.CPicture::Draw(&dc, place.left, place.top, place.Width(), place.Height());
-            picture.DrawRefusal(&dc, cell, kRefusalColour);
+            // A cell is too small to say more than that a picture is too
+            // large; the view says why any other is not shown.
+            if (picture.IsTooLarge()) picture.DrawRefusal(&dc, cell, kRefusalColour);
         }
         dc.Draw3dRect(&cell, kFrameColour, kFrameColour);
         CRect labelRect(cell.left - kLabelOverhang, cell.bottom, cell.right + kLabelOverhang,

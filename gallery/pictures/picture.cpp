@@ -142,7 +142,8 @@ CPicture::~CPicture() { Replace(nullptr); }
 void CPicture::Replace(HBITMAP bitmap) {
     if (m_bitmap) ::DeleteObject(m_bitmap);
     m_bitmap = bitmap;
-    m_tooLarge = false;
+    m_refusal = Refusal::kNone;
+    m_formatName.Empty();
     BITMAP bm{};
     if (m_bitmap && GetObjectW(m_bitmap, sizeof bm, &bm)) {
         m_width = bm.bmWidth;
@@ -152,9 +153,32 @@ void CPicture::Replace(HBITMAP bitmap) {
     }
 }
 
+namespace {
+
+// The caller's read callback, with the first bytes it delivers kept: a
+// format the decoder knows but does not read is named from them.
+struct HeadKeeper {
+    ImageReadProc read = nullptr;
+    LPARAM parameter = 0;
+    BYTE head[16] = {};
+    size_t kept = 0;
+};
+
+DWORD ReadKeepingHead(LPBYTE buffer, DWORD size, LPARAM parameter) {
+    auto* keeper = reinterpret_cast<HeadKeeper*>(parameter);
+    const DWORD n = std::min(keeper->read(buffer, size, keeper->parameter), size);
+    const size_t more = std::min<size_t>(n, sizeof keeper->head - keeper->kept);
+    std::memcpy(keeper->head + keeper->kept, buffer, more);
+    keeper->kept += more;
+    return n;
+}
+
+}  // namespace
+
 bool CPicture::Decode(CDC* dc, ImageReadProc read, LPARAM parameter, CSize most) {
     MakeSharedDC(dc);
     Replace(nullptr);
+    HeadKeeper keeper{read, parameter};
     BYTE buffer[kReadBufferBytes] = {};
     HBITMAP decoded = nullptr;
     ImageDecodeParams params{};
@@ -165,20 +189,29 @@ bool CPicture::Decode(CDC* dc, ImageReadProc read, LPARAM parameter, CSize most)
     params.bitmapOut = &decoded;
     params.rendererOut = nullptr;
     params.bitDepth = dc->GetDeviceCaps(BITSPIXEL);
-    params.userValue = parameter;
+    params.userValue = reinterpret_cast<LPARAM>(&keeper);
     params.dc = g_sharedDC.GetSafeHdc();
     params.scale = kScalePercent;
     params.maxWidth = most.cx;
     params.maxHeight = most.cy;
-    params.readProc = read;
+    params.readProc = ReadKeepingHead;
     params.progressProc = NoProgress;
     params.transparentColour = kKeepTransparency;
     const HRESULT result = DecompressImageIndirect(&params);
     if (FAILED(result) || !decoded) {
-        m_tooLarge = result == kImageTooLarge;
+        if (result == kImageTooLarge) {
+            m_refusal = Refusal::kTooLarge;
+        } else if (result == kImageFormatNotRead) {
+            m_refusal = Refusal::kFormatNotRead;
+            const std::u16string_view name = ImageFormatNotReadOf(std::span<const uint8_t>(keeper.head, keeper.kept));
+            m_formatName = CString(name.data(), int(name.size()));
+        } else if (result != E_OUTOFMEMORY) {
+            m_refusal = Refusal::kUnreadable;
+        }
         return false;
     }
     Replace(decoded);
+    if (result == kImageIncomplete) m_refusal = Refusal::kIncomplete;
     return true;
 }
 
@@ -212,9 +245,18 @@ bool CPicture::LoadFromResource(CDC* dc, HINSTANCE module, LPCWSTR name) {
 }
 
 bool CPicture::DrawRefusal(CDC* dc, const CRect& area, COLORREF colour) const {
-    if (!m_tooLarge) return false;
-    const bool narrow = dc->GetTextExtent(OviraText(IDS_TOO_LARGE_WIDEST_WORD)).cx > area.Width();
-    const CString words = OviraText(narrow ? IDS_TOO_LARGE_SHORT : IDS_TOO_LARGE);
+    CString words;
+    bool narrow = false;
+    switch (m_refusal) {
+        case Refusal::kNone: return false;
+        case Refusal::kTooLarge:
+            narrow = dc->GetTextExtent(OviraText(IDS_TOO_LARGE_WIDEST_WORD)).cx > area.Width();
+            words = OviraText(narrow ? IDS_TOO_LARGE_SHORT : IDS_TOO_LARGE);
+            break;
+        case Refusal::kUnreadable: words = OviraText(IDS_NOT_A_PICTURE); break;
+        case Refusal::kFormatNotRead: words.Format(OviraText(IDS_FORMAT_NOT_READ), LPCWSTR(m_formatName)); break;
+        case Refusal::kIncomplete: words = OviraText(IDS_INCOMPLETE); break;
+    }
     CFont small;
     CFont* oldFont = nullptr;
     if (narrow && small.CreatePointFont(kNarrowPoints, kNarrowFace, dc)) oldFont = dc->SelectObject(&small);
@@ -223,11 +265,18 @@ bool CPicture::DrawRefusal(CDC* dc, const CRect& area, COLORREF colour) const {
     CRect text(area.left, 0, area.right, 0);
     dc->DrawText(words, &text, DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
     const int height = std::min(text.Height(), area.Height());
-    CRect place(area.left, area.top + (area.Height() - height) / 2, area.right, 0);
+    // Over the part of a picture that is shown, at the top on the
+    // background's colour, so that it reads whatever the picture holds.
+    const bool overPicture = m_refusal == Refusal::kIncomplete;
+    CRect place(area.left, overPicture ? area.top : area.top + (area.Height() - height) / 2, area.right, 0);
     place.bottom = place.top + height;
     const COLORREF oldColour = dc->SetTextColor(colour);
-    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    const int oldMode = dc->SetBkMode(overPicture ? OPAQUE : TRANSPARENT);
+    const COLORREF back = colour == RGB(255, 255, 255) ? RGB(0, 0, 0) : RGB(255, 255, 255);
+    if (overPicture) dc->FillSolidRect(&place, back);
+    const COLORREF oldBack = dc->SetBkColor(back);
     dc->DrawText(words, &place, DT_CENTER | DT_WORDBREAK);
+    dc->SetBkColor(oldBack);
     dc->SetBkMode(oldMode);
     dc->SetTextColor(oldColour);
     if (oldFont) dc->SelectObject(oldFont);

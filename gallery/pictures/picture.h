@@ -45,12 +45,23 @@ public:
     // Draws at (x, y) of dc: unstretched when cx and cy are both -1, else
     // stretched to cx x cy. A holder without a bitmap draws nothing.
     virtual bool Draw(CDC* dc, int x, int y, int cx, int cy);
+    // Why the last decoding gave no picture, or only part of one.
+    enum class Refusal {
+        kNone,
+        kTooLarge,       // too large to read, even reduced
+        kUnreadable,     // not a picture, or a damaged one
+        kFormatNotRead,  // a format known but not read (HEIC...): FormatName() says which
+        kIncomplete,     // cut short: the bitmap holds what could be read
+    };
+    Refusal GetRefusal() const { return m_refusal; }
     // Whether the decoder refused the picture for its size alone: too large
     // to read, even reduced (a damaged or unknown file is not).
-    bool IsTooLarge() const { return m_tooLarge; }
-    // For a picture refused as too large, says so in `colour`, centred in
-    // `area` and broken into lines to fit it; false, drawing nothing, for
-    // any other holder.
+    bool IsTooLarge() const { return m_refusal == Refusal::kTooLarge; }
+    const CString& FormatName() const { return m_formatName; }
+    // For a picture not shown (or shown in part), says why in `colour`,
+    // centred in `area` (at its top over a part shown) and broken into lines
+    // to fit it; false, drawing nothing, for a picture shown whole or a file
+    // that could not be opened.
     bool DrawRefusal(CDC* dc, const CRect& area, COLORREF colour) const;
 
     int GetWidth() const { return m_width; }
@@ -63,8 +74,9 @@ protected:
 
     int m_height = 0;
     int m_width = 0;
-    HBITMAP m_bitmap = nullptr;  // owned
-    bool m_tooLarge = false;     // the last decoding was refused for the picture's size
+    HBITMAP m_bitmap = nullptr;          // owned
+    Refusal m_refusal = Refusal::kNone;  // why the last decoding gave no picture, or part of one
+    CString m_formatName;                // of a format not read
 };
 
 class CRotatingPicture : public CPicture {

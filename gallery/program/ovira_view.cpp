@@ -54,6 +54,7 @@ constexpr COLORREF kPanelTransparent = RGB(255, 0, 0);
 constexpr DWORD kFullScreenPauseMs = 300;
 constexpr DWORD kRotatePauseMs = 50;
 constexpr double kQuarterTurn = 1.5707963267948966;
+constexpr int kTextMargin = 6;
 
 // Where a length of `picture` pixels at `zoom` starts so that it is centred
 // in `client`: the product and difference in single precision, the halving in
@@ -61,6 +62,14 @@ constexpr double kQuarterTurn = 1.5707963267948966;
 int Centred(int client, int picture, float zoom) {
     const float rest = float(client) - float(picture) * zoom;
     return int(double(rest) * 0.5);
+}
+
+// Where a text about the picture goes: the client area less a margin, so
+// that a line does not run to the screen's edges.
+CRect TextArea(const CRect& client) {
+    CRect area = client;
+    area.DeflateRect(kTextMargin, 0);
+    return area;
 }
 
 // A picture's path as it fits `width`: whole, else with its leading folders
@@ -117,9 +126,10 @@ void COviraView::OnDraw(CDC* pDC) {
     ReadClientRect();
     pDC->FillSolidRect(&m_client, kBackground);
     if (!m_picture || !m_picture->GetBitmap()) {
-        // The background, and what is written over it below; a picture too
-        // large to show says so, rather than leave the screen black.
-        if (m_picture) m_picture->DrawRefusal(pDC, m_client, kRefusalColour);
+        // The background, and what is written over it below; a picture that
+        // cannot be shown says why (too large, not a picture or damaged, a
+        // format not read), rather than leave the screen black.
+        if (m_picture) m_picture->DrawRefusal(pDC, TextArea(m_client), kRefusalColour);
     } else if (!m_fit && !m_slideShowRunning) {
         m_picture->Draw(pDC, m_origin.x, m_origin.y, int(float(m_pictureSize.cx) * m_zoom),
                         int(float(m_pictureSize.cy) * m_zoom));
@@ -133,6 +143,9 @@ void COviraView::OnDraw(CDC* pDC) {
         m_zoom = s;
         m_picture->CPicture::Draw(pDC, m_origin.x, m_origin.y, m_fittedSize.cx, m_fittedSize.cy);
     }
+    // A picture shown in part (cut short) says so at the top.
+    if (m_picture && m_picture->GetBitmap() && !m_slideShowRunning)
+        m_picture->DrawRefusal(pDC, m_client, kRefusalColour);
     COviraDoc* doc = GetDocument();
     CGalleryFrame* frame = GetFrame();
     if (doc && frame && !m_slideShowRunning && frame->m_settings.showAnnotations) {
@@ -180,6 +193,7 @@ bool COviraView::LoadImage(const CString& path) {
     m_zoomStep = kStartZoomStep;
     m_zoom = ZoomSteps[size_t(kStartZoomStep)];
     guard.Unlock();
+    m_shownPosition = ListPositionOf(path);
     WriteLastFile(path);
     COviraDoc* doc = GetDocument();
     if (doc && doc->m_playSound) PlaySoundW(doc->m_soundFile, nullptr, SND_ASYNC | SND_FILENAME);
@@ -386,16 +400,30 @@ void COviraView::OnLButtonUp(UINT, CPoint point) {
 
 // ---- The image list ----
 
-// Opens the picture at the list position, then moves the position one
-// place (+1 next, -1 previous), wrapping at both ends.
+int COviraView::ListPositionOf(const CString& path) const {
+    CGalleryFrame* frame = GetFrame();
+    if (!frame) return -1;
+    // The list holds names lower-cased; paths are the same whatever their case.
+    for (size_t i = 0; i < frame->m_images.size(); ++i)
+        if (frame->m_images[i].Path().CompareNoCase(path) == 0) return int(i);
+    return -1;
+}
+
+// Opens the neighbour (+1 next, -1 previous) of the picture on screen, or
+// the picture at the list position when the one on screen is not in the
+// list (none yet, or opened from elsewhere); the position then moves one
+// place on from the picture opened, wrapping at both ends.
 void COviraView::OpenAndStep(int direction) {
     CGalleryFrame* frame = GetFrame();
     COviraDoc* doc = GetDocument();
     if (!frame || !doc || frame->m_images.empty()) return;
     const int count = int(frame->m_images.size());
     if (m_listPosition < 0 || m_listPosition >= count) m_listPosition = 0;
-    doc->OnOpenDocument(frame->m_images[size_t(m_listPosition)].Path());
-    m_listPosition = (m_listPosition + direction + count) % count;
+    int open = m_listPosition;
+    if (m_picture && m_shownPosition >= 0 && m_shownPosition < count)
+        open = (m_shownPosition + direction + count) % count;
+    doc->OnOpenDocument(frame->m_images[size_t(open)].Path());
+    m_listPosition = (open + direction + count) % count;
 }
 
 void COviraView::ShowNextImage() { OpenAndStep(+1); }

@@ -45,8 +45,10 @@ public:
     // decode), at zoom 1.0, centred; LASTFILE is written either way.
     bool LoadImage(const CString& path);
     void CenterImage();
-    // Open the picture at the list position, then step the position on
-    // (next) or back (previous), wrapping.
+    // The picture after (next) or before (previous) the one on screen in
+    // the image list, wrapping; when the picture on screen is not in the
+    // list, the one at the list position. The list position then moves one
+    // place on (next) or back (previous) from the picture opened.
     void ShowNextImage();
     void ShowPrevImage();
     // The hardware buttons' actions: 1 fit, 2 full screen, 3 centre, 4 slide
@@ -77,6 +79,7 @@ public:
     bool m_fullScreen = false;
     std::atomic<bool> m_slideShowRunning{false};
     int m_listPosition = 0;
+    int m_shownPosition = -1;  // the picture on screen's place in the image list; -1: not in it
     int m_slideEffect = 0;
     int m_slideDelay = 0;
     CString m_slidePath;
@@ -160,4 +163,6 @@ private:
     void FlipFullScreen();
     void ReadClientRect();
     void OpenAndStep(int direction);
+    // Where `path` is in the frame's image list; -1 when it is not.
+    int ListPositionOf(const CString& path) const;
 };

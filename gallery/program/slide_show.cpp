@@ -131,6 +131,7 @@ LRESULT COviraView::OnSlideShowStep(WPARAM code, LPARAM) {
                 if (m_slideEffect == 0) doc->OnOpenDocument(m_slidePath);
                 else doc->TakeAnnotationsOf(m_slidePath);  // the worker has handed the slide over
             }
+            if (m_slideEffect != 0) m_shownPosition = m_listPosition;
             if (frame && ++m_listPosition >= int(frame->m_images.size())) m_listPosition = 0;
             break;
         case kSlideEnd:

@@ -86,3 +86,6 @@
 #define IDS_PREVIEW_TITLE 61007
 #define IDS_TAB_DISPLAY 61010  // the options' tabs: display, slide show, hot keys
 #define IDS_SOUND_FILTER 61013
+#define IDS_NOT_A_PICTURE 61014
+#define IDS_FORMAT_NOT_READ 61015
+#define IDS_INCOMPLETE 61016

@@ -95,10 +95,11 @@ TEST_F(PictureTest, EachFormatDecodesToItsSizeAndPixels) {
 }
 
 TEST_F(PictureTest, WhatDoesNotDecodeLeavesAnEmptyHolderThatDrawsNothing) {
-    // A TIFF's header, a JPEG cut short, and no file at all.
+    // A TIFF's header, a JPEG cut inside its header (one cut inside its rows
+    // shows what it holds), and no file at all.
     PutFile(u"\\a.tif", Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0});
     Bytes jpeg = JpegOf(64, 64);
-    jpeg.resize(jpeg.size() / 2);
+    jpeg.resize(120);
     PutFile(u"\\cut.jpg", jpeg);
     for (const char16_t* path : {u"\\a.tif", u"\\cut.jpg", u"\\missing.jpg"}) {
         CRotatingPicture picture;

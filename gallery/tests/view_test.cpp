@@ -188,7 +188,7 @@ TEST_F(ViewTest, HiddenAnnotationsAreNotDrawnAndCannotBeChanged) {
     EXPECT_EQ(Doc()->m_strokes.GetCount(), 1);
 }
 
-TEST_F(ViewTest, NextAndPreviousWalkOneCursorAndWrap) {
+TEST_F(ViewTest, NextAndPreviousStepFromThePictureOnScreenAndWrap) {
     PutFile(u"\\a.png", PngOf(10, 10));
     PutFile(u"\\b.png", PngOf(20, 10));
     PutFile(u"\\c.png", PngOf(30, 10));
@@ -201,9 +201,11 @@ TEST_F(ViewTest, NextAndPreviousWalkOneCursorAndWrap) {
     Frame()->SendMessage(WM_COMMAND, ID_NEXT_PICTURE);
     EXPECT_EQ(shown(), 30);
     EXPECT_EQ(View()->m_listPosition, 0);
-    t.Key("Shift+F6");  // the picture at the cursor, then back
+    t.Key("Shift+F6");  // the one before the picture on screen
+    EXPECT_EQ(shown(), 20);
+    EXPECT_EQ(View()->m_listPosition, 0);
+    t.Key("Left");
     EXPECT_EQ(shown(), 10);
-    EXPECT_EQ(View()->m_listPosition, 2);
     t.Key("Left");
     EXPECT_EQ(shown(), 30);
     // Every picture left got its sidecar.
@@ -235,6 +237,91 @@ TEST_F(ViewTest, TheNameShownIsThePicturesOnScreen) {
     View()->m_listPosition = 1;
     t.Key("F6");
     EXPECT_EQ(shown(), std::u16string(Frame()->m_images[1].Path().View()));
+}
+
+// A picture opened by its path (the command line, File Open), or picked
+// among the thumbnails, is where next and previous step from.
+TEST_F(ViewTest, NextAfterAnOpenByPathIsThePictureAfterIt) {
+    PutFile(u"\\a.png", PngOf(10, 10));
+    PutFile(u"\\b.png", PngOf(20, 10));
+    PutFile(u"\\c.png", PngOf(30, 10));
+    PutFile(u"\\d.png", PngOf(40, 10));
+    Start();
+    auto shown = [&] { return View()->m_pictureSize.cx; };
+    ASSERT_NE(app->OpenDocumentFile(u"\\B.PNG"), nullptr);  // as from the command line
+    EXPECT_EQ(shown(), 20);
+    t.Key("F6");
+    EXPECT_EQ(shown(), 30);
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\c.png"));  // as from File Open
+    t.Key("Shift+F6");
+    EXPECT_EQ(shown(), 20);
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\d.png"));
+    t.Key("Right");
+    EXPECT_EQ(shown(), 10);  // wrapping
+    // A picture outside the list: next starts at the list position.
+    PutFile(u"\\My Documents\\e.jpeg", PngOf(50, 10));
+    ASSERT_TRUE(Doc()->OnOpenDocument(u"\\My Documents\\e.jpeg"));
+    EXPECT_EQ(shown(), 50);
+    t.Key("F6");
+    EXPECT_EQ(shown(), 20);
+}
+
+// A file that cannot be shown says why, in the interface's language, where
+// the screen would otherwise stay black; a JPEG cut short shows its top as
+// far as it came, and says it is incomplete.
+TEST_F(ViewTest, WhatCannotBeShownSaysWhy) {
+    using namespace imaging::testing;
+    // Red above, blue below, with a grain that makes the rows' data the most
+    // of the file; its last bytes lost.
+    const Bytes photo =
+        EncodeJpeg(Paint(64, 64,
+                         [](int x, int y) -> uint32_t {
+                             const uint32_t grain = uint32_t((x * 7 + y * 13) % 5) * 6;
+                             return y < 32 ? 0xFFE00000 | grain << 8 | grain : 0xFF0000E0 | grain << 16 | grain << 8;
+                         }),
+                   false, false);
+    PutFile(u"\\cut.jpg", Bytes(photo.begin(), photo.end() - 40));
+    PutFile(u"\\notes.jpg", Bytes{'Q', '3', ' ', 'f', 'i', 'g', 'u', 'r', 'e', 's', '\n'});
+    Bytes heic = {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0};
+    heic.resize(400, 0);
+    PutFile(u"\\phone.jpg", heic);
+    auto texts = [&] {
+        gdi::testing::ScopedRecorder recorder;
+        View()->Invalidate();
+        View()->UpdateWindow();
+        std::u16string all;
+        for (const auto& r : recorder.Take())
+            if (r.kind == gdi::testing::DrawKind::Text && r.hdc) all += r.text + u"|";
+        return all;
+    };
+    for (const DWORD language : {1049u, 1033u}) {
+        SCOPED_TRACE(language);
+        registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", language);
+        Start();
+        const bool english = language == 1033;
+        ASSERT_TRUE(Doc()->OnOpenDocument(u"\\cut.jpg"));
+        EXPECT_EQ(View()->m_pictureSize, CSize(64, 64));
+        EXPECT_EQ(View()->m_picture->GetRefusal(), CPicture::Refusal::kIncomplete);
+        std::u16string shown = texts();
+        EXPECT_NE(shown.find(english ? u"incomplete" : u"неполное"), std::u16string::npos) << Utf16ToUtf8(shown);
+        // The top of the picture is there, red.
+        CPoint top(View()->m_origin.x + 32, View()->m_origin.y + 24);  // below the note
+        View()->ClientToScreen(&top);
+        EXPECT_GT(GetRValue(t.Pixel(top.x, top.y)), 160);
+        EXPECT_LT(GetBValue(t.Pixel(top.x, top.y)), 80);
+
+        ASSERT_TRUE(Doc()->OnOpenDocument(u"\\notes.jpg"));
+        shown = texts();
+        EXPECT_NE(shown.find(english ? u"not a picture" : u"не изображение"), std::u16string::npos)
+            << Utf16ToUtf8(shown);
+
+        ASSERT_TRUE(Doc()->OnOpenDocument(u"\\phone.jpg"));
+        shown = texts();
+        EXPECT_NE(shown.find(u"HEIC"), std::u16string::npos) << Utf16ToUtf8(shown);
+        EXPECT_NE(shown.find(english ? u"format" : u"формате"), std::u16string::npos) << Utf16ToUtf8(shown);
+
+        TearDown();
+    }
 }
 
 TEST_F(ViewTest, NextWithNoPicturesDoesNothing) {

@@ -113,7 +113,7 @@ TEST_F(BeameryScripted, ASecondStartBringsTheFirstForwardAndEnds) {
     registry::CloseForTesting();
     device::Child first = device::StartProgram({.program = "Beamery", .device = dev_.dir(), .script = "stay 60000\n"});
     ASSERT_TRUE(first.WaitForLine("staying"));
-    const HWND main = FindWindowW(u"TIRDACLIENT", u"Ventra Irda");
+    const HWND main = FindWindowW(u"TIRDACLIENT", u"Beamery");
     ASSERT_NE(main, nullptr);
     const HWND discovery = GetForegroundWindow();  // the first shows discovery at start
     ASSERT_NE(discovery, nullptr);

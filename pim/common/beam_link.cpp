@@ -1,10 +1,12 @@
 #include "pim/common/beam_link.h"
 
+#include <mutex>
 #include <span>
 
 #include "platform/base/text.h"
 #include "platform/obex/client.h"
 #include "platform/obex/peers.h"
+#include "platform/stores/pim_files.h"
 
 namespace pim {
 namespace {
@@ -26,15 +28,63 @@ std::optional<obex::Endpoint> EndpointOf(const obex::PeerConfig& peer) {
     return e;
 }
 
+std::mutex& FailureLock() {
+    static auto* mu = new std::mutex;
+    return *mu;
+}
+std::u16string& Failure() {
+    static auto* text = new std::u16string;
+    return *text;
+}
+
+// Why a send to `peer` failed, as the user reads it.
+std::u16string Describe(const obex::PeerConfig& peer, HRESULT hr, bool connected) {
+    const bool ru = pimfiles::InterfaceIsRussian();
+    std::u16string cause;
+    const std::u16string address =
+        peer.address + u":" + (peer.port ? Utf8ToUtf16(std::to_string(*peer.port)) : peer.portText.value_or(u"650"));
+    if (hr == HRESULT_FROM_WIN32(ERROR_CONNECTION_REFUSED))
+        cause = ru ? u"устройство отказало в соединении" : u"it refused the connection";
+    else if (hr == HRESULT_FROM_WIN32(ERROR_TIMEOUT)) cause = ru ? u"нет ответа" : u"no answer";
+    else if (hr == HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER) || hr == E_INVALIDARG)
+        cause = (ru ? u"нет такого адреса: " : u"no such address: ") + address;
+    else if (hr == HRESULT_FROM_WIN32(ERROR_NETWORK_UNREACHABLE))
+        cause = (ru ? u"сеть не доходит до адреса " : u"the network does not reach ") + address;
+    else if (connected || hr == E_FAIL)
+        cause = ru ? u"устройство не приняло отправленное" : u"it refused what was sent";
+    else cause = ru ? u"связь прервалась" : u"the connection broke off";
+    return (ru ? u"Не удалось отправить на «" : u"Could not send to \u201C") + peer.name + (ru ? u"»: " : u"\u201D: ") +
+           cause + u".";
+}
+
+HRESULT Fail(std::u16string why, HRESULT hr) {
+    std::lock_guard lock(FailureLock());
+    Failure() = std::move(why);
+    return hr;
+}
+
 }  // namespace
 
+std::u16string LastSendFailure() {
+    std::lock_guard lock(FailureLock());
+    return Failure();
+}
+
 HRESULT SendOverObex(const std::vector<poom::BeamObject>& objects) {
+    Fail({}, S_OK);
     const std::vector<obex::PeerConfig> peers = obex::ReadPeers();
-    if (peers.empty()) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
-    const std::optional<obex::Endpoint> peer = EndpointOf(peers.front());
-    if (!peer) return E_INVALIDARG;
+    std::optional<obex::PeerConfig> chosen = obex::ChosenPeer(peers);
+    if (!chosen && peers.size() == 1) chosen = peers.front();
+    if (!chosen)
+        return Fail(pimfiles::InterfaceIsRussian()
+                        ? u"Не выбрано устройство, на которое отправлять: выберите его в Beamery (Подключить)."
+                        : u"No device is chosen to send to: choose one in Beamery (Connect).",
+                    HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+    const std::optional<obex::Endpoint> peer = EndpointOf(*chosen);
+    if (!peer) return Fail(Describe(*chosen, E_INVALIDARG, false), E_INVALIDARG);
     obex::Client client(10'000);
     HRESULT hr = client.Connect(*peer);
+    const bool connected = SUCCEEDED(hr);
     for (size_t i = 0; SUCCEEDED(hr) && i < objects.size(); ++i) {
         const poom::BeamObject& o = objects[i];
         hr = client.BeginPut({o.name, uint32_t(o.body.size()), o.mimeType});
@@ -45,6 +95,7 @@ HRESULT SendOverObex(const std::vector<poom::BeamObject>& objects) {
         const HRESULT bye = client.Disconnect();
         if (SUCCEEDED(hr)) hr = bye;
     }
+    if (FAILED(hr)) Fail(Describe(*chosen, hr, connected), hr);
     return hr;
 }
 

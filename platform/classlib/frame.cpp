@@ -133,7 +133,12 @@ void CFrameWnd::RecalcLayout(BOOL) {
             bottom -= h;
             bar->MoveWindow(client.left, bottom, client.right - client.left, h);
         } else if (dynamic_cast<CCeCommandBar*>(bar)) {
-            top += h;  // the command bar places itself
+            top += h;  // the command bar places itself, across the frame's width
+            CRect r;
+            bar->GetWindowRect(&r);
+            if (r.Width() != client.right - client.left)
+                bar->SetWindowPos(nullptr, 0, 0, client.right - client.left, r.Height(),
+                                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         } else {
             bar->MoveWindow(client.left, top, client.right - client.left, h);
             top += h;

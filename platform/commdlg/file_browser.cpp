@@ -1,6 +1,9 @@
 #include "platform/commdlg/file_browser.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
@@ -189,7 +192,84 @@ std::vector<std::u16string> Places() {
     if (ListFolder(u"\\", {}, &top))
         for (const Entry& e : top)
             if (e.card) out.push_back(u"\\" + e.name);
+    for (const auto& [name, dir] : device::HostFolders()) out.push_back(u"\\" + name);
     return out;
+}
+
+namespace {
+
+std::filesystem::path HomeFolder() {
+    const char* home = std::getenv("HOME");
+    return home && *home == '/' ? std::filesystem::path(home) : std::filesystem::path();
+}
+
+// The user's folder named `key` in user-dirs.dirs (XDG_DOWNLOAD_DIR=
+// "$HOME/Downloads"), else `fallback` in the home folder.
+std::filesystem::path UserDir(const std::filesystem::path& home, std::string_view key, const char* fallback) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::filesystem::path file =
+        (config && *config == '/' ? std::filesystem::path(config) : home / ".config") / "user-dirs.dirs";
+    std::ifstream in(file);
+    std::string line;
+    for (int lines = 0; lines < 1000 && std::getline(in, line); ++lines) {
+        if (line.rfind(key, 0) != 0 || line.size() <= key.size() + 2 || line[key.size()] != '=') continue;
+        std::string value = line.substr(key.size() + 1);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.rfind("$HOME/", 0) == 0) return home / value.substr(6);
+        if (!value.empty() && value.front() == '/') return value;
+    }
+    return home / fallback;
+}
+
+}  // namespace
+
+void OfferUserFolders() {
+    if (device::MappedFolder(u"My Documents").empty()) return;  // not the user's own device
+    const std::filesystem::path home = HomeFolder();
+    if (home.empty()) return;
+    const std::filesystem::path folders[] = {home, UserDir(home, "XDG_DOCUMENTS_DIR", "Documents"),
+                                             UserDir(home, "XDG_DOWNLOAD_DIR", "Downloads"),
+                                             UserDir(home, "XDG_DESKTOP_DIR", "Desktop")};
+    for (const std::filesystem::path& folder : folders) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec)) continue;
+        std::string error;
+        device::MapHostFolder(folder, &error);  // a folder that cannot be mapped is not offered
+    }
+}
+
+std::optional<std::u16string> HostPathTyped(const std::u16string& typed, std::string* error) {
+    if (typed.find(u'\\') != std::u16string::npos) return std::nullopt;
+    std::string text = Utf16ToUtf8(typed);
+    if (text.rfind("~/", 0) == 0) {
+        const std::filesystem::path home = HomeFolder();
+        if (home.empty()) return std::nullopt;
+        text = (home / text.substr(2)).string();
+    } else if (text.empty() || text.front() != '/') {
+        return std::nullopt;
+    }
+    // A host path is named plainly: one that climbs ("/../../x.lu") is no
+    // way out of the device to be taken for one.
+    for (const std::filesystem::path& part : std::filesystem::path(text))
+        if (part == "." || part == "..") {
+            if (error) *error = "a host path names its folders plainly, without . or ..";
+            return std::u16string();
+        }
+    std::filesystem::path path = std::filesystem::path(text).lexically_normal();
+    std::error_code ec;
+    // A folder typed is entered; a file's folder is mapped.
+    const bool folder = std::filesystem::is_directory(path, ec);
+    const std::filesystem::path dir = folder ? path : path.parent_path();
+    if (!std::filesystem::is_directory(dir, ec)) {
+        // "/My Documents/a.lu" on a host without that folder is the device's path.
+        if (typed.front() == u'/') return std::nullopt;
+        if (error) *error = "no such folder";
+        return std::u16string();
+    }
+    const std::u16string mapped = device::MapHostFolder(dir, error);
+    if (mapped.empty()) return std::u16string();
+    if (folder || path.filename().empty()) return mapped;
+    return mapped + u"\\" + Utf8ToUtf16(path.filename().string());
 }
 
 }  // namespace commdlg

@@ -56,8 +56,23 @@ std::u16string WithDefaultExtension(const std::u16string& name, const std::u16st
 // The part after the last "." of the name part, without the dot; empty when none.
 std::u16string ExtensionOf(const std::u16string& path);
 
-// The places the folder list offers: the device's root, "\My Documents" and
-// every storage card, in that order.
+// The places the folder list offers: the device's root, "\My Documents",
+// every storage card and every host folder mapped for the run (the user's
+// folders, a document's folder), in that order.
 std::vector<std::u16string> Places();
+
+// Where the device's documents are the user's own (the default device): maps
+// the user's home, Documents, Downloads and Desktop folders (XDG user dirs,
+// ~/.config/user-dirs.dirs) for the run, so the dialogs reach them. Elsewhere
+// (a device of its own, a test's) nothing.
+void OfferUserFolders();
+
+// A host path a person typed ("~/Documents/budget.xlsx", "/home/me/q3.xls"):
+// its folder mapped for the run (the mapping's rules keep what is reached
+// inside it), the handheld path of the same file. Nothing for a name that is
+// no host path (it holds a backslash, or starts with "/" where no such host
+// folder is); an empty path, with *error, for one whose folder cannot be
+// mapped or that climbs with "..".
+std::optional<std::u16string> HostPathTyped(const std::u16string& typed, std::string* error);
 
 }  // namespace commdlg

@@ -262,7 +262,15 @@ void Choose(FileDialogState& s) {
         Fill(s, s.folder);
         return;
     }
-    auto path = Combine(s.folder, typed);
+    // A host path typed ("~/Documents/budget.xlsx"): its folder is mapped
+    // for the run, and the rest goes as for any path of the device.
+    std::string hostError;
+    std::optional<std::u16string> path = HostPathTyped(typed, &hostError);
+    if (path && path->empty()) {
+        Tell(s.hwnd, IDS_NO_FOLDER, typed, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (!path) path = Combine(s.folder, typed);
     if (!path || HasWildcards(*path)) {
         Tell(s.hwnd, IDS_BAD_NAME, {}, MB_OK | MB_ICONEXCLAMATION);
         return;
@@ -456,6 +464,7 @@ BOOL CALLBACK FileDialogProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             FillWorkArea(hwnd);
             LayOut(*s);
             ShowFilter(*s);
+            OfferUserFolders();
             std::u16string start = StartFolder(*s, initial);
             if (!Fill(*s, start) && !Fill(*s, u"\\")) {
                 EndDialog(hwnd, -1);
@@ -484,8 +493,9 @@ BOOL CALLBACK FileDialogProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             if (s) Fill(*s, s->folder);
             return TRUE;
         case WM_SETTINGCHANGE:
-            // The input panel came or went: the dialog keeps to the work area.
-            if (s && w == SPI_SETSIPINFO) FillWorkArea(hwnd);
+            // The input panel came or went, or the screen took another size:
+            // the dialog keeps to the work area.
+            if (s && (w == SPI_SETSIPINFO || w == SETTINGCHANGE_RESET)) FillWorkArea(hwnd);
             return TRUE;
         case WM_SIZE:
             if (s) LayOut(*s);

@@ -220,7 +220,7 @@ BOOL CALLBACK PageSetupProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
                 default: return FALSE;
             }
         case WM_SETTINGCHANGE:
-            if (s && w == SPI_SETSIPINFO) FillWorkArea(hwnd);
+            if (s && (w == SPI_SETSIPINFO || w == SETTINGCHANGE_RESET)) FillWorkArea(hwnd);
             return TRUE;
         default: return FALSE;
     }
@@ -316,7 +316,7 @@ BOOL CALLBACK PrintProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
                 default: return FALSE;
             }
         case WM_SETTINGCHANGE:
-            if (s && w == SPI_SETSIPINFO) FillWorkArea(hwnd);
+            if (s && (w == SPI_SETSIPINFO || w == SETTINGCHANGE_RESET)) FillWorkArea(hwnd);
             return TRUE;
         default: return FALSE;
     }

@@ -15,6 +15,9 @@ public:
     // (only when mayWait) and injects them. True when it injected something;
     // *closeRequested is set when the desktop window was closed.
     virtual bool Poll(bool* closeRequested, bool mayWait = true) = 0;
+    // The screen's size while the window was last neither maximised nor
+    // full, and whether it is maximised now: what the next start restores.
+    virtual void Placement(int* width, int* height, bool* maximised) const = 0;
 };
 
 // How the desktop shows the window: its title, asked now and then (it
@@ -22,12 +25,16 @@ public:
 struct DesktopLook {
     std::string (*title)() = nullptr;
     gdi::Image icon;
+    bool maximised = false;  // opens maximised (the screen then takes the window's size)
 };
 
 // The SDL2 window, scale x the screen's size, placed on the screen; null with
-// a reason on failure. A scale below 1 asks for FittingScale's.
-std::unique_ptr<Backend> OpenSdlBackend(int scale, const DesktopLook& look, std::string* error);
-inline std::unique_ptr<Backend> OpenSdlBackend(int scale, std::string* error) {
+// a reason on failure. A scale below 1 asks for FittingScale's; a scale with
+// a fraction (1.5) shows the screen smoothed. The window can be resized and
+// maximised: the screen then takes the window's size divided by the scale
+// (user::ChangeScreenSize), at least 240 x 320 either way round.
+std::unique_ptr<Backend> OpenSdlBackend(double scale, const DesktopLook& look, std::string* error);
+inline std::unique_ptr<Backend> OpenSdlBackend(double scale, std::string* error) {
     return OpenSdlBackend(scale, DesktopLook{}, error);
 }
 

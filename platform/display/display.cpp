@@ -18,6 +18,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/documents.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/registry.h"
 #include "platform/kernel/sync.h"
 #include "platform/user/remote.h"
 #include "platform/user/screen.h"
@@ -34,7 +35,13 @@ About g_about{"program", "a program of the bundle"};
 const std::vector<cmdline::Option>& ScreenOptions() {
     static const std::vector<cmdline::Option> options = {
         {"headless", nullptr, "no desktop window: the screen is drawn in memory"},
-        {"scale", "N", "the desktop window's scale, 1 to 8 (default: the largest that fits)"},
+        {"scale", "N",
+         "the desktop window's scale, 1 to 8, fractions too\n"
+         "(default: the largest whole one that fits)"},
+        {"screen", "WxH",
+         "the screen's size, from 240x320 (or 320x240) up (default:\n"
+         "240x320, or in a desktop window the size it had when the\n"
+         "program last ended there)"},
         {"script", "FILE", "drive the program, headless, by the commands in FILE"},
         {"screenshot", "F.png", "save the screen as a PNG file when the program ends"},
     };
@@ -62,26 +69,84 @@ bool TakeOptions(const cmdline::Parsed& parsed, Options* out, std::string* error
     Options o;
     o.headless = parsed.Has("headless");
     if (const std::string* scale = parsed.Value("scale")) {
-        long long v = 0;
-        if (!cmdline::ToNumber(*scale, 1, 8, &v)) {
-            if (error) *error = "--scale takes a whole number from 1 to 8";
+        char* end = nullptr;
+        const double v = scale->empty() || scale->find_first_not_of("0123456789.") != std::string::npos
+                             ? 0
+                             : std::strtod(scale->c_str(), &end);
+        if (!(v >= 1 && v <= 8) || !end || *end) {
+            if (error) *error = "--scale takes a number from 1 to 8 (1.5 too)";
             return false;
         }
-        o.scale = int(v);
+        o.scale = v;
+    }
+    if (const std::string* size = parsed.Value("screen")) {
+        if (!ParseScreenSize(*size, &o.screenWidth, &o.screenHeight)) {
+            if (error) *error = "--screen takes WxH, from 240x320 or 320x240 up to 4096x4096";
+            return false;
+        }
     }
     if (const std::string* script = parsed.Value("script")) o.script = *script;
     if (const std::string* screenshot = parsed.Value("screenshot")) o.screenshot = *screenshot;
     o.launched = parsed.Has(process::kLaunchedOption + 2);
     o.documentOnly = parsed.afterDashDash;
-    const bool testOption = o.headless || parsed.Has("scale") || !o.script.empty() || !o.screenshot.empty();
+    const bool testOption =
+        o.headless || parsed.Has("scale") || parsed.Has("screen") || !o.script.empty() || !o.screenshot.empty();
     if (o.launched && testOption) {
         // Only a person at the desktop drives a program by script or screenshot.
         if (error)
-            *error = "--headless, --scale, --script and --screenshot are refused in a program started by another";
+            *error =
+                "--headless, --scale, --screen, --script and --screenshot are refused in a program started by "
+                "another";
         return false;
     }
     *out = o;
     return true;
+}
+
+// The screen's size in a desktop window is kept per program (HKCU
+// kWindowsKey\<program>: "ScreenWidth", "ScreenHeight", "Maximized") and
+// restored at its next start there.
+constexpr char16_t kWindowsKey[] = u"Software\\Handheld Suite\\Desktop windows";
+
+std::u16string WindowKey(const char* program) { return std::u16string(kWindowsKey) + u"\\" + Utf8ToUtf16(program); }
+
+struct Remembered {
+    int width = 0;
+    int height = 0;
+    bool maximised = false;
+};
+
+Remembered RememberedWindow(const char* program) {
+    Remembered r;
+    registry::Key key;
+    if (key.Open(HKEY_CURRENT_USER, WindowKey(program)) != ERROR_SUCCESS) return r;
+    auto number = [&](std::u16string_view name) -> DWORD {
+        std::optional<registry::Value> v = registry::Read(key.get(), name);
+        if (!v || v->type != REG_DWORD || v->bytes.size() != 4) return 0;
+        return DWORD(v->bytes[0]) | DWORD(v->bytes[1]) << 8 | DWORD(v->bytes[2]) << 16 | DWORD(v->bytes[3]) << 24;
+    };
+    const DWORD width = number(u"ScreenWidth"), height = number(u"ScreenHeight");
+    // A size no screen takes (a hand-edited value) is left alone.
+    if (width <= DWORD(screen::kMaxSide) && height <= DWORD(screen::kMaxSide)) {
+        const SIZE fitted = screen::Fitted(int(width), int(height));
+        if (fitted.cx == LONG(width) && fitted.cy == LONG(height)) {
+            r.width = int(width);
+            r.height = int(height);
+        }
+    }
+    r.maximised = number(u"Maximized") != 0;
+    return r;
+}
+
+void RememberWindow(const char* program, const Backend& backend) {
+    Remembered r;
+    backend.Placement(&r.width, &r.height, &r.maximised);
+    registry::Key key;
+    if (key.Create(HKEY_CURRENT_USER, WindowKey(program)) != ERROR_SUCCESS) return;
+    const DWORD width = DWORD(r.width), height = DWORD(r.height), maximised = r.maximised ? 1 : 0;
+    registry::Write(key.get(), u"ScreenWidth", REG_DWORD, &width, sizeof width);
+    registry::Write(key.get(), u"ScreenHeight", REG_DWORD, &height, sizeof height);
+    registry::Write(key.get(), u"Maximized", REG_DWORD, &maximised, sizeof maximised);
 }
 
 // A document named by a host path becomes the handheld path of its file in
@@ -164,19 +229,19 @@ struct Driver {
 };
 
 Driver g_driver;
-constexpr size_t kScreenPixels = size_t{screen::kWidth} * screen::kHeight;
+size_t ScreenPixels() { return size_t(screen::Width()) * size_t(screen::Height()); }
 
 void NoteShown(Driver& d) {
-    if (screen::Generation() == d.shownGeneration && !d.shown.empty()) return;
+    if (screen::Generation() == d.shownGeneration && d.shown.size() == ScreenPixels()) return;
     d.shownGeneration = screen::Generation();
-    d.shown.assign(screen::Pixels(), screen::Pixels() + kScreenPixels);
+    d.shown.assign(screen::Pixels(), screen::Pixels() + ScreenPixels());
 }
 
 void FinalScreenshot(Driver& d) {
     if (d.screenshotTaken || g_options.screenshot.empty()) return;
     d.screenshotTaken = true;
     NoteShown(d);
-    std::vector<uint32_t> now(screen::Pixels(), screen::Pixels() + kScreenPixels);
+    std::vector<uint32_t> now(screen::Pixels(), screen::Pixels() + ScreenPixels());
     std::copy(d.shown.begin(), d.shown.end(), screen::Pixels());
     if (!screen::SavePng(g_options.screenshot))
         std::fprintf(stderr, "cannot write screenshot \"%s\"\n", g_options.screenshot.c_str());
@@ -390,10 +455,17 @@ int RunProgram(const About& about, int argc, char** argv,
         while (std::getline(in, line) && d.lines.size() < 1000000) d.lines.push_back(line);
     }
     const bool wantWindow = !g_options.headless && g_options.script.empty();
+    // The screen's size, before any window: --screen, else in a desktop
+    // window the size it had there last; a headless run is the handheld's.
+    Remembered remembered = wantWindow ? RememberedWindow(name) : Remembered{};
+    if (g_options.screenWidth) user::ChangeScreenSize(g_options.screenWidth, g_options.screenHeight);
+    else if (remembered.width) user::ChangeScreenSize(remembered.width, remembered.height);
     std::unique_ptr<Backend> backend;
     if (wantWindow) {
         if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))
-            backend = OpenSdlBackend(g_options.scale, DesktopLook{&DesktopTitle, ProgramIcon()}, &error);
+            backend = OpenSdlBackend(
+                g_options.scale,
+                DesktopLook{&DesktopTitle, ProgramIcon(), remembered.maximised && !g_options.screenWidth}, &error);
         else error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         if (!backend) {
             // Running on silently with nobody to see the screen would look like
@@ -417,6 +489,7 @@ int RunProgram(const About& about, int argc, char** argv,
     if (g_service.stop) g_service.stop();
     FinalScreenshot(d);
     user::SetIdleSource(nullptr, nullptr);
+    if (backend) RememberWindow(name, *backend);
     d.backend = nullptr;
     backend.reset();
     return d.failed ? 2 : code;

@@ -2,7 +2,9 @@
 // (beside --device, --card, --help and --version, which platform/cmdline
 // gives every program of the device):
 //   --headless          no desktop window
-//   --scale N           desktop window scale, 1..8 (default: the largest that fits)
+//   --scale N           desktop window scale, 1..8, fractions too (default: the largest whole one that fits)
+//   --screen WxH        the screen's size (default 240x320, or in a desktop window
+//                       the size it had when the program last ended there)
 //   --script FILE       drive the program headless from a script of commands
 //   --screenshot F.png  save the screen when the program ends
 //   --                  what follows is the program's own (a document), never an option
@@ -23,7 +25,9 @@ namespace display {
 
 struct Options {
     bool headless = false;
-    int scale = 0;  // 0: the largest that fits the desktop
+    double scale = 0;     // 0: the largest whole scale that fits the desktop
+    int screenWidth = 0;  // --screen; 0: not given
+    int screenHeight = 0;
     std::string script;
     std::string screenshot;
     bool help = false;

@@ -147,6 +147,21 @@ void CloseTopLevelWindows() {
         if (IsWindow(tops[i]) && !GetParent(tops[i])) PostMessageW(tops[i], WM_CLOSE, 0, 0);
 }
 
+bool ParseScreenSize(const std::string& text, int* width, int* height) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size() || x > 4 || text.size() - x - 1 > 4) return false;
+    const std::string w = text.substr(0, x), h = text.substr(x + 1);
+    if (w.find_first_not_of("0123456789") != std::string::npos ||
+        h.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int wide = std::stoi(w), high = std::stoi(h);
+    const SIZE fitted = screen::Fitted(wide, high);
+    if (fitted.cx != wide || fitted.cy != high) return false;
+    *width = wide;
+    *height = high;
+    return true;
+}
+
 ScriptResult RunScriptLine(const std::string& raw, std::string* error, ScriptHold* hold) {
     std::string line = raw;
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
@@ -163,7 +178,7 @@ ScriptResult RunScriptLine(const std::string& raw, std::string* error, ScriptHol
     int v[4];
     if (verb == "tap" || verb == "down" || verb == "move" || verb == "up") {
         if (!ParseInts(in, v, 2)) return fail(verb + " takes X Y");
-        int x = Clamp(v[0], screen::kWidth), y = Clamp(v[1], screen::kHeight);
+        int x = Clamp(v[0], screen::Width()), y = Clamp(v[1], screen::Height());
         if (verb == "tap" || verb == "down") user::InjectPenDown(x, y);
         if (verb == "move") user::InjectPenMove(x, y);
         if (verb == "tap" || verb == "up") user::InjectPenUp(x, y);
@@ -178,16 +193,16 @@ ScriptResult RunScriptLine(const std::string& raw, std::string* error, ScriptHol
         std::istringstream args(joined);
         if ((words.size() != 2 && words.size() != 3) || !ParseInts(args, v, int(words.size())) || v[2] < 0 || !hold)
             return fail("hold takes X Y [MS]");
-        hold->x = Clamp(v[0], screen::kWidth);
-        hold->y = Clamp(v[1], screen::kHeight);
+        hold->x = Clamp(v[0], screen::Width());
+        hold->y = Clamp(v[1], screen::Height());
         hold->ms = DWORD(std::min(v[2], 60000));
         user::InjectPenDown(hold->x, hold->y);
         return ScriptResult::Hold;
     }
     if (verb == "drag") {
         if (!ParseInts(in, v, 4)) return fail("drag takes X1 Y1 X2 Y2");
-        Drag(Clamp(v[0], screen::kWidth), Clamp(v[1], screen::kHeight), Clamp(v[2], screen::kWidth),
-             Clamp(v[3], screen::kHeight));
+        Drag(Clamp(v[0], screen::Width()), Clamp(v[1], screen::Height()), Clamp(v[2], screen::Width()),
+             Clamp(v[3], screen::Height()));
         return ScriptResult::Done;
     }
     if (verb == "key") {
@@ -226,6 +241,14 @@ ScriptResult RunScriptLine(const std::string& raw, std::string* error, ScriptHol
         std::string file, extra;
         if (!(in >> file) || (in >> extra)) return fail("screenshot takes one FILE.png");
         if (!screen::SavePng(file)) return fail("cannot write \"" + file + "\"");
+        return ScriptResult::Done;
+    }
+    if (verb == "screen") {
+        std::string size, extra;
+        int width = 0, height = 0;
+        if (!(in >> size) || (in >> extra) || !ParseScreenSize(size, &width, &height))
+            return fail("screen takes WxH, from 240x320 or 320x240 up to 4096x4096");
+        user::ChangeScreenSize(width, height);
         return ScriptResult::Done;
     }
     if (verb == "quit") return ScriptResult::Quit;

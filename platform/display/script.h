@@ -5,6 +5,8 @@
 //   key NAME (Ctrl+, Shift+, Alt+ prefixes; App1..App6 are the hardware buttons)
 //   key AppN held (a hardware button held a second or more)
 //   type TEXT | command ID | wait MS | screenshot FILE.png | quit
+//   screen WxH (the screen takes that size, as when the desktop window is
+//               resized: the windows hear of it and lay themselves out)
 //   stay MS (--script runs only: MS of real time asleep on the queue, serving
 //            other processes; a cross-process test's peer stays up until
 //            the test closes it. It prints "staying" on standard output
@@ -31,6 +33,10 @@ struct ScriptHold {
 // caller pumps them. Errors leave a message in *error; a hold fills *hold
 // (without one it is an error).
 ScriptResult RunScriptLine(const std::string& line, std::string* error, ScriptHold* hold = nullptr);
+
+// "WxH" (as --screen and the screen line take it): a size from 240 x 320
+// up, either way round, at most 4096 a side. False for anything else.
+bool ParseScreenSize(const std::string& text, int* width, int* height);
 
 // A key by name ("Enter", "F2", "a", "Ctrl+S", "App1"): pressed and released.
 bool PressKey(const std::string& name);

@@ -2,7 +2,14 @@
 // simulated panel's contrast), the mouse as the pen (its wheel scrolling the
 // window under the pointer), keys as keys, F1 to F5 as the hardware buttons 1
 // to 5 (held a second or more: their held form), Ctrl+F12 as the soft reset,
-// and desktop clipboard text.
+// and desktop clipboard text. The window can be resized and maximised: the
+// screen takes its size divided by the scale.
+//
+// Desktop input reaches the program one event at a time: the next key or
+// click is handed over only when the program has taken in the one before
+// (its queue ran empty), so typing followed at once by a click lands as if
+// the user had waited (the first key's editor has the focus before the next
+// key is routed, and the click comes after the last key).
 //
 // SDL2 is opened only when a desktop window is wanted. Linked in, it and the
 // desktop libraries it needs (X11, Wayland, audio: 36 of them) were loaded by
@@ -43,7 +50,9 @@ constexpr Uint32 kButtonHeldMs = 1000;
     X(SDL_SetClipboardText) X(SDL_HasClipboardText) X(SDL_GetClipboardText)                            \
     X(SDL_RWFromFile) X(SDL_LoadWAV_RW) X(SDL_FreeWAV) X(SDL_OpenAudioDevice) X(SDL_CloseAudioDevice)  \
     X(SDL_QueueAudio) X(SDL_PauseAudioDevice) X(SDL_GetDisplayUsableBounds)                            \
-    X(SDL_SetWindowTitle) X(SDL_SetWindowIcon) X(SDL_CreateRGBSurfaceFrom) X(SDL_FreeSurface)
+    X(SDL_SetWindowTitle) X(SDL_SetWindowIcon) X(SDL_CreateRGBSurfaceFrom) X(SDL_FreeSurface)              \
+    X(SDL_SetWindowMinimumSize) X(SDL_GetWindowSize) X(SDL_GetWindowFlags) X(SDL_SetHint)                  \
+    X(SDL_SetRenderDrawColor) X(SDL_QueryTexture)
 // clang-format on
 
 struct SdlLibrary {
@@ -168,7 +177,7 @@ public:
         g_sdl.SDL_Quit();  // all of it: a partial quit leaves the desktop bus connection behind
     }
 
-    bool Open(int scale, const DesktopLook& look, std::string* error) {
+    bool Open(double scale, const DesktopLook& look, std::string* error) {
         title_ = look.title;
         if (g_sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error);
         if (scale < 1) {
@@ -177,35 +186,58 @@ public:
             scale = FittingScale(work.w, work.h, std::getenv("GDK_SCALE"));
         }
         scale_ = scale;
+        // A whole scale shows each pixel as a sharp block; a fraction of one
+        // is smoothed rather than shown as uneven rows and columns.
+        g_sdl.SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, Whole(scale) ? "nearest" : "linear");
+        // The click that brings the window to the front also does what it
+        // was aimed at, as on the desktop (SDL drops it otherwise).
+        g_sdl.SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         shownTitle_ = title_ ? title_() : "Handheld";
+        restoredWidth_ = screen::Width();
+        restoredHeight_ = screen::Height();
+        Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | (look.maximised ? SDL_WINDOW_MAXIMIZED : 0);
         window_ = g_sdl.SDL_CreateWindow(shownTitle_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                         screen::kWidth * scale, screen::kHeight * scale, SDL_WINDOW_SHOWN);
+                                         WindowPixels(screen::Width()), WindowPixels(screen::Height()), flags);
         if (!window_) return Fail(error);
+        g_sdl.SDL_SetWindowMinimumSize(window_, WindowPixels(screen::kMinShortSide),
+                                       WindowPixels(screen::kMinShortSide));
         SetIcon(look.icon);
         renderer_ = g_sdl.SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) return Fail(error);
-        texture_ = g_sdl.SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                           screen::kWidth, screen::kHeight);
-        if (!texture_) return Fail(error);
+        if (!MakeTexture()) return Fail(error);
         g_sdl.SDL_StartTextInput();
         user::SetSoundPlayer(&PlayWav);
+        clipboardWrites_ = user::clipboard::WritesHere();
         return true;
     }
 
     bool Poll(bool* closeRequested, bool mayWait) override {
-        Present();
         ExportClipboard();
         UpdateTitle();
         if (user::ForegroundRequests() != raised_) {
             raised_ = user::ForegroundRequests();
             g_sdl.SDL_RaiseWindow(window_);
         }
-        bool did = false;
+        // The screen is shown when the input is all taken in: typing faster
+        // than a frame is drawn does not wait for each frame.
         SDL_Event e;
-        if (!(mayWait ? g_sdl.SDL_WaitEventTimeout(&e, 15) : g_sdl.SDL_PollEvent(&e))) return false;
-        do did = Handle(e, closeRequested) || did;
-        while (g_sdl.SDL_PollEvent(&e));
-        return did;
+        bool got = g_sdl.SDL_PollEvent(&e);
+        if (!got) {
+            Present();
+            if (mayWait) got = g_sdl.SDL_WaitEventTimeout(&e, 15);
+        }
+        // One input at a time: the program takes in each before the next.
+        while (got) {
+            if (Handle(e, closeRequested) || *closeRequested) return true;
+            got = g_sdl.SDL_PollEvent(&e);
+        }
+        return false;
+    }
+
+    void Placement(int* width, int* height, bool* maximised) const override {
+        *width = restoredWidth_;
+        *height = restoredHeight_;
+        *maximised = window_ && (g_sdl.SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED);
     }
 
 private:
@@ -240,6 +272,33 @@ private:
         return false;
     }
 
+    static bool Whole(double scale) { return scale == double(int(scale)); }
+    int WindowPixels(int screenPixels) const { return int(screenPixels * scale_ + 0.5); }
+    int ScreenPixels(int windowPixels) const { return int(windowPixels / scale_); }
+
+    // A texture of the screen's size, made again when the screen changes size.
+    bool MakeTexture() {
+        if (texture_) g_sdl.SDL_DestroyTexture(texture_);
+        texture_ = g_sdl.SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                           screen::Width(), screen::Height());
+        textureWidth_ = screen::Width();
+        textureHeight_ = screen::Height();
+        shown_ = 0;
+        return texture_ != nullptr;
+    }
+
+    // The window took a new size (the user dragged its edge, or maximised
+    // or restored it): the screen follows, and the programs lay out to it.
+    void Resized(int windowWidth, int windowHeight) {
+        const SIZE size = screen::Fitted(ScreenPixels(windowWidth), ScreenPixels(windowHeight));
+        user::ChangeScreenSize(size.cx, size.cy);
+        if (!(g_sdl.SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN))) {
+            restoredWidth_ = screen::Width();
+            restoredHeight_ = screen::Height();
+        }
+        shown_ = 0;
+    }
+
     void Present() {
         // The panel's contrast is a file of the device: look now and then.
         if (contrastTurn_++ % 32 == 0) {
@@ -248,15 +307,21 @@ private:
             contrast_ = contrast;
         }
         if (screen::Generation() == shown_) return;
+        if ((textureWidth_ != screen::Width() || textureHeight_ != screen::Height()) && !MakeTexture()) return;
         shown_ = screen::Generation();
         const uint32_t* pixels = screen::Pixels();
         if (contrast_) {
-            ApplyContrast(pixels, size_t(screen::kWidth) * screen::kHeight, *contrast_, &contrasted_);
+            ApplyContrast(pixels, size_t(screen::Width()) * size_t(screen::Height()), *contrast_, &contrasted_);
             pixels = contrasted_.data();
         }
-        g_sdl.SDL_UpdateTexture(texture_, nullptr, pixels, screen::kWidth * 4);
+        g_sdl.SDL_UpdateTexture(texture_, nullptr, pixels, screen::Width() * 4);
+        // The screen from the window's corner; what the window has beyond it
+        // (less than one screen pixel, or a window made smaller than the
+        // smallest screen) is grey.
+        g_sdl.SDL_SetRenderDrawColor(renderer_, 128, 128, 128, 255);
         g_sdl.SDL_RenderClear(renderer_);
-        g_sdl.SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        const SDL_Rect place{0, 0, WindowPixels(screen::Width()), WindowPixels(screen::Height())};
+        g_sdl.SDL_RenderCopy(renderer_, texture_, nullptr, &place);
         g_sdl.SDL_RenderPresent(renderer_);
     }
 
@@ -270,28 +335,32 @@ private:
                 }
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED) shown_ = 0;
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) ImportClipboard();
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    Resized(e.window.data1, e.window.data2);
+                    return true;
+                }
                 return false;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button != SDL_BUTTON_LEFT) return false;
                 penDown_ = true;
-                user::InjectPenDown(e.button.x / scale_, e.button.y / scale_);
+                user::InjectPenDown(ScreenPixels(e.button.x), ScreenPixels(e.button.y));
                 return true;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button != SDL_BUTTON_LEFT || !penDown_) return false;
                 penDown_ = false;
-                user::InjectPenUp(e.button.x / scale_, e.button.y / scale_);
+                user::InjectPenUp(ScreenPixels(e.button.x), ScreenPixels(e.button.y));
                 return true;
             case SDL_MOUSEMOTION:
                 if (!penDown_) return false;  // a pen only moves while it touches
-                user::InjectPenMove(e.motion.x / scale_, e.motion.y / scale_);
+                user::InjectPenMove(ScreenPixels(e.motion.x), ScreenPixels(e.motion.y));
                 return true;
             case SDL_MOUSEWHEEL: {
                 // The wheel scrolls the window under the pointer.
                 int x = 0, y = 0;
                 g_sdl.SDL_GetMouseState(&x, &y);
                 const int flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
-                user::InjectWheel(x / scale_, y / scale_, -e.wheel.y * flip, false);
-                user::InjectWheel(x / scale_, y / scale_, e.wheel.x * flip, true);
+                user::InjectWheel(ScreenPixels(x), ScreenPixels(y), -e.wheel.y * flip, false);
+                user::InjectWheel(ScreenPixels(x), ScreenPixels(y), e.wheel.x * flip, true);
                 return e.wheel.x != 0 || e.wheel.y != 0;
             }
             case SDL_KEYDOWN:
@@ -334,18 +403,37 @@ private:
         }
     }
 
-    // Text copied on the device goes to the desktop's clipboard; desktop text
+    // Text copied on the device goes to the desktop's clipboard: at once
+    // when this program copied, and now and then for what another process
+    // of the device put there (the device clipboard is a file). Desktop text
     // comes in when the window gets the focus back.
     void ExportClipboard() {
-        if (++clipboardTurn_ % 32) return;  // the device clipboard is a file: look now and then
+        const uint64_t writes = user::clipboard::WritesHere();
+        const bool copiedHere = writes != clipboardWrites_;
+        clipboardWrites_ = writes;
+        if (!copiedHere && ++clipboardTurn_ % 32) return;
         uint64_t seq = user::clipboard::Sequence();
         if (seq == clipboardSeen_) return;
         clipboardSeen_ = seq;
         std::u16string text;
-        if (user::clipboard::GetText(&text) && text != clipboardText_) {
+        if (!user::clipboard::GetText(&text)) return;
+        text = DesktopText(text);
+        user::clipboard::NoteExported(text);
+        clipboardSeen_ = user::clipboard::Sequence();  // rendering the text may have written it
+        clipboardWrites_ = user::clipboard::WritesHere();
+        if (text != clipboardText_) {
             clipboardText_ = text;
             g_sdl.SDL_SetClipboardText(Utf16ToUtf8(text).c_str());
         }
+    }
+
+    // The desktop's lines end in a line feed alone.
+    static std::u16string DesktopText(const std::u16string& text) {
+        std::u16string out;
+        out.reserve(text.size());
+        for (size_t i = 0; i < text.size(); ++i)
+            if (!(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')) out += text[i];
+        return out;
     }
 
     void ImportClipboard() {
@@ -356,8 +444,12 @@ private:
         g_sdl.SDL_free(raw);
         if (text == clipboardText_ || text.size() > (1u << 20)) return;
         clipboardText_ = text;
+        // What a program of the device put there already is on the device's
+        // clipboard, with more than its text (a spreadsheet's formulas).
+        if (user::clipboard::CameFromTheDevice(text)) return;
         user::clipboard::PutText(text);
         clipboardSeen_ = user::clipboard::Sequence();
+        clipboardWrites_ = user::clipboard::WritesHere();
     }
 
     SDL_Window* window_ = nullptr;
@@ -370,7 +462,12 @@ private:
     std::u16string clipboardText_;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
-    int scale_ = 2;
+    int textureWidth_ = 0;
+    int textureHeight_ = 0;
+    int restoredWidth_ = screen::kDefaultWidth;
+    int restoredHeight_ = screen::kDefaultHeight;
+    uint64_t clipboardWrites_ = 0;
+    double scale_ = 2;
     uint64_t shown_ = 0;
     uint64_t contrastTurn_ = 0;
     std::optional<uint8_t> contrast_;
@@ -383,7 +480,8 @@ private:
 int FittingScale(int workWidth, int workHeight, const char* desktopScale) {
     // The desktop draws a title bar and a frame around the window's screen.
     constexpr int kFrame = 48;
-    const int fit = std::max(1, std::min(workWidth / screen::kWidth, (workHeight - kFrame) / screen::kHeight));
+    const int fit =
+        std::max(1, std::min(workWidth / screen::kDefaultWidth, (workHeight - kFrame) / screen::kDefaultHeight));
     if (desktopScale && *desktopScale) {
         char* end = nullptr;
         const long chosen = std::strtol(desktopScale, &end, 10);
@@ -392,7 +490,7 @@ int FittingScale(int workWidth, int workHeight, const char* desktopScale) {
     return fit;
 }
 
-std::unique_ptr<Backend> OpenSdlBackend(int scale, const DesktopLook& look, std::string* error) {
+std::unique_ptr<Backend> OpenSdlBackend(double scale, const DesktopLook& look, std::string* error) {
     if (!LoadSdl(error)) return nullptr;
     auto b = std::make_unique<SdlBackend>();
     if (!b->Open(scale, look, error)) return nullptr;

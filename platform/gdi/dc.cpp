@@ -2,6 +2,7 @@
 // raster target drawing goes through.
 #include <cairo.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <type_traits>
@@ -157,6 +158,17 @@ HDC CreateCompatibleDC(HDC) {
 
 namespace gdi {
 
+namespace {
+std::atomic<int> g_screenWidth{240}, g_screenHeight{320};
+}  // namespace
+
+int ScreenWidth() { return g_screenWidth.load(std::memory_order_relaxed); }
+int ScreenHeight() { return g_screenHeight.load(std::memory_order_relaxed); }
+void SetScreenSize(int width, int height) {
+    g_screenWidth.store(width, std::memory_order_relaxed);
+    g_screenHeight.store(height, std::memory_order_relaxed);
+}
+
 HDC CreateSurfaceDC(cairo_surface_t* surface, POINT origin, const RECT& visible) {
     if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
     auto dc = std::make_shared<Dc>();
@@ -268,15 +280,16 @@ int GetDeviceCaps(HDC hdc, int index) {
     if (dc->type == DcType::Printer && dc->print) {
         const PrintJob& p = *dc->print;
         switch (index) {
-                // clang-format off
-        case TECHNOLOGY: return DT_RASPRINTER;
-        case HORZRES: case PHYSICALWIDTH: return p.widthPx;
-        case VERTRES: case PHYSICALHEIGHT: return p.heightPx;
-        case HORZSIZE: return (p.widthPx * 254 + p.dpi * 5) / (p.dpi * 10);
-        case VERTSIZE: return (p.heightPx * 254 + p.dpi * 5) / (p.dpi * 10);
-        case LOGPIXELSX: case LOGPIXELSY: return p.dpi;
-        case BITSPIXEL: return 24;
-            // clang-format on
+            case TECHNOLOGY: return DT_RASPRINTER;
+            case HORZRES:
+            case PHYSICALWIDTH: return p.widthPx;
+            case VERTRES:
+            case PHYSICALHEIGHT: return p.heightPx;
+            case HORZSIZE: return (p.widthPx * 254 + p.dpi * 5) / (p.dpi * 10);
+            case VERTSIZE: return (p.heightPx * 254 + p.dpi * 5) / (p.dpi * 10);
+            case LOGPIXELSX:
+            case LOGPIXELSY: return p.dpi;
+            case BITSPIXEL: return 24;
             case PLANES: return 1;
             case NUMCOLORS: return -1;
             case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT;
@@ -287,10 +300,10 @@ int GetDeviceCaps(HDC hdc, int index) {
     }
     switch (index) {
         case TECHNOLOGY: return DT_RASDISPLAY;
-        case HORZRES: return gdi::kScreenWidth;
-        case VERTRES: return gdi::kScreenHeight;
-        case HORZSIZE: return 64;  // 240 pixels at 96 per inch
-        case VERTSIZE: return 85;
+        case HORZRES: return gdi::ScreenWidth();
+        case VERTRES: return gdi::ScreenHeight();
+        case HORZSIZE: return (gdi::ScreenWidth() * 254 + 480) / 960;  // millimetres at 96 pixels per inch
+        case VERTSIZE: return (gdi::ScreenHeight() * 254 + 480) / 960;
         case LOGPIXELSX:
         case LOGPIXELSY: return 96;
         case BITSPIXEL: return 16;

@@ -755,29 +755,26 @@ int GetObjectW(HGDIOBJ obj, int cb, LPVOID out) {
             LOGBRUSH lb{UINT(b.style), b.colour, 0};
             return give(&lb, sizeof lb);
         }
-        case Kind::Font:
-            return give(&static_cast<Font&>(*o).lf, sizeof(LOGFONTW));
-            // clang-format off
-    case Kind::Bitmap: {
-        auto& b = static_cast<Bitmap&>(*o);
-        DIBSECTION ds{};
-        ds.dsBm.bmType = 0;
-        ds.dsBm.bmWidth = b.width;
-        ds.dsBm.bmHeight = b.height;
-        ds.dsBm.bmPlanes = 1;
-        ds.dsBm.bmBitsPixel = WORD(b.bpp);
-        ds.dsBm.bmWidthBytes = b.dib ? b.dibStride : ((b.width * b.bpp + 15) / 16) * 2;
-        ds.dsBm.bmBits = b.dib ? b.bits.get() : nullptr;
-        if (b.dib && (cb >= int(sizeof(DIBSECTION)) || !out)) {
-            ds.dsBmih = b.header;
-            ds.dsBmih.biHeight = b.bottomUp ? b.height : -b.height;
-            std::memcpy(ds.dsBitfields, b.masks, sizeof ds.dsBitfields);
-            return give(&ds, sizeof ds);
+        case Kind::Font: return give(&static_cast<Font&>(*o).lf, sizeof(LOGFONTW));
+        case Kind::Bitmap: {
+            auto& b = static_cast<Bitmap&>(*o);
+            DIBSECTION ds{};
+            ds.dsBm.bmType = 0;
+            ds.dsBm.bmWidth = b.width;
+            ds.dsBm.bmHeight = b.height;
+            ds.dsBm.bmPlanes = 1;
+            ds.dsBm.bmBitsPixel = WORD(b.bpp);
+            ds.dsBm.bmWidthBytes = b.dib ? b.dibStride : ((b.width * b.bpp + 15) / 16) * 2;
+            ds.dsBm.bmBits = b.dib ? b.bits.get() : nullptr;
+            if (b.dib && (cb >= int(sizeof(DIBSECTION)) || !out)) {
+                ds.dsBmih = b.header;
+                ds.dsBmih.biHeight = b.bottomUp ? b.height : -b.height;
+                std::memcpy(ds.dsBitfields, b.masks, sizeof ds.dsBitfields);
+                return give(&ds, sizeof ds);
+            }
+            return give(&ds.dsBm, sizeof(BITMAP));
         }
-        return give(&ds.dsBm, sizeof(BITMAP));
-    }
-    default: return 0;
-            // clang-format on
+        default: return 0;
     }
 }
 

@@ -127,11 +127,11 @@ HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* mo
     auto isDisplay = [](LPCWSTR s) { return s && EqualNoCase(s, u"DISPLAY"); };
     if ((!driver && !device) || isDisplay(driver) || isDisplay(device)) {
         // A screen-sized DC of its own, for measuring and off-screen drawing.
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, gdi::kScreenWidth, gdi::kScreenHeight);
-        HDC dc = gdi::CreateSurfaceDC(s, POINT{0, 0}, RECT{0, 0, gdi::kScreenWidth, gdi::kScreenHeight});
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, gdi::ScreenWidth(), gdi::ScreenHeight());
+        HDC dc = gdi::CreateSurfaceDC(s, POINT{0, 0}, RECT{0, 0, gdi::ScreenWidth(), gdi::ScreenHeight()});
         cairo_surface_destroy(s);
         if (dc) {
-            RECT all{0, 0, gdi::kScreenWidth, gdi::kScreenHeight};
+            RECT all{0, 0, gdi::ScreenWidth(), gdi::ScreenHeight()};
             FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         }
         return dc;

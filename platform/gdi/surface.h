@@ -23,9 +23,11 @@ HDC CreateSurfaceDC(cairo_surface_t* surface, POINT origin, const RECT& visible)
 // may also be given as a region in device units (copied; null keeps the rect).
 BOOL SetSurfaceDCPlacement(HDC hdc, POINT origin, const RECT& visible, HRGN visibleRgn = nullptr);
 
-// The screen the DCs describe: 240 x 320, 16 bits per pixel, 96 dots per inch.
-constexpr int kScreenWidth = 240;
-constexpr int kScreenHeight = 320;
+// The screen the DCs describe: 240 x 320 until the windows layer gives it
+// another size, 16 bits per pixel, 96 dots per inch.
+int ScreenWidth();
+int ScreenHeight();
+void SetScreenSize(int width, int height);
 
 // The cairo surface a bitmap's pixels live in (RGB24), or null. DIB sections
 // keep their own bits in sync with it.

@@ -270,12 +270,14 @@ int TabStops(const FontImpl& font, UINT* format) {
 
 // The text's lines: at line breaks unless single-line, then, with word
 // breaking, at blanks to fit `rectW`. Greedy: as many words as fit; a word
-// wider than the rectangle stands alone. One walk measures a line's words as
-// they are added. Never empty.
+// wider than the rectangle stands alone, or with DT_EDITCONTROL is broken
+// where it stops fitting. One walk measures a line's words as they are
+// added. Never empty.
 std::vector<DrawLine> BreakLines(const Unprefixed& in, const Widths& widths, int rectW, UINT format) {
     const std::u16string& plain = in.text;
     const bool single = format & DT_SINGLELINE;
     const bool wordBreak = (format & DT_WORDBREAK) && !single;
+    const bool breakWords = wordBreak && (format & DT_EDITCONTROL);
     std::vector<DrawLine> lines;
     auto addLine = [&](size_t from, size_t to, int width) {
         DrawLine l;
@@ -311,6 +313,18 @@ std::vector<DrawLine> BreakLines(const Unprefixed& in, const Widths& widths, int
                     while (wordEnd < end && plain[wordEnd] != u' ') ++wordEnd;
                     const int w = walk.Until(wordEnd);
                     if (w > rectW && lastFit != std::u16string::npos) break;
+                    if (w > rectW && breakWords) {
+                        // A word wider than the line (a long path) is broken
+                        // where it stops fitting, never inside a pair.
+                        Widths::Walk part(widths, lineStart);
+                        size_t fit = lineStart + 1;
+                        while (fit < wordEnd && part.Until(fit + 1) <= rectW) ++fit;
+                        if (fit < plain.size() && (plain[fit] & 0xFC00) == 0xDC00 && fit > lineStart + 1) --fit;
+                        lastFit = fit;
+                        lastFitWidth = widths.Width(lineStart, fit);
+                        i = fit;
+                        break;
+                    }
                     lastFit = wordEnd;
                     lastFitWidth = w;
                     i = wordEnd;

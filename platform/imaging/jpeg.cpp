@@ -3,8 +3,10 @@
 // size by the library itself. libjpeg reports errors by longjmp to the
 // setjmp in ReadRows; everything that must outlive an error lives in
 // JpegState, outside that frame. A picture that ends early is an error here
-// (libjpeg would pad it with grey), and so is one of more than kMaxScans
-// scans, which could otherwise keep the decoder busy for minutes.
+// (libjpeg would pad it with grey) until its rows begin; from there on, its
+// rows are given as far as they came, the rest grey, and the picture is
+// told incomplete. One of more than kMaxScans scans is an error, as it could
+// otherwise keep the decoder busy for minutes.
 //
 // Before the library allocates for the picture, the coded bytes its size
 // needs at the least must be there: with Huffman coding every 8 x 8 block of
@@ -17,12 +19,15 @@
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
+#include <lcms2.h>
 
+#include "platform/imaging/exif.h"
 #include "platform/imaging/readers.h"
 
 namespace imaging {
@@ -38,9 +43,11 @@ struct JpegState {
     jpeg_progress_mgr progress{};
     std::jmp_buf jump{};
     ByteSource* in = nullptr;
-    size_t handed = 0;  // bytes of the buffer handed to the library
+    size_t handed = 0;   // bytes of the buffer handed to the library
+    bool ended = false;  // the bytes ended before the picture did
     std::vector<JSAMPLE> row;
     std::vector<uint32_t> pixels;
+    cmsHTRANSFORM toSrgb = nullptr;  // from the picture's colour profile, when it has one
 };
 
 JpegState& StateOf(j_common_ptr cinfo) { return *static_cast<JpegState*>(cinfo->client_data); }
@@ -67,7 +74,17 @@ boolean FillInput(j_decompress_ptr cinfo) {
     state.in->Consume(state.handed);
     state.handed = 0;
     const std::span<const uint8_t> chunk = state.in->Chunk();
-    if (chunk.empty()) Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_INPUT_EOF);
+    if (chunk.empty()) {
+        // The picture ends early: an end marker stands in for the rest, and
+        // the library gives the rows it has, the missing ones grey (as other
+        // viewers show a photo cut short). Before the picture's rows begin
+        // (in its header) this ends the decoding as damaged.
+        static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+        state.ended = true;
+        cinfo->src->next_input_byte = kEnd;
+        cinfo->src->bytes_in_buffer = sizeof kEnd;
+        return TRUE;
+    }
     state.handed = chunk.size();
     cinfo->src->next_input_byte = chunk.data();
     cinfo->src->bytes_in_buffer = chunk.size();
@@ -88,7 +105,7 @@ void SkipInput(j_decompress_ptr cinfo, long count) {
     state.handed = 0;
     src.next_input_byte = nullptr;
     src.bytes_in_buffer = 0;
-    if (!state.in->Skip(beyond)) Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_INPUT_EOF);
+    if (!state.in->Skip(beyond)) FillInput(cinfo);  // ended: the end marker
 }
 
 // Whether the coded bytes the picture needs at the least are there. What the
@@ -100,6 +117,7 @@ bool EnoughInput(jpeg_decompress_struct& cinfo, JpegState& state) {
         blocks += uint64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
     const uint64_t least = cinfo.arith_code ? 0 : blocks / kBlocksPerLeastByte;
     jpeg_source_mgr& src = *cinfo.src;
+    if (state.ended) return false;  // the header itself ran to the end
     state.in->Consume(state.handed - src.bytes_in_buffer);
     state.handed = 0;
     src.next_input_byte = nullptr;
@@ -136,6 +154,44 @@ uint32_t CmykPixel(const JSAMPLE* p, bool inverted) {
     return channel(p[0]) << 16 | channel(p[1]) << 8 | channel(p[2]);
 }
 
+// The orientation the first EXIF segment gives, if any.
+int Orientation(const jpeg_decompress_struct& cinfo) {
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1) continue;
+        const int orientation = OrientationOfExifSegment(std::span<const uint8_t>(m->data, m->data_length));
+        if (orientation != kOrientationUpright) return orientation;
+    }
+    return kOrientationUpright;
+}
+
+void IgnoreColourError(cmsContext, cmsUInt32Number, const char*) {}
+
+// The transform from the picture's embedded RGB colour profile (its APP2
+// segments) to sRGB, the colours the screen shows; null when the picture
+// has none, or one that does not read or is not an RGB profile (it is then
+// shown as stored). Pixels are B, G, R, x bytes both ways.
+cmsHTRANSFORM ColourTransform(j_decompress_ptr cinfo) {
+    JOCTET* icc = nullptr;
+    unsigned int length = 0;
+    if (!jpeg_read_icc_profile(cinfo, &icc, &length) || !icc) return nullptr;
+    // A profile that does not read is no news to tell: set once, before any
+    // thread parses one.
+    static const bool quiet = (cmsSetLogErrorHandler(IgnoreColourError), true);
+    (void)quiet;
+    cmsHTRANSFORM transform = nullptr;
+    if (cmsHPROFILE in = cmsOpenProfileFromMem(icc, length)) {
+        if (cmsGetColorSpace(in) == cmsSigRgbData) {
+            cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+            if (srgb)
+                transform = cmsCreateTransform(in, TYPE_BGRA_8, srgb, TYPE_BGRA_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+            if (srgb) cmsCloseProfile(srgb);
+        }
+        cmsCloseProfile(in);
+    }
+    std::free(icc);
+    return transform;
+}
+
 // Runs under the setjmp of ReadRows: libjpeg's errors jump out of here.
 bool ReadRowsUnguarded(jpeg_decompress_struct& cinfo, JpegState& state, RowSink& sink) {
     jpeg_create_decompress(&cinfo);
@@ -143,7 +199,11 @@ bool ReadRowsUnguarded(jpeg_decompress_struct& cinfo, JpegState& state, RowSink&
     cinfo.mem->max_memory_to_use = long(kWorkingBytes);
     cinfo.src = &state.source;
     cinfo.progress = &state.progress;
+    // The EXIF segment, for the photo's orientation; the colour profile's.
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
+    sink.SetOrientation(Orientation(cinfo));
     if (!sink.SetPictureSize(cinfo.image_width, cinfo.image_height)) return false;
     if (!EnoughInput(cinfo, state)) return false;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -166,15 +226,19 @@ bool ReadRowsUnguarded(jpeg_decompress_struct& cinfo, JpegState& state, RowSink&
     if (components != 4 || !sink.Begin(int(width), int(height), false)) return false;
     state.pixels.resize(width);
     if (cmyk) state.row.resize(size_t(width) * 4);
+    if (!cmyk) state.toSrgb = ColourTransform(&cinfo);
     while (cinfo.output_scanline < height) {
         JSAMPROW rows[1] = {cmyk ? state.row.data() : reinterpret_cast<JSAMPLE*>(state.pixels.data())};
         if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) return false;
         if (cmyk)
             for (unsigned x = 0; x < width; ++x)
                 state.pixels[x] = CmykPixel(state.row.data() + size_t(x) * 4, cinfo.saw_Adobe_marker);
+        if (state.toSrgb) cmsDoTransform(state.toSrgb, state.pixels.data(), state.pixels.data(), width);
         sink.Row(state.pixels.data());
     }
-    // The rest of the file (its end marker) is not needed.
+    // The rest of the file (its end marker) is not needed. A picture cut
+    // short gave what it had: the sink says it is not whole.
+    if (state.ended) sink.MarkIncomplete();
     return true;
 }
 
@@ -217,6 +281,7 @@ bool ReadJpeg(ByteSource& in, RowSink& sink, const ImageDecodeParams&) {
         // Thrown by our own buffers, outside any library frame.
     }
     jpeg_destroy_decompress(&cinfo);
+    if (state.toSrgb) cmsDeleteTransform(state.toSrgb);
     return read;
 }
 

@@ -17,6 +17,7 @@
 
 #include <png.h>
 
+#include "platform/imaging/exif.h"
 #include "platform/imaging/readers.h"
 
 namespace imaging {
@@ -101,6 +102,11 @@ bool ReadRowsUnguarded(png_structp png, png_infop info, PngState& state) {
     png_set_chunk_cache_max(png, kMaxCachedChunks);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    // An EXIF chunk before the pixels, for the photo's orientation.
+    png_bytep exif = nullptr;
+    png_uint_32 exifBytes = 0;
+    if (png_get_eXIf_1(png, info, &exifBytes, &exif) && exif)
+        state.sink->SetOrientation(OrientationOfTiff(std::span<const uint8_t>(exif, exifBytes)));
     if (!state.sink->SetPictureSize(width, height)) return false;
     // The rows as stored, each led by its filter byte.
     const uint64_t stored = (uint64_t(png_get_rowbytes(png, info)) + 1) * height;

@@ -57,7 +57,10 @@ Size2 TargetSize(int64_t width, int64_t height, const ImageDecodeParams& params)
 
 bool RowSink::SetPictureSize(int64_t width, int64_t height) {
     if (width > 0 && height > 0 && !ReadableSize(width, height)) tooLarge_ = true;
-    target_ = TargetSize(width, height, params_);
+    // The caller's limits are for the picture as shown, upright.
+    const bool turned = orientation_ >= 5;
+    bitmapSize_ = turned ? TargetSize(height, width, params_) : TargetSize(width, height, params_);
+    target_ = turned ? Size2{bitmapSize_.height, bitmapSize_.width} : bitmapSize_;
     return target_.width > 0;
 }
 
@@ -128,7 +131,7 @@ bool RowSink::Begin(int width, int height, bool bottomUp) {
     // The fault point "image-bitmap" stands for a bitmap there is no memory
     // for; it also shows which pictures get as far as making one.
     if (!bitmap_ && !fault::Hit("image-bitmap"))
-        bitmap_ = MakeBitmap(target_, params_.bitDepth, &bitsPerPixel_, &bits_, &stride_);
+        bitmap_ = MakeBitmap(bitmapSize_, params_.bitDepth, &bitsPerPixel_, &bits_, &stride_);
     if (!bitmap_) outOfMemory_ = true;
     return bitmap_ != nullptr;
 }
@@ -149,11 +152,38 @@ void RowSink::AddRow(const uint32_t* pixels) {
 }
 
 uint8_t* RowSink::BitmapRow(int outRow) const {
-    assert(outRow >= 0 && outRow < target_.height);
-    // Bottom-up rows go straight to their place from the top.
-    const int at = bottomUp_ ? target_.height - 1 - outRow : outRow;
+    assert(outRow >= 0 && outRow < target_.height && KeepsRows());
+    // Bottom-up rows go straight to their place from the top; a half turn
+    // or a mirror top to bottom puts the top row at the bottom.
+    const int stored = StoredRow(outRow);
+    const int at = orientation_ == 3 || orientation_ == 4 ? target_.height - 1 - stored : stored;
     return bits_ + size_t(at) * stride_;
 }
+
+namespace {
+
+// One pixel (0x..RRGGBB) written at `out` in the bitmap's layout.
+template <int kBits>
+void PutPixel(uint8_t* out, uint32_t p) {
+    if constexpr (kBits == 16) {
+        le::WriteU16(out, uint16_t((p >> 19 & 0x1F) << 11 | (p >> 10 & 0x3F) << 5 | (p >> 3 & 0x1F)));
+    } else if constexpr (kBits == 24) {
+        out[0] = uint8_t(p);
+        out[1] = uint8_t(p >> 8);
+        out[2] = uint8_t(p >> 16);
+    } else {
+        le::WriteU32(out, p & 0xFFFFFFu);
+    }
+}
+
+// `w` pixels to `first`, each `step` bytes after the one before (negative:
+// backwards, for a mirrored row; a row's stride: down a column).
+template <int kBits>
+void PutPixels(uint8_t* first, ptrdiff_t step, const uint32_t* in, int w) {
+    for (int x = 0; x < w; ++x) PutPixel<kBits>(first + step * x, in[x]);
+}
+
+}  // namespace
 
 void RowSink::Average() {
     for (int x = 0; x < target_.width; ++x) {
@@ -176,27 +206,29 @@ void RowSink::Average() {
 }
 
 void RowSink::Store(int outRow, const uint32_t* in) {
-    uint8_t* row = BitmapRow(outRow);
     const int w = target_.width;
+    const ptrdiff_t bytes = bitsPerPixel_ / 8;
+    uint8_t* first = nullptr;
+    ptrdiff_t step = 0;
+    if (KeepsRows()) {
+        // Mirrored left to right (2, 3): written from the row's end.
+        const bool mirrored = orientation_ == 2 || orientation_ == 3;
+        first = BitmapRow(outRow) + (mirrored ? (w - 1) * bytes : 0);
+        step = mirrored ? -bytes : bytes;
+    } else {
+        // Rows become columns: the stored row's place across the bitmap, and
+        // whether its pixels run up the column (7, 8) or down it (5, 6).
+        const int stored = StoredRow(outRow);
+        const int column = orientation_ == 5 || orientation_ == 8 ? stored : target_.height - 1 - stored;
+        const bool upwards = orientation_ == 7 || orientation_ == 8;
+        const ptrdiff_t stride = ptrdiff_t(stride_);
+        first = bits_ + (upwards ? (w - 1) * stride : 0) + column * bytes;
+        step = upwards ? -stride : stride;
+    }
     switch (bitsPerPixel_) {
-        case 16:
-            for (int x = 0; x < w; ++x) {
-                const uint32_t p = in[x];
-                le::WriteU16(row + 2 * size_t(x),
-                             uint16_t((p >> 19 & 0x1F) << 11 | (p >> 10 & 0x3F) << 5 | (p >> 3 & 0x1F)));
-            }
-            break;
-        case 24:
-            for (int x = 0; x < w; ++x) {
-                const uint32_t p = in[x];
-                row[3 * size_t(x)] = uint8_t(p);
-                row[3 * size_t(x) + 1] = uint8_t(p >> 8);
-                row[3 * size_t(x) + 2] = uint8_t(p >> 16);
-            }
-            break;
-        default:
-            for (int x = 0; x < w; ++x) le::WriteU32(row + 4 * size_t(x), in[x] & 0xFFFFFFu);
-            break;
+        case 16: PutPixels<16>(first, step, in, w); break;
+        case 24: PutPixels<24>(first, step, in, w); break;
+        default: PutPixels<32>(first, step, in, w); break;
     }
 }
 
@@ -221,9 +253,8 @@ void RowSink::Row(const uint32_t* pixels) {
         const int first = int((int64_t(y) * th + height_ - 1) / height_);
         const int last = int((int64_t(y + 1) * th + height_ - 1) / height_);
         if (first < last) {
-            if (tw == width_) {
-                Store(first, pixels);  // nothing to scale across
-            } else {
+            const uint32_t* row = pixels;  // nothing to scale across
+            if (tw != width_) {
                 if (tw < width_) {
                     std::fill(sums_.begin(), sums_.end(), Sum{});
                     AddRow(pixels);
@@ -231,9 +262,13 @@ void RowSink::Row(const uint32_t* pixels) {
                 } else {
                     for (int x = 0; x < tw; ++x) line_[size_t(x)] = pixels[columnOf_[size_t(x)]];
                 }
-                Store(first, line_.data());
+                row = line_.data();
             }
-            for (int r = first + 1; r < last; ++r) std::memcpy(BitmapRow(r), BitmapRow(first), stride_);
+            Store(first, row);
+            for (int r = first + 1; r < last; ++r) {
+                if (KeepsRows()) std::memcpy(BitmapRow(r), BitmapRow(first), stride_);
+                else Store(r, row);
+            }
         }
     }
     if (params_.progressProc) {

@@ -40,6 +40,10 @@ public:
     RowSink(const RowSink&) = delete;
     RowSink& operator=(const RowSink&) = delete;
 
+    // How the rows are turned into the bitmap (exif.h's values), set before
+    // SetPictureSize: the caller's limits then hold for the picture upright,
+    // and the rows still come in as stored.
+    void SetOrientation(int orientation) { orientation_ = orientation >= 1 && orientation <= 8 ? orientation : 1; }
     // False when the picture is refused: empty (damaged), or too large to
     // read, which TooLarge() then tells.
     bool SetPictureSize(int64_t width, int64_t height);
@@ -55,8 +59,13 @@ public:
     bool Finish();
     HBITMAP TakeBitmap();
     bool OutOfMemory() const { return outOfMemory_; }
+    // For a reader whose picture ended early and gave its missing rows a
+    // colour of its own: the bitmap is handed over, told incomplete.
+    void MarkIncomplete() { incomplete_ = true; }
+    bool Incomplete() const { return incomplete_; }
     int SourceWidth() const { return width_; }
     int SourceHeight() const { return height_; }
+    // The size the rows are reduced or grown to, as stored (before turning).
     Size2 Target() const { return target_; }
 
 private:
@@ -69,13 +78,23 @@ private:
     void AddRow(const uint32_t* pixels);
     // The averages of the sums into line_.
     void Average();
-    // A row of target_.width pixels (0x..RRGGBB) written to output row
-    // outRow of the bitmap, in its layout.
+    // A row of target_.width pixels (0x..RRGGBB), output row outRow as
+    // stored, written where the orientation puts it in the bitmap, in its
+    // layout.
     void Store(int outRow, const uint32_t* in);
+    // Output row outRow counted from the top as stored.
+    int StoredRow(int outRow) const { return bottomUp_ ? target_.height - 1 - outRow : outRow; }
+    // Whether the orientation keeps rows as rows (a copy of one is a copy of
+    // the bitmap's row).
+    bool KeepsRows() const { return orientation_ <= 4; }
+    // The bitmap's row that output row outRow goes to, for orientations that
+    // keep rows.
     uint8_t* BitmapRow(int outRow) const;
 
     const ImageDecodeParams& params_;
-    Size2 target_;
+    int orientation_ = 1;
+    Size2 target_;      // as stored
+    Size2 bitmapSize_;  // upright
     int width_ = 0;
     int height_ = 0;
     bool bottomUp_ = false;
@@ -84,6 +103,7 @@ private:
     int lastPercent_ = 0;
     bool outOfMemory_ = false;
     bool tooLarge_ = false;
+    bool incomplete_ = false;
     std::vector<Sum> sums_;
     std::vector<int> columnOf_;   // shrinking: output column of each source column
     std::vector<uint32_t> line_;  // one output row being made, 0x..RRGGBB

@@ -11,6 +11,9 @@
 #include "platform/kernel/documents.h"
 #include "platform/kernel/locale.h"
 #include "platform/kernel/paths.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/sync.h"
 #include "platform/kernel/toolhelp.h"
 
 namespace device {
@@ -71,14 +74,28 @@ bool ApplyCommandLine(int& argc, char** argv, std::string* error) {
     if (!CheckRoot(error)) return false;
     // A device new to this start comes with its storage card, and speaks
     // the desktop's language with its number formats.
+    const auto variable = [](const char* name) -> const char* { return std::getenv(name); };
+    const char* environment = std::getenv("DEVICE_ROOT");
+    const bool defaultDevice = !chosen && !(environment && *environment);
     if (TakeFreshLayout()) {
         AddCard(kStorageCard);
-        const auto variable = [](const char* name) -> const char* { return std::getenv(name); };
         nls::AdoptHostLanguages(nls::HostLanguagesOf(variable));
+    } else if (defaultDevice && nls::FollowHostLanguages(nls::HostLanguagesOf(variable))) {
+        // The default device is the desktop user's: it speaks the desktop's
+        // language at each start (unless the user chose one in Lexshift),
+        // and Lexshift brings its texts and folders in line, as after a
+        // switch made there; before this program goes on, so that what it
+        // does next (a choice made in Lexshift itself) comes after.
+        PROCESS_INFORMATION info{};
+        if (CreateProcessW(u"\\Windows\\Lexshift.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
+                           &info)) {
+            WaitForSingleObject(info.hThread, 10000);
+            CloseHandle(info.hProcess);
+            CloseHandle(info.hThread);
+        }
     }
     nls::AdoptSystemCodePage();
-    const char* environment = std::getenv("DEVICE_ROOT");
-    if (!chosen && !(environment && *environment)) MapUserDocuments();
+    if (defaultDevice) MapUserDocuments();
     // Every program passes here at start, so each is in the device's process list.
     process::RegisterSelf();
     return true;

@@ -107,22 +107,41 @@ std::optional<std::u16string> LookUp(LCID lcid, LCTYPE type, bool useOverrides) 
 
 bool IsNumericItem(LCTYPE type) {
     switch (type) {
-            // clang-format off
-    case LOCALE_ILANGUAGE: case LOCALE_ICOUNTRY: case LOCALE_IDEFAULTLANGUAGE:
-    case LOCALE_IDEFAULTCOUNTRY: case LOCALE_IDEFAULTCODEPAGE: case LOCALE_IMEASURE:
-    case LOCALE_IDIGITS: case LOCALE_ILZERO: case LOCALE_ICURRDIGITS:
-    case LOCALE_IINTLCURRDIGITS: case LOCALE_ICURRENCY: case LOCALE_INEGCURR:
-    case LOCALE_IDATE: case LOCALE_ILDATE: case LOCALE_ITIME: case LOCALE_ICENTURY:
-    case LOCALE_ITLZERO: case LOCALE_IDAYLZERO: case LOCALE_IMONLZERO:
-    case LOCALE_IPOSSIGNPOSN: case LOCALE_INEGSIGNPOSN: case LOCALE_IPOSSYMPRECEDES:
-    case LOCALE_IPOSSEPBYSPACE: case LOCALE_INEGSYMPRECEDES: case LOCALE_INEGSEPBYSPACE:
-    case LOCALE_IDEFAULTANSICODEPAGE: case LOCALE_ITIMEMARKPOSN: case LOCALE_ICALENDARTYPE:
-    case LOCALE_IPAPERSIZE: case LOCALE_IOPTIONALCALENDAR: case LOCALE_IFIRSTDAYOFWEEK:
-    case LOCALE_IFIRSTWEEKOFYEAR: case LOCALE_INEGNUMBER: case LOCALE_IDEFAULTMACCODEPAGE:
-        return true;
-    default:
-        return false;
-            // clang-format on
+        case LOCALE_ILANGUAGE:
+        case LOCALE_ICOUNTRY:
+        case LOCALE_IDEFAULTLANGUAGE:
+        case LOCALE_IDEFAULTCOUNTRY:
+        case LOCALE_IDEFAULTCODEPAGE:
+        case LOCALE_IMEASURE:
+        case LOCALE_IDIGITS:
+        case LOCALE_ILZERO:
+        case LOCALE_ICURRDIGITS:
+        case LOCALE_IINTLCURRDIGITS:
+        case LOCALE_ICURRENCY:
+        case LOCALE_INEGCURR:
+        case LOCALE_IDATE:
+        case LOCALE_ILDATE:
+        case LOCALE_ITIME:
+        case LOCALE_ICENTURY:
+        case LOCALE_ITLZERO:
+        case LOCALE_IDAYLZERO:
+        case LOCALE_IMONLZERO:
+        case LOCALE_IPOSSIGNPOSN:
+        case LOCALE_INEGSIGNPOSN:
+        case LOCALE_IPOSSYMPRECEDES:
+        case LOCALE_IPOSSEPBYSPACE:
+        case LOCALE_INEGSYMPRECEDES:
+        case LOCALE_INEGSEPBYSPACE:
+        case LOCALE_IDEFAULTANSICODEPAGE:
+        case LOCALE_ITIMEMARKPOSN:
+        case LOCALE_ICALENDARTYPE:
+        case LOCALE_IPAPERSIZE:
+        case LOCALE_IOPTIONALCALENDAR:
+        case LOCALE_IFIRSTDAYOFWEEK:
+        case LOCALE_IFIRSTWEEKOFYEAR:
+        case LOCALE_INEGNUMBER:
+        case LOCALE_IDEFAULTMACCODEPAGE: return true;
+        default: return false;
     }
 }
 
@@ -366,6 +385,25 @@ void AdoptHostLanguages(const HostLanguages& languages) {
     SetUserDefault(languages.locale);
     SetSystemDefault(languages.locale);
     registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", languages.interface);
+}
+
+std::optional<LANGID> ChosenLanguage() {
+    const DWORD chosen = registry::ReadDword(HKEY_CURRENT_USER, u"MUI", kLanguageChoiceValue).value_or(0);
+    if (!chosen) return std::nullopt;
+    return LANGID(chosen);
+}
+
+void SetChosenLanguage(std::optional<LANGID> language) {
+    registry::WriteDword(HKEY_CURRENT_USER, u"MUI", kLanguageChoiceValue, language ? DWORD(*language) : 0);
+}
+
+bool FollowHostLanguages(const HostLanguages& languages) {
+    if (ChosenLanguage()) return false;
+    const DWORD before = registry::ReadDword(HKEY_CURRENT_USER, u"MUI", u"CurLang").value_or(0);
+    if (before == languages.interface && UserDefault() == languages.locale && SystemDefault() == languages.locale)
+        return false;
+    AdoptHostLanguages(languages);
+    return before != languages.interface;
 }
 
 void AdoptSystemCodePage() {

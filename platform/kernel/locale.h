@@ -123,6 +123,18 @@ HostLanguages HostLanguagesOf(const Environment& environment);
 // that is not new keeps its own.
 void AdoptHostLanguages(const HostLanguages& languages);
 
+// A default device follows the desktop's language at each start, unless
+// the user chose one in the language utility: HKEY_CURRENT_USER "MUI"
+// "UserChoice" holds the language chosen (0 or missing: none).
+constexpr char16_t kLanguageChoiceValue[] = u"UserChoice";
+std::optional<LANGID> ChosenLanguage();
+// Writes the choice (nullopt: follow the desktop again).
+void SetChosenLanguage(std::optional<LANGID> language);
+// Adopts what the host asks (as AdoptHostLanguages) unless the user chose a
+// language; true when the interface language changed, so the language
+// utility's switch is due.
+bool FollowHostLanguages(const HostLanguages& languages);
+
 // Makes the process's code page for text without one of its own (GetACP:
 // an Excel 5 workbook's strings, a note's narrow text) the one of the
 // device's system locale, as the device does at start.

@@ -94,6 +94,27 @@ std::vector<PeerConfig> ReadPeers() {
     return peers;
 }
 
+namespace {
+constexpr char16_t kObexKey[] = u"Software\\Microsoft\\Obex";
+constexpr char16_t kChosenValue[] = u"ChosenPeer";
+}  // namespace
+
+void ChoosePeer(const std::u16string& subkey) {
+    registry::Key key;
+    if (key.Create(HKEY_LOCAL_MACHINE, kObexKey) != ERROR_SUCCESS) return;
+    registry::Write(key.get(), kChosenValue, REG_SZ, subkey.c_str(), DWORD((subkey.size() + 1) * 2));
+}
+
+std::optional<PeerConfig> ChosenPeer(const std::vector<PeerConfig>& peers) {
+    registry::Key key;
+    if (key.Open(HKEY_LOCAL_MACHINE, kObexKey) != ERROR_SUCCESS) return std::nullopt;
+    const std::optional<std::u16string> chosen = ReadText(key.get(), kChosenValue);
+    if (!chosen) return std::nullopt;
+    for (const PeerConfig& peer : peers)
+        if (peer.key == *chosen) return peer;
+    return std::nullopt;
+}
+
 HRESULT FillBag(const PeerConfig& peer, IPropertyBag* bag) {
     HRESULT hr = WriteText(bag, kPropName, peer.name);
     if (SUCCEEDED(hr)) hr = WriteText(bag, kPropAddress, peer.address);

@@ -32,6 +32,12 @@ struct PeerConfig {
 // subkey order. A subkey without "Name" is named by the subkey.
 std::vector<PeerConfig> ReadPeers();
 
+// The peer the user last chose to send to (in Beamery's list), kept by its
+// subkey as HKEY_LOCAL_MACHINE "Software\Microsoft\Obex" "ChosenPeer";
+// none when none was chosen or the chosen one is no longer configured.
+void ChoosePeer(const std::u16string& key);
+std::optional<PeerConfig> ChosenPeer(const std::vector<PeerConfig>& peers);
+
 // Writes the peer's properties into a bag (all of them, so an update leaves
 // no stale value: a property the peer lost becomes VT_EMPTY).
 HRESULT FillBag(const PeerConfig& peer, IPropertyBag* bag);

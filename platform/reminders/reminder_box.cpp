@@ -16,8 +16,9 @@ namespace {
 
 constexpr const char16_t kClass[] = u"ReminderBox";
 
-// The box, in its own pixels: 232 x 112, four pixels in from the screen's
-// sides and above what lies at the bottom.
+// The box, in its own pixels: 232 x 112, in the middle of the screen's
+// width (four pixels in from the handheld's sides) and four above what lies
+// at the bottom.
 constexpr int kMargin = 4;
 constexpr int kWidth = 240 - 2 * kMargin;
 constexpr int kHeight = 112;
@@ -116,11 +117,12 @@ std::u16string FitSubject(HDC dc, std::u16string text, const RECT& box) {
 }  // namespace
 
 RECT BoxPlace() {
-    int bottom = screen::kHeight - user::kTaskbarHeight;
+    int bottom = screen::Height() - user::kTaskbarHeight;
     SIPINFO info{};
     info.cbSize = sizeof info;
     if (SipGetInfo(&info) && (info.fdwFlags & SIPF_ON)) bottom = info.rcSipRect.top;
-    return RECT{kMargin, bottom - kMargin - kHeight, kMargin + kWidth, bottom - kMargin};
+    const int left = (screen::Width() - kWidth) / 2;
+    return RECT{left, bottom - kMargin - kHeight, left + kWidth, bottom - kMargin};
 }
 
 const BoxTexts& Texts() { return PRIMARYLANGID(nls::InterfaceLanguage()) == kLangRussian ? kRussian : kEnglish; }
@@ -289,7 +291,7 @@ LRESULT CALLBACK ReminderBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
             }
             return 0;
         case WM_SETTINGCHANGE:
-            if (wParam == SPI_SETSIPINFO) {
+            if (wParam == SPI_SETSIPINFO || wParam == SETTINGCHANGE_RESET) {
                 const RECT place = BoxPlace();
                 SetWindowPos(hwnd, nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/kernel/registry.h"
+#include "platform/user/screen.h"
 
 namespace {
 
@@ -20,10 +21,13 @@ bool ReadFlag(HKEY key, DWORD* value) {
 
 DWORD ReadIsRotate() {
     registry::Key key;
-    if (key.Create(HKEY_CURRENT_USER, kControlPanelKey) != ERROR_SUCCESS) return 0;
+    if (key.Create(HKEY_CURRENT_USER, kControlPanelKey) != ERROR_SUCCESS) return screen::Landscape() ? 1 : 0;
     DWORD value = 0;
-    if (ReadFlag(key.get(), &value)) return value;
+    // A screen wider than high (the desktop window's shape) is used in
+    // landscape, whatever the device's setting says of its own screen.
+    if (ReadFlag(key.get(), &value)) return value ? value : screen::Landscape() ? 1 : 0;
     const DWORD zero = 0;
     registry::Write(key.get(), kIsRotateValue, REG_DWORD, &zero, sizeof zero);
+    if (screen::Landscape()) return 1;
     return ReadFlag(key.get(), &value) ? value : 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include "platform/base/types.h"
 
-// The value; a missing key is created and a missing or unreadable value
-// written as 0. 0 whenever it still cannot be read.
+// The value, or 1 while this program's screen is wider than high; a missing
+// key is created and a missing or unreadable value written as 0. 0 whenever
+// it still cannot be read and the screen stands upright.
 DWORD ReadIsRotate();

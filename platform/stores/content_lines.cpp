@@ -1,5 +1,8 @@
 #include "platform/stores/content_lines.h"
 
+#include "platform/base/codepage.h"
+#include "platform/base/text.h"
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -114,6 +117,7 @@ bool ParseLine(std::string_view line, int number, ContentLine* out, ReadError* e
     out->group.clear();
     out->params.clear();
     out->binary = false;
+    out->recoded = false;
     const size_t headEnd = HeaderEnd(line);
     if (headEnd == std::string_view::npos) return fail("a line without a colon");
     const std::string_view head = line.substr(0, headEnd);
@@ -180,7 +184,14 @@ bool ParseLine(std::string_view line, int number, ContentLine* out, ReadError* e
                 return fail("a text that is not in its charset \"" + charset.substr(0, 40) + "\"");
             value = std::move(converted);
         }
-        if (!IsUtf8(value)) return fail("a text that is not UTF-8");
+        if (!IsUtf8(value)) {
+            // A text in no charset it names, and not UTF-8: written in a
+            // device's code page, read in this device's, and said.
+            std::string recoded = Utf16ToUtf8(DecodeCodePage(GetACP(), value));
+            if (!IsUtf8(recoded)) return fail("a text that is not UTF-8");
+            value = std::move(recoded);
+            out->recoded = true;
+        }
         // Nothing that takes a text (the stores, libical, C strings) holds a NUL.
         if (value.find('\0') != std::string::npos) return fail("a text holding a NUL character");
     }

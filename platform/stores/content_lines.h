@@ -7,7 +7,8 @@
 // to UTF-8 and refuses what is not text: a line without a name or a colon,
 // a name of other characters than letters, digits and "-", a value that is
 // not UTF-8 after its charset or holds a NUL, a quoted-printable escape that is not two hex
-// digits, an unknown charset. Base64 values are kept undecoded (nothing the
+// digits, an unknown charset. A text of no charset that is not UTF-8 is read
+// in the device's code page (GetACP) and marked. Base64 values are kept undecoded (nothing the
 // stores hold is binary). The codecs above it may then rely on every value
 // being UTF-8.
 //
@@ -31,8 +32,9 @@ struct ContentLine {
     std::string group;   // as written
     std::string name;    // upper case
     std::vector<Param> params;
-    std::string value;    // UTF-8 unless binary; escapes still in place
-    bool binary = false;  // ENCODING=B or BASE64: undecoded
+    std::string value;     // UTF-8 unless binary; escapes still in place
+    bool binary = false;   // ENCODING=B or BASE64: undecoded
+    bool recoded = false;  // not UTF-8 and of no charset: read in the device's code page
 
     // The values of a parameter, every occurrence together.
     std::vector<std::string> ParamValues(std::string_view name) const;

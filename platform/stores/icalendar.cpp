@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 
+#include "platform/base/codepage.h"
 #include "platform/base/text.h"
 #include "platform/kernel/timeconv.h"
 #include "platform/stores/vcalendar.h"
@@ -324,13 +326,25 @@ public:
                     t.importance = pr >= 1 && pr <= 4 ? 2 : pr >= 6 && pr <= 9 ? 0 : 1;
                     break;
                 }
-                case ICAL_STATUS_PROPERTY:
-                    if (icalproperty_get_status(p) == ICAL_STATUS_COMPLETED) t.complete = true;
+                case ICAL_STATUS_PROPERTY: {
+                    // Done or to do the store holds; a cancelled task is no
+                    // longer to do, and it and one in process keep their
+                    // state in the item's text.
+                    const icalproperty_status status = icalproperty_get_status(p);
+                    if (status == ICAL_STATUS_COMPLETED || status == ICAL_STATUS_CANCELLED) t.complete = true;
+                    if (status != ICAL_STATUS_COMPLETED && status != ICAL_STATUS_NEEDSACTION) Skip("STATUS");
                     break;
-                case ICAL_PERCENTCOMPLETE_PROPERTY:
-                    if (icalproperty_get_percentcomplete(p) >= 100) t.complete = true;
+                }
+                case ICAL_PERCENTCOMPLETE_PROPERTY: {
+                    const int percent = icalproperty_get_percentcomplete(p);
+                    if (percent >= 100) t.complete = true;
+                    else if (percent > 0) Skip("PERCENT-COMPLETE");
                     break;
-                case ICAL_COMPLETED_PROPERTY: t.complete = true; break;
+                }
+                case ICAL_COMPLETED_PROPERTY:
+                    t.complete = true;
+                    Skip("COMPLETED");  // its date
+                    break;
                 case ICAL_CLASS_PROPERTY: ReadClass(p, &t.sensitivity); break;
                 case ICAL_CATEGORIES_PROPERTY: AddCategories(p, &t.categories); break;
                 case ICAL_RRULE_PROPERTY:
@@ -539,7 +553,8 @@ icalcomponent* EventComponent(const pim::AppointmentValues& e) {
 
 // True when libical's complaint names a property an item holds: such an
 // item would be stored half, so the file is refused.
-bool AboutHeldProperty(const std::string& what) {
+// The held property libical's complaint names, or null.
+const char* AboutHeldProperty(const std::string& what) {
     static constexpr const char* kHeld[] = {"SUMMARY",   "DESCRIPTION",      "DTSTART", "DUE",        "DURATION",
                                             "PRIORITY",  "STATUS",           "CLASS",   "CATEGORIES", "RRULE",
                                             "COMPLETED", "PERCENT-COMPLETE", "TRIGGER"};
@@ -548,10 +563,10 @@ bool AboutHeldProperty(const std::string& what) {
             const size_t end = at + strlen(name);
             const bool wordStart = at == 0 || what[at - 1] == ' ';
             const bool wordEnd = end == what.size() || what[end] == ' ' || what[end] == ':';
-            if (wordStart && wordEnd) return true;
+            if (wordStart && wordEnd) return name;
         }
     }
-    return false;
+    return nullptr;
 }
 
 // A UID for an item that has none: its place in this file and the stamp.
@@ -565,11 +580,16 @@ std::string MadeUid(size_t index, time_t stamp) {
 // other than a time zone.
 struct ItemSpan {
     size_t begin = 0, end = 0;
+    int line = 0;      // of its BEGIN
+    std::string kind;  // VTODO, VEVENT...
+    std::string uid;
+    bool instance = false;  // has a RECURRENCE-ID
 };
 
 // Where a calendar lies, and its items.
 struct CalendarSpan {
     size_t begin = 0, end = 0;
+    size_t endLine = 0;  // where its END line starts
     std::vector<ItemSpan> items;
 };
 
@@ -614,7 +634,8 @@ bool ReadOutline(std::string_view text, Outline* out, vformat::ReadError* error)
                 continue;
             }
             if (open.empty() && value == "VCALENDAR") out->calendars.push_back({.begin = lines.begin()});
-            if (InCalendar(open) && value != "VTIMEZONE") item.begin = lines.begin();
+            if (InCalendar(open) && value != "VTIMEZONE")
+                item = {.begin = lines.begin(), .line = l.lineNumber, .kind = value};
             open.push_back(value);
         } else if (end) {
             if (open.empty() || open.back() != value) {
@@ -626,9 +647,15 @@ bool ReadOutline(std::string_view text, Outline* out, vformat::ReadError* error)
                 item.end = lines.end();
                 out->calendars.back().items.push_back(item);
             }
-            if (open.empty() && value == "VCALENDAR") out->calendars.back().end = lines.end();
+            if (open.empty() && value == "VCALENDAR") {
+                out->calendars.back().end = lines.end();
+                out->calendars.back().endLine = lines.begin();
+            }
         } else if (open.empty()) {
             wrong("a line outside the calendar");
+        } else if (open.size() == 2 && open[0] == "VCALENDAR" && open[1] != "VTIMEZONE") {
+            if (l.name == "UID" && item.uid.empty()) item.uid = Trim(l.value);
+            if (l.name == "RECURRENCE-ID") item.instance = true;
         }
     }
     if (lines.broken()) return false;
@@ -639,7 +666,7 @@ bool ReadOutline(std::string_view text, Outline* out, vformat::ReadError* error)
 // An item of a calendar, or a component left out. False (and `fail` called)
 // when the item cannot be read: the file is refused.
 template <class Fail>
-bool TakeComponent(icalcomponent* c, ItemReader* reader, Fail& fail) {
+bool TakeComponent(icalcomponent* c, int line, ItemReader* reader, Fail& fail) {
     const icalcomponent_kind kind = icalcomponent_isa(c);
     if (kind != ICAL_VTODO_COMPONENT && kind != ICAL_VEVENT_COMPONENT) {
         if (kind != ICAL_VTIMEZONE_COMPONENT) reader->Skip(icalcomponent_kind_to_string(kind));
@@ -656,17 +683,45 @@ bool TakeComponent(icalcomponent* c, ItemReader* reader, Fail& fail) {
             icalproperty_free(p);
             continue;
         }
-        if (AboutHeldProperty(what)) return fail(1, "an item that cannot be read: " + what);
+        if (const char* name = AboutHeldProperty(what))
+            return fail(line, std::string("an item whose ") + name + " cannot be read");
         // Any other stays in the item, and the item's walk counts it as left out.
     }
     if (kind == ICAL_VTODO_COMPONENT) reader->ReadTask(c);
     else reader->ReadEvent(c);
-    return reader->broken().empty() || fail(1, reader->broken());
+    return reader->broken().empty() || fail(line, reader->broken());
+}
+
+// Each item's text in a vCalendar 1.0 text, whose reader takes every task and
+// event in their order (1.0 has no instances).
+void TextsInOrder(std::string_view text, const Outline& outline, Calendar* cal) {
+    std::vector<std::string> tasks, events;
+    for (const CalendarSpan& span : outline.calendars) {
+        std::string tail;
+        size_t at = span.begin;
+        std::string frame;
+        for (const ItemSpan& item : span.items) {
+            frame.append(text.substr(at, item.begin - at));
+            at = item.end;
+        }
+        frame.append(text.substr(at, span.endLine - at));
+        tail = std::string(text.substr(span.endLine, span.end - span.endLine));
+        for (const ItemSpan& item : span.items) {
+            std::string one = frame;
+            one.append(text.substr(item.begin, item.end - item.begin)).append(tail);
+            if (item.kind == "VTODO") tasks.push_back(std::move(one));
+            else if (item.kind == "VEVENT") events.push_back(std::move(one));
+        }
+    }
+    if (tasks.size() == cal->tasks.size()) cal->taskTexts = std::move(tasks);
+    else cal->taskTexts.assign(cal->tasks.size(), {});
+    if (events.size() == cal->appointments.size()) cal->appointmentTexts = std::move(events);
+    else cal->appointmentTexts.assign(cal->appointments.size(), {});
 }
 
 }  // namespace
 
-bool Read(std::string_view text, Calendar* out, vformat::ReadError* error) {
+bool Read(std::string_view text, Calendar* out, vformat::ReadError* error, bool texts) {
     *out = {};
     Outline outline;
     if (!ReadOutline(text, &outline, error)) return false;
@@ -677,14 +732,27 @@ bool Read(std::string_view text, Calendar* out, vformat::ReadError* error) {
     };
     if (outline.firstIsBegin && (outline.firstValue == "VEVENT" || outline.firstValue == "VTODO")) {
         // An item without its calendar around it, as some write one item a file.
-        return Read("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + std::string(text) + "\r\nEND:VCALENDAR\r\n", out, error);
+        const bool ok =
+            Read("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + std::string(text) + "\r\nEND:VCALENDAR\r\n", out, error, texts);
+        if (!ok && error->line > 2) error->line -= 2;  // the file's own lines
+        return ok;
     }
     if (!outline.firstIsBegin || outline.firstValue != "VCALENDAR") return fail(outline.firstLine, "not a calendar");
     if (!outline.nesting.what.empty()) return fail(outline.nesting.line, outline.nesting.what);
+    if (!outline.version1 && !vformat::IsUtf8(text)) {
+        // iCalendar is UTF-8: one that is not was written in a device's code
+        // page, and is read in this device's, whole.
+        const std::string recoded = Utf16ToUtf8(DecodeCodePage(GetACP(), text));
+        if (!vformat::IsUtf8(recoded) || !Read(recoded, out, error, texts)) return false;
+        out->recoded = true;
+        return true;
+    }
     if (outline.version1) {
         std::vector<vformat::ContentLine> lines;
         vformat::ReadLines(text, &lines, error);  // checked above
-        return vcalendar::Read(lines, out, error);
+        if (!vcalendar::Read(lines, out, error)) return false;
+        if (texts) TextsInOrder(text, outline, out);
+        return true;
     }
 
     icalerror_set_errors_are_fatal(0);
@@ -706,19 +774,54 @@ bool Read(std::string_view text, Calendar* out, vformat::ReadError* error) {
             frame.append(text.substr(at, item.begin - at));
             at = item.end;
         }
+        const size_t headSize = frame.size() + (span.endLine - at);
         frame.append(text.substr(at, span.end - at));
         Component vcal = parse(frame);
         if (!vcal || icalcomponent_isa(vcal.get()) != ICAL_VCALENDAR_COMPONENT) return fail(1, "not a calendar");
+        // An instance of a recurring item of this calendar is part of it.
+        std::map<std::string, size_t> masters;
+        for (size_t i = 0; i < span.items.size(); ++i)
+            if (!span.items[i].instance && !span.items[i].uid.empty()) masters.emplace(span.items[i].uid, i);
+        std::vector<std::vector<size_t>> instances(span.items.size());
+        std::vector<std::pair<std::vector<std::string>*, size_t>> textOf(span.items.size(), {nullptr, 0});
         // Each item alone, inside its calendar while it is read, so that its
         // times find the calendar's time zones; freed before the next.
-        for (const ItemSpan& one : span.items) {
+        for (size_t i = 0; i < span.items.size(); ++i) {
+            const ItemSpan& one = span.items[i];
+            if (one.instance) {
+                if (auto m = masters.find(one.uid); m != masters.end() && span.items[m->second].kind == one.kind) {
+                    reader.Skip("RECURRENCE-ID");
+                    instances[m->second].push_back(i);
+                    continue;
+                }
+            }
             Component item = parse(text.substr(one.begin, one.end - one.begin));
             if (!item) continue;  // no component to libical: nothing of an item
             icalcomponent* c = item.get();
             icalcomponent_add_component(vcal.get(), c);
-            const bool ok = TakeComponent(c, &reader, fail);
+            const size_t tasksBefore = cal.tasks.size(), eventsBefore = cal.appointments.size();
+            const bool ok = TakeComponent(c, one.line, &reader, fail);
             icalcomponent_remove_component(vcal.get(), c);
             if (!ok) return false;
+            if (cal.tasks.size() > tasksBefore) textOf[i] = {&cal.taskTexts, tasksBefore};
+            if (cal.appointments.size() > eventsBefore) textOf[i] = {&cal.appointmentTexts, eventsBefore};
+        }
+        if (!texts) continue;
+        cal.taskTexts.resize(cal.tasks.size());
+        cal.appointmentTexts.resize(cal.appointments.size());
+        cal.taskInstances.resize(cal.tasks.size());
+        cal.appointmentInstances.resize(cal.appointments.size());
+        for (size_t i = 0; i < span.items.size(); ++i) {
+            if (!textOf[i].first) continue;
+            if (span.items[i].instance)
+                (textOf[i].first == &cal.taskTexts ? cal.taskInstances : cal.appointmentInstances)[textOf[i].second] =
+                    true;
+            std::string& t = (*textOf[i].first)[textOf[i].second];
+            t = frame.substr(0, headSize);
+            auto add = [&](const ItemSpan& s) { t.append(text.substr(s.begin, s.end - s.begin)); };
+            add(span.items[i]);
+            for (size_t k : instances[i]) add(span.items[k]);
+            t.append(frame.substr(headSize));
         }
     }
     *out = std::move(cal);

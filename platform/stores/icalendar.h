@@ -30,13 +30,23 @@ struct Calendar {
     std::vector<pim::AppointmentValues> appointments;
     int skipped = 0;                        // properties and components left out
     std::vector<std::string> skippedNames;  // each once, in order of first sight
+    // With texts asked for, each item's own text, by the items' order: the
+    // calendar around it (its properties and time zones), the item, and the
+    // instances of a recurring item (RECURRENCE-ID, the same UID), which are
+    // part of their item, not items of their own. Empty where not told.
+    std::vector<std::string> taskTexts, appointmentTexts;
+    // With texts, the items that are instances (RECURRENCE-ID) whose series
+    // is not in the text: a series elsewhere, which they must not replace.
+    std::vector<bool> taskInstances, appointmentInstances;
+    // A calendar not in UTF-8 was read in the device's code page.
+    bool recoded = false;
 };
 
 // Every task and appointment of the text, iCalendar or vCalendar 1.0 (told
 // by its VERSION); false with *error, and nothing in *out, when the text is
 // not a calendar: broken lines, text that is not UTF-8, a component left open,
 // a date that cannot be read in an item.
-bool Read(std::string_view text, Calendar* out, vformat::ReadError* error);
+bool Read(std::string_view text, Calendar* out, vformat::ReadError* error, bool texts = false);
 
 // One calendar object holding the items. `stamp` is the DTSTAMP (UTC).
 std::string Write(const Calendar& items, Format format, time_t stamp);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 
@@ -10,6 +11,7 @@
 #include "platform/kernel/locale.h"
 #include "platform/kernel/registry.h"
 #include "platform/stores/batch.h"
+#include "platform/stores/kept_text.h"
 
 namespace pimfiles {
 namespace {
@@ -63,9 +65,21 @@ HRESULT EachItem(IPOutlookApp* app, int folder, REFIID iid, const std::vector<CE
     return S_OK;
 }
 
-// A new item of the kind, filled by `put` and saved.
+// Fills an item from what a file gave: its values and the text it came as,
+// and saves it; *dropped when the text was too large to keep.
 template <class I, class V>
-HRESULT AddItem(IPOutlookApp* app, int type, REFIID iid, const V& values, HRESULT (*put)(const V&, I*)) {
+HRESULT Fill(I* item, const V& values, std::string_view text, HRESULT (*put)(const V&, I*), bool* dropped) {
+    HRESULT hr = put(values, item);
+    if (SUCCEEDED(hr)) hr = item->PutKeptText(text.size() <= poom::kMaxKeptText ? text : std::string_view());
+    if (SUCCEEDED(hr)) hr = item->Save();
+    if (SUCCEEDED(hr)) *dropped = item->KeptTextDropped() || text.size() > poom::kMaxKeptText;
+    return hr;
+}
+
+// A new item of the kind, filled and saved.
+template <class I, class V>
+HRESULT AddItem(IPOutlookApp* app, int type, REFIID iid, const V& values, std::string_view text,
+                HRESULT (*put)(const V&, I*), bool* dropped) {
     IDispatch* d = nullptr;
     HRESULT hr = app->CreateItem(type, &d);
     if (FAILED(hr)) return hr;
@@ -73,8 +87,7 @@ HRESULT AddItem(IPOutlookApp* app, int type, REFIID iid, const V& values, HRESUL
     hr = d->QueryInterface(iid, reinterpret_cast<void**>(&item.p));
     d->Release();
     if (FAILED(hr)) return hr;
-    if (FAILED(hr = put(values, item.p))) return hr;
-    return item.p->Save();
+    return Fill(item.p, values, text, put, dropped);
 }
 
 BSTR OidRestriction(CEOID oid) {
@@ -91,9 +104,16 @@ public:
     Taker(IPOutlookApp* app, int type, int folder, REFIID iid, HRESULT (*put)(const V&, I*))
         : app_(app), type_(type), folder_(folder), iid_(iid), put_(put) {}
 
-    HRESULT Take(const V& values, bool* updated) {
+    // `text` is the item's own text in the file; *dropped says it was too
+    // large to keep with the item.
+    // An instance of a recurring item (`instance`) whose item the store
+    // holds joins that item's text and changes none of its fields
+    // (*joined); one whose item is not there is an item of its own.
+    HRESULT Take(const V& values, std::string_view text, bool instance, bool* updated, bool* dropped, bool* joined) {
         *updated = false;
-        if (values.uid.empty()) return AddItem<I>(app_, type_, iid_, values, put_);
+        *dropped = false;
+        *joined = false;
+        if (values.uid.empty()) return AddItem<I>(app_, type_, iid_, values, text, put_, dropped);
         HRESULT hr = Index();
         if (FAILED(hr)) return hr;
         if (auto found = byUid_.find(values.uid); found != byUid_.end()) {
@@ -108,9 +128,17 @@ public:
                 Released<I> item;
                 hr = d->QueryInterface(iid_, reinterpret_cast<void**>(&item.p));
                 d->Release();
-                if (FAILED(hr) || FAILED(hr = put_(values, item.p))) return hr;
+                if (FAILED(hr)) return hr;
+                if (instance) {
+                    std::string series;
+                    if (FAILED(hr = item.p->GetKeptText(&series))) return hr;
+                    *joined = true;
+                    if (series.empty() || text.empty()) return S_OK;  // nothing to join it to: left out, counted
+                    if (FAILED(hr = item.p->PutKeptText(kept::JoinCalendars({series, std::string(text)})))) return hr;
+                    return item.p->Save();
+                }
                 *updated = true;
-                return item.p->Save();
+                return Fill(item.p, values, text, put_, dropped);
             }
         }
         IDispatch* d = nullptr;
@@ -118,7 +146,7 @@ public:
         Released<I> item;
         hr = d->QueryInterface(iid_, reinterpret_cast<void**>(&item.p));
         d->Release();
-        if (FAILED(hr) || FAILED(hr = put_(values, item.p)) || FAILED(hr = item.p->Save())) return hr;
+        if (FAILED(hr) || FAILED(hr = Fill(item.p, values, text, put_, dropped))) return hr;
         long oid = 0;
         item.p->get_Oid(&oid);
         byUid_[values.uid] = CEOID(oid);
@@ -166,6 +194,49 @@ bool EndsWithNoCase(std::u16string_view s, std::u16string_view tail) {
     return s.size() >= tail.size() && EqualNoCase(s.substr(s.size() - tail.size()), tail);
 }
 
+// Why a file was refused, in the interface's language: the readers say it
+// in English ("line 3: a line without a colon"), the device may not.
+std::u16string Localized(const std::string& error, bool ru) {
+    if (!ru) return Utf8ToUtf16(error);
+    static constexpr struct {
+        const char *english, *russian;
+    } kSaid[] = {
+        {"line ", "строка "},
+        {"a line without a colon", "строка без двоеточия"},
+        {"a property name of other characters than letters, digits and \"-\"",
+         "в имени свойства есть знаки, кроме букв, цифр и «-»"},
+        {"a parameter name of other characters than letters, digits and \"-\"",
+         "в имени параметра есть знаки, кроме букв, цифр и «-»"},
+        {"a quoted-printable escape that is not two hex digits",
+         "код quoted-printable не из двух шестнадцатеричных цифр"},
+        {"a text that is not in its charset ", "текст не в своей кодировке "},
+        {"a text that is not UTF-8", "текст не в UTF-8"},
+        {"a text holding a NUL character", "в тексте есть символ NUL"},
+        {"a line outside a card", "строка вне карточки"},
+        {"an unknown vCard version", "неизвестная версия vCard"},
+        {"a card that is never ended", "карточка без конца"},
+        {"no card", "нет ни одной карточки"},
+        {"components nested too deep", "слишком глубокая вложенность"},
+        {"a component ended that is not open", "закрыт не открытый компонент"},
+        {"a line outside the calendar", "строка вне календаря"},
+        {"a component that is never ended", "компонент без конца"},
+        {"not a calendar", "это не календарь"},
+        {"an item whose ", "запись, в которой не читается "},
+        {" cannot be read", ""},
+        {"a DTSTART that is not a date", "DTSTART — не дата"},
+        {"a DUE that is not a date", "DUE — не дата"},
+        {"the file is too large", "файл слишком велик"},
+        {"the file cannot be read", "файл не читается"},
+        {"the store did not take the items", "хранилище не приняло записи"},
+        {"not a .vcf, .ics or .vcs file", "это не файл .vcf, .ics или .vcs"},
+    };
+    std::string out = error;
+    for (const auto& said : kSaid)
+        for (size_t at = out.find(said.english); at != std::string::npos; at = out.find(said.english, at))
+            out.replace(at, strlen(said.english), said.russian), at += strlen(said.russian);
+    return Utf8ToUtf16(out);
+}
+
 }  // namespace
 
 FileKind KindOfName(std::u16string_view name) {
@@ -175,24 +246,51 @@ FileKind KindOfName(std::u16string_view name) {
 }
 
 HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, ImportReport* report) {
+    return ImportText(app, kind, text, report, Progress());
+}
+
+size_t CountItems(FileKind kind, std::string_view text) {
+    size_t n = 0;
+    auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return (x >= 'a' && x <= 'z' ? char(x - 32) : x) == y;
+               });
+    };
+    auto endOf = [&](std::string_view word) {
+        // "END:" then the word at a line's start, any case.
+        for (size_t at = text.find(':'); at != std::string_view::npos; at = text.find(':', at + 1)) {
+            if (at < 3 || (at > 3 && text[at - 4] != '\n') || !same(text.substr(at - 3, 3), "END")) continue;
+            if (same(text.substr(at + 1, word.size()), word)) ++n;
+        }
+    };
+    if (kind == FileKind::Contacts) endOf("VCARD");
+    if (kind == FileKind::Calendar) endOf("VTODO"), endOf("VEVENT");
+    return n;
+}
+
+HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, ImportReport* report,
+                   const Progress& progress) {
     *report = {};
     vformat::ReadError error;
     vcard::ReadResult cards;
+    std::vector<vcard::CardSpan> cardSpans;
     icalendar::Calendar cal;
     if (kind == FileKind::Contacts) {
-        if (!vcard::Read(text, &cards, &error)) {
+        if (!vcard::Read(text, &cards, &error, &cardSpans)) {
             report->error = error.Text();
             return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
         }
         report->skipped = cards.skipped;
         report->skippedNames = cards.skippedNames;
+        report->recoded = cards.recoded > 0;
     } else if (kind == FileKind::Calendar) {
-        if (!icalendar::Read(text, &cal, &error)) {
+        if (!icalendar::Read(text, &cal, &error, true)) {
             report->error = error.Text();
             return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
         }
         report->skipped = cal.skipped;
         report->skippedNames = cal.skippedNames;
+        report->recoded = cal.recoded;
     } else {
         report->error = "not a .vcf, .ics or .vcs file";
         return E_INVALIDARG;
@@ -200,21 +298,41 @@ HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, Impo
     // One batch: every item or none.
     stores::ObjectStoreBatch batch;
     HRESULT hr = S_OK;
-    auto takeAll = [&](auto& taker, const auto& items, int* added) {
+    size_t taken = 0;
+    auto takeAll = [&](auto& taker, const auto& items, auto textOf, const std::vector<bool>& instances, int* added) {
         for (size_t i = 0; SUCCEEDED(hr) && i < items.size(); ++i) {
-            bool updated = false;
-            if (FAILED(hr = taker.Take(items[i], &updated))) break;
-            ++*(updated ? &report->updated : added);
+            bool updated = false, dropped = false, joined = false;
+            const bool instance = i < instances.size() && instances[i];
+            if (FAILED(hr = taker.Take(items[i], textOf(i), instance, &updated, &dropped, &joined))) break;
+            if (instance && (joined || updated)) {
+                ++report->skipped;  // kept in its series' text, counted as left out
+                if (std::find(report->skippedNames.begin(), report->skippedNames.end(), "RECURRENCE-ID") ==
+                    report->skippedNames.end())
+                    report->skippedNames.push_back("RECURRENCE-ID");
+            } else {
+                ++*(updated ? &report->updated : added);
+            }
+            if (dropped) ++report->textsNotKept;
+            if (progress && ++taken % 256 == 0) progress(taken);
         }
+    };
+    auto cardText = [&](size_t i) {
+        return i < cardSpans.size() ? text.substr(cardSpans[i].begin, cardSpans[i].end - cardSpans[i].begin)
+                                    : std::string_view();
+    };
+    auto textIn = [](const std::vector<std::string>& texts) {
+        return [&texts](size_t i) { return i < texts.size() ? std::string_view(texts[i]) : std::string_view(); };
     };
     Taker<IContact, pim::ContactValues> contacts(app, olContactItem, olFolderContacts, IID_IContact, &pim::PutContact);
     Taker<ITask, pim::TaskValues> tasks(app, olTaskItem, olFolderTasks, IID_ITask, &pim::PutTask);
     Taker<IAppointment, pim::AppointmentValues> appointments(app, olAppointmentItem, olFolderCalendar, IID_IAppointment,
                                                              &pim::PutAppointment);
-    takeAll(contacts, cards.contacts, &report->contacts);
-    takeAll(tasks, cal.tasks, &report->tasks);
-    takeAll(appointments, cal.appointments, &report->appointments);
+    takeAll(contacts, cards.contacts, cardText, std::vector<bool>(), &report->contacts);
+    takeAll(tasks, cal.tasks, textIn(cal.taskTexts), cal.taskInstances, &report->tasks);
+    takeAll(appointments, cal.appointments, textIn(cal.appointmentTexts), cal.appointmentInstances,
+            &report->appointments);
     if (SUCCEEDED(hr) && !batch.Commit()) hr = E_FAIL;
+    if (progress && SUCCEEDED(hr)) progress(taken);
     if (FAILED(hr)) {
         const ImportReport refused{.error = "the store did not take the items"};
         *report = refused;
@@ -236,32 +354,52 @@ HRESULT ExportContacts(IPOutlookApp* app, const std::vector<CEOID>* only, vcard:
                        int* count) {
     out->clear();
     *count = 0;
+    const time_t now = time(nullptr);
     return EachItem<IContact>(app, olFolderContacts, IID_IContact, only, [&](IContact* c) {
         pim::ContactValues v;
+        std::string keptText;
         HRESULT hr = EnsureUid(c);
         if (SUCCEEDED(hr)) hr = pim::GetContact(c, &v);
+        if (SUCCEEDED(hr)) hr = c->GetKeptText(&keptText);
         if (FAILED(hr)) return hr;
-        *out += vcard::Write(v, version);
+        *out += kept::Contact(keptText, v, version, now);
         ++*count;
         return S_OK;
     });
 }
 
 HRESULT ExportTasks(IPOutlookApp* app, const std::vector<CEOID>* only, icalendar::Format format, std::string* out,
-                    int* count) {
+                    int* count, const std::vector<CEOID>* appointments) {
     out->clear();
     *count = 0;
-    icalendar::Calendar cal;
+    // Each item as its own calendar (its kept text, merged), then joined.
+    std::vector<std::string> calendars;
+    const time_t now = time(nullptr);
     HRESULT hr = EachItem<ITask>(app, olFolderTasks, IID_ITask, only, [&](ITask* t) {
         pim::TaskValues v;
+        std::string keptText;
         HRESULT h = EnsureUid(t);
         if (SUCCEEDED(h)) h = pim::GetTask(t, &v);
-        if (SUCCEEDED(h)) cal.tasks.push_back(std::move(v));
+        if (SUCCEEDED(h)) h = t->GetKeptText(&keptText);
+        if (SUCCEEDED(h)) calendars.push_back(kept::Task(keptText, v, format, now));
         return h;
     });
+    if (SUCCEEDED(hr) && appointments)
+        hr = EachItem<IAppointment>(app, olFolderCalendar, IID_IAppointment,
+                                    appointments->empty() ? nullptr : appointments, [&](IAppointment* a) {
+                                        pim::AppointmentValues v;
+                                        std::string keptText;
+                                        HRESULT h = EnsureUid(a);
+                                        if (SUCCEEDED(h)) h = pim::GetAppointment(a, &v);
+                                        if (SUCCEEDED(h)) h = a->GetKeptText(&keptText);
+                                        if (SUCCEEDED(h))
+                                            calendars.push_back(kept::Appointment(keptText, v, format, now));
+                                        return h;
+                                    });
     if (FAILED(hr)) return hr;
-    *count = int(cal.tasks.size());
-    *out = icalendar::Write(cal, format, time(nullptr));
+    *count = int(calendars.size());
+    if (calendars.empty()) *out = icalendar::Write({}, format, now);
+    else *out = kept::JoinCalendars(calendars);
     return S_OK;
 }
 
@@ -331,11 +469,12 @@ std::optional<int> RunFileCommand(std::u16string_view line, FileKind kind) {
             std::string text;
             int count = 0;
             const bool vcs = EndsWithNoCase(path, u".vcs");
+            const std::vector<CEOID> everyAppointment;
             HRESULT hr =
                 kind == FileKind::Contacts
                     ? ExportContacts(app, nullptr, vcard::Version::V30, &text, &count)
                     : ExportTasks(app, nullptr, vcs ? icalendar::Format::VCalendar : icalendar::Format::ICalendar,
-                                  &text, &count);
+                                  &text, &count, &everyAppointment);
             if (SUCCEEDED(hr) && WriteDeviceFile(path, text) == ERROR_SUCCESS) {
                 code = 0;
                 say(Utf8ToUtf16(std::to_string(count)) + u" written to " + path);
@@ -352,6 +491,47 @@ std::optional<int> RunFileCommand(std::u16string_view line, FileKind kind) {
     return code;
 }
 
+std::u16string DescribeFiles(const std::vector<FileReport>& files, size_t most) {
+    const bool ru = InterfaceIsRussian();
+    auto n = [](int v) { return Utf8ToUtf16(std::to_string(v)); };
+    if (files.empty()) return ru ? u"Принятых файлов нет." : u"No beamed files were waiting.";
+    ImportReport all;
+    int refused = 0;
+    std::u16string lines, refusals;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const ImportReport& r = files[i].report;
+        refused += !r.error.empty();
+        all.contacts += r.contacts;
+        all.tasks += r.tasks;
+        all.appointments += r.appointments;
+        all.updated += r.updated;
+        all.skipped += r.skipped;
+        all.textsNotKept += r.textsNotKept;
+        all.recoded = all.recoded || r.recoded;
+        for (const std::string& name : r.skippedNames)
+            if (std::find(all.skippedNames.begin(), all.skippedNames.end(), name) == all.skippedNames.end())
+                all.skippedNames.push_back(name);
+        if (i >= most) continue;
+        std::u16string line = files[i].name + u": ";
+        if (!r.error.empty()) {
+            line += (ru ? u"не принят: " : u"refused: ") + Localized(r.error, ru);
+        } else {
+            const int added = r.contacts + r.tasks + r.appointments;
+            if (added || !r.updated) line += ru ? u"добавлено " + n(added) : n(added) + u" added";
+            if (r.updated)
+                line += (added ? u", " : u"") + (ru ? u"обновлено " + n(r.updated) : n(r.updated) + u" updated");
+        }
+        // What was refused goes last: the longest lines, and what to act on.
+        (r.error.empty() ? lines : refusals) += line + u"\n";
+    }
+    lines += refusals;
+    if (files.size() > most)
+        lines += (ru ? u"…и ещё файлов: " : u"…and more files: ") + n(int(files.size() - most)) + u"\n";
+    std::u16string text = DescribeImport(all);
+    if (refused) text += (ru ? u" Не принято файлов: " : u" Files refused: ") + n(refused) + u".";
+    return text + u"\n" + lines;
+}
+
 bool InterfaceIsRussian() {
     constexpr WORD kLangRussian = 0x19;
     const DWORD switched = registry::ReadDword(HKEY_CURRENT_USER, u"MUI", u"CurLang").value_or(0);
@@ -363,7 +543,7 @@ std::u16string DescribeImport(const ImportReport& r) {
     const bool ru = InterfaceIsRussian();
     if (!r.error.empty())
         return (ru ? u"Файл не принят, ничего не добавлено: " : u"The file was refused and nothing was added: ") +
-               Utf8ToUtf16(r.error);
+               Localized(r.error, ru);
     auto n = [](int v) { return Utf8ToUtf16(std::to_string(v)); };
     std::u16string text = ru ? u"Добавлено:" : u"Added:";
     const struct {
@@ -389,6 +569,13 @@ std::u16string DescribeImport(const ImportReport& r) {
         if (r.skippedNames.size() > 6) names += u", …";
         text += (ru ? u"\nНе сохранено свойств: " : u"\nProperties left out: ") + n(r.skipped) + u" (" + names + u").";
     }
+    if (r.recoded)
+        text += ru ? u"\nТекст не в UTF-8 прочитан в кодировке устройства: проверьте его."
+                   : u"\nText not in UTF-8 was read in the device's code page: check it.";
+    if (r.textsNotKept)
+        text += (ru ? u"\nСлишком велики, чтобы хранить их текст (что не сохранено, не уйдёт дальше): "
+                    : u"\nToo large to keep their text (what was left out will not go out again): ") +
+                n(r.textsNotKept) + u".";
     return text;
 }
 

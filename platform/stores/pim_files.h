@@ -8,6 +8,7 @@
 // instead: a file read twice, or a contact beamed back, is still one item. Files are
 // the device's (kernel paths), read whole up to kMaxImportBytes.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +27,9 @@ struct ImportReport {
     int updated = 0;                                // items updated by uid
     int skipped = 0;                                // properties left out
     std::vector<std::string> skippedNames;
-    std::string error;  // why the file was refused (nothing was added)
+    int textsNotKept = 0;  // items whose text was too large to keep with them
+    bool recoded = false;  // texts not in UTF-8 were read in the device's code page
+    std::string error;     // why the file was refused (nothing was added)
 };
 
 // The kind of a file by its name's extension (any case): .vcf contacts,
@@ -38,14 +41,23 @@ FileKind KindOfName(std::u16string_view name);
 // a calendar, told by the kind). S_OK with *report's counts, or a failure
 // with report->error and nothing added.
 HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, ImportReport* report);
+// The same, telling `progress` the items taken so far now and then.
+using Progress = std::function<void(size_t taken)>;
+HRESULT ImportText(IPOutlookApp* app, FileKind kind, std::string_view text, ImportReport* report,
+                   const Progress& progress);
+// About how many items a text of the kind holds (its cards or its tasks and
+// events, counted by their END lines), without reading them.
+size_t CountItems(FileKind kind, std::string_view text);
 HRESULT ImportFile(IPOutlookApp* app, std::u16string_view path, ImportReport* report);
 
 // The contacts (all, or those of `only` in that order) as one vCard text.
 HRESULT ExportContacts(IPOutlookApp* app, const std::vector<CEOID>* only, vcard::Version version, std::string* out,
                        int* count);
-// The tasks (all, or those of `only`) as one calendar text.
+// The tasks (all, or those of `only`) as one calendar text, and with
+// `appointments` the appointments too: all with an empty list, else those
+// it names. *count is the items written.
 HRESULT ExportTasks(IPOutlookApp* app, const std::vector<CEOID>* only, icalendar::Format format, std::string* out,
-                    int* count);
+                    int* count, const std::vector<CEOID>* appointments = nullptr);
 
 // A whole file of the device, refused past kMaxImportBytes; and a file
 // written whole through a temporary one renamed into place.
@@ -54,8 +66,8 @@ DWORD WriteDeviceFile(std::u16string_view path, std::string_view bytes);
 
 // The command-line forms of the programs, for scripts: "--import PATH" adds
 // the file's items, "--export PATH" writes every item of the program's kind
-// (`kind`: contacts as vCard 3.0; tasks as iCalendar, or vCalendar 1.0 for a
-// .vcs). PATH is a path of the device. Nothing when the command line is not
+// (`kind`: contacts as vCard 3.0; tasks and appointments as iCalendar, or
+// vCalendar 1.0 for a .vcs). PATH is a path of the device. Nothing when the command line is not
 // one of them; else the exit code (0 done, 1 refused or failed) after a line
 // on standard output saying what was done.
 std::optional<int> RunFileCommand(std::u16string_view commandLine, FileKind kind);
@@ -63,6 +75,14 @@ std::optional<int> RunFileCommand(std::u16string_view commandLine, FileKind kind
 // "3 contacts, 2 tasks added; 4 properties left out (PHOTO, X-FOO)", in the
 // device's interface language (English or Russian).
 std::u16string DescribeImport(const ImportReport& report);
+// What a receive did, file by file ("Ann.vcf: 1 contact added"), and in all,
+// in the device's interface language; files past `most` are counted only.
+struct FileReport {
+    std::u16string name;
+    ImportReport report;
+};
+std::u16string DescribeFiles(const std::vector<FileReport>& files, size_t most = 8);
+
 // True when the device's interface language is Russian.
 bool InterfaceIsRussian();
 

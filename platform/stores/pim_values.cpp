@@ -52,6 +52,68 @@ ContactValues::ContactValues() : birthday(poom::NoDate()), anniversary(poom::NoD
 TaskValues::TaskValues() : startDate(poom::NoDate()), dueDate(poom::NoDate()), reminderTime(poom::NoDate()) {}
 AppointmentValues::AppointmentValues() : start(poom::NoDate()) {}
 
+namespace {
+
+// Dates read from different forms of one time (a relative alarm, a zoned
+// time) differ in their last bits: a second apart is the same time.
+bool SameTime(DATE a, DATE b) { return std::llround(a * 86400.0) == std::llround(b * 86400.0); }
+
+// A text cut to what a field holds is the same as the whole it was cut from.
+bool SameText(const std::u16string& a, const std::u16string& b) {
+    if (a == b) return true;
+    const std::u16string& shorter = a.size() < b.size() ? a : b;
+    const std::u16string& longer = a.size() < b.size() ? b : a;
+    return shorter.size() == kMaxText && longer.starts_with(shorter);
+}
+
+bool SameRecurrence(const std::optional<RecurrenceValues>& a, const std::optional<RecurrenceValues>& b) {
+    if (!a || !b) return !a && !b;
+    RecurrenceValues x = *a;
+    x.patternEndDate = b->patternEndDate;
+    return x == *b && SameTime(a->patternEndDate, b->patternEndDate);
+}
+
+}  // namespace
+
+uint64_t Differences(const ContactValues& a, const ContactValues& b) {
+    uint64_t d = 0;
+    for (size_t i = 0; i < kContactTextCount; ++i)
+        if (!SameText(a.texts[i], b.texts[i])) d |= Bit(int(i));
+    if (!SameText(a.body, b.body)) d |= Bit(kBodyBit);
+    if (!SameTime(a.birthday, b.birthday)) d |= Bit(kBirthdayBit);
+    if (!SameTime(a.anniversary, b.anniversary)) d |= Bit(kAnniversaryBit);
+    if (a.uid != b.uid) d |= Bit(kContactUidBit);
+    return d;
+}
+
+uint64_t Differences(const TaskValues& a, const TaskValues& b) {
+    uint64_t d = 0;
+    auto differ = [&](bool yes, int bit) {
+        if (yes) d |= Bit(bit);
+    };
+    differ(a.uid != b.uid, kUidBit);
+    differ(!SameText(a.subject, b.subject), kSubjectBit);
+    differ(!SameText(a.body, b.body), kNotesBit);
+    differ(!SameText(a.categories, b.categories), kCategoriesBit);
+    differ(!SameTime(a.startDate, b.startDate), kStartBit);
+    differ(!SameTime(a.dueDate, b.dueDate), kDueBit);
+    differ(a.reminderSet != b.reminderSet || (a.reminderSet && !SameTime(a.reminderTime, b.reminderTime)),
+           kReminderBit);
+    differ(a.importance != b.importance, kImportanceBit);
+    differ(a.sensitivity != b.sensitivity, kSensitivityBit);
+    differ(a.complete != b.complete, kCompleteBit);
+    differ(!SameRecurrence(a.recurrence, b.recurrence), kRecurrenceBit);
+    return d;
+}
+
+uint64_t Differences(const AppointmentValues& a, const AppointmentValues& b) {
+    uint64_t d = 0;
+    if (a.uid != b.uid) d |= Bit(kUidBit);
+    if (!SameText(a.subject, b.subject)) d |= Bit(kSubjectBit);
+    if (!SameTime(a.start, b.start)) d |= Bit(kStartBit);
+    return d;
+}
+
 HRESULT GetContact(IContact* item, ContactValues* out) {
     HRESULT hr = GetText(item, &IContact::get_Uid, &out->uid);
     for (size_t i = 0; i < kContactTextCount && SUCCEEDED(hr); ++i)

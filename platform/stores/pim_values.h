@@ -6,6 +6,7 @@
 // caller's, so an import can refuse a whole file before anything is stored.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,15 @@ struct ContactValues {
     const std::u16string& operator[](ContactText t) const { return texts[size_t(t)]; }
     bool operator==(const ContactValues&) const = default;
 };
+
+// The longest text a field holds (a text property's room, with its end).
+constexpr size_t kMaxText = CEDB_MAXPROPDATASIZE / 2 - 1;
+
+// Bits naming a contact's fields: the texts by their ContactText, then these.
+enum ContactFieldBit : int { kBodyBit = kContactTextCount, kBirthdayBit, kAnniversaryBit, kContactUidBit };
+constexpr uint64_t Bit(int b) { return uint64_t(1) << b; }
+// The fields in which two contacts differ.
+uint64_t Differences(const ContactValues& a, const ContactValues& b);
 
 // Whether a uid from a file can be an item's: 1 to kMaxUid printable
 // characters (put_Uid refuses others).
@@ -69,6 +79,22 @@ struct TaskValues {
     bool operator==(const TaskValues&) const = default;
 };
 
+// Bits naming a task's or an appointment's fields.
+enum ItemFieldBit : int {
+    kUidBit,
+    kSubjectBit,
+    kNotesBit,
+    kCategoriesBit,
+    kStartBit,
+    kDueBit,
+    kReminderBit,
+    kImportanceBit,
+    kSensitivityBit,
+    kCompleteBit,
+    kRecurrenceBit,
+};
+uint64_t Differences(const TaskValues& a, const TaskValues& b);
+
 HRESULT GetTask(ITask* item, TaskValues* out);
 // Without a recurrence in `values` the item's pattern is cleared.
 HRESULT PutTask(const TaskValues& values, ITask* item);
@@ -80,6 +106,8 @@ struct AppointmentValues {
     AppointmentValues();
     bool operator==(const AppointmentValues&) const = default;
 };
+
+uint64_t Differences(const AppointmentValues& a, const AppointmentValues& b);
 
 HRESULT GetAppointment(IAppointment* item, AppointmentValues* out);
 HRESULT PutAppointment(const AppointmentValues& values, IAppointment* item);

@@ -18,6 +18,7 @@
 // Collections are 1-based in save order (oid order).
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/kernel/com.h"
@@ -51,6 +52,12 @@ constexpr long olRecursYearly = 5;
 constexpr long olRecursYearNth = 6;
 
 constexpr size_t kMaxUid = 255;
+
+namespace poom {
+// The longest kept text an item takes (GetKeptText); its deflated form must
+// also fit the item's record.
+constexpr size_t kMaxKeptText = 4u << 20;
+}  // namespace poom
 
 struct IRecurrencePattern : IDispatch {
     virtual HRESULT get_RecurrenceType(long* v) = 0;
@@ -120,6 +127,14 @@ struct ITask : IDispatch {
     virtual HRESULT ClearRecurrencePattern() = 0;
     // The item becomes recurring.
     virtual HRESULT GetRecurrencePattern(IRecurrencePattern** pattern) = 0;
+    // The text the item last came in or went out as (one vCard, or one
+    // calendar object), kept with its record so that what goes out again
+    // keeps what the fields do not hold; empty for an item made here. A put
+    // is written by the next Save; a text too large for the record with the
+    // fields is not kept (KeptTextDropped says so after that Save).
+    virtual HRESULT GetKeptText(std::string* text) = 0;
+    virtual HRESULT PutKeptText(std::string_view text) = 0;
+    virtual bool KeptTextDropped() = 0;
     // Writes the item; with a pattern, first moves StartDate (DueDate and
     // ReminderTime with it) to the first occurrence.
     virtual HRESULT Save() = 0;
@@ -130,7 +145,7 @@ protected:
     ~ITask() = default;
 };
 
-// The contact's 43 texts (Body goes apart), in the order of the contact
+// The contact's texts (Body goes apart), in the order of the contact
 // editor, each with its property id in the stored records. The id is the
 // field's for good: never change or reuse one; a new text takes the next
 // free id wherever it stands in the list.
@@ -156,6 +171,10 @@ struct IContact : IDispatch {
     POOM_TEXT_PROPERTY(Body)
     virtual HRESULT get_BodyInk(CEBLOB* ink) = 0;  // as ITask's
     virtual HRESULT get_Oid(long* v) = 0;
+    // As ITask's.
+    virtual HRESULT GetKeptText(std::string* text) = 0;
+    virtual HRESULT PutKeptText(std::string_view text) = 0;
+    virtual bool KeptTextDropped() = 0;
     virtual HRESULT Save() = 0;
     virtual HRESULT Delete() = 0;
     virtual HRESULT Copy(IContact** copy) = 0;
@@ -169,6 +188,10 @@ struct IAppointment : IDispatch {
     POOM_TEXT_PROPERTY(Subject)
     POOM_DATE_PROPERTY(Start)
     virtual HRESULT get_Oid(long* v) = 0;
+    // As ITask's.
+    virtual HRESULT GetKeptText(std::string* text) = 0;
+    virtual HRESULT PutKeptText(std::string_view text) = 0;
+    virtual bool KeptTextDropped() = 0;
     virtual HRESULT Save() = 0;
     virtual HRESULT Delete() = 0;
 

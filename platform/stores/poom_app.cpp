@@ -1,4 +1,5 @@
 // The application object, its folders and their item collections.
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "platform/stores/access.h"
 #include "platform/stores/beam_inbox.h"
 #include "platform/stores/pim_files.h"
+#include "platform/stores/kept_text.h"
 #include "platform/stores/poom_infrared.h"
 #include "platform/stores/poom_item.h"
 
@@ -37,10 +39,16 @@ struct Beam {
     BeamSender sender = nullptr;
     std::u16string inbox = kBeamInbox;
     pimfiles::ImportReport received;
+    std::vector<pimfiles::FileReport> files;
+    ReceiveHooks hooks;
 };
 Beam& TheBeam() {
     static auto* beam = new Beam;
     return *beam;
+}
+ReceiveHooks Hooks() {
+    std::lock_guard lock(InfraredLock());
+    return TheBeam().hooks;
 }
 
 // A file name from an item's text: what a path refuses becomes "_".
@@ -52,31 +60,54 @@ std::u16string ObjectName(std::u16string text, std::u16string_view fallback, std
     return (text.empty() ? std::u16string(fallback) : text) + std::u16string(ext);
 }
 
-// The object a contact or task goes out as.
+// A calendar object as it goes out: vCalendar 1.0 as a .vcs, iCalendar (a
+// kept text that came in so) as a .ics.
+BeamObject CalendarObject(const std::u16string& subject, const char16_t* fallback, std::string text) {
+    const bool v1 = text.find("\nVERSION:1.0") != std::string::npos;
+    return {ObjectName(subject, fallback, v1 ? u".vcs" : u".ics"), v1 ? "text/x-vcalendar" : "text/calendar",
+            std::move(text)};
+}
+
+// The object a contact, task or appointment goes out as: the text it came in
+// as with the device's changes, else written from its fields.
 HRESULT BeamObjectOf(IDispatch* item, BeamObject* out, long* oid) {
     IContact* contact = nullptr;
     ITask* task = nullptr;
+    IAppointment* appointment = nullptr;
+    const time_t now = time(nullptr);
+    std::string keptText;
     if (SUCCEEDED(item->QueryInterface(IID_IContact, reinterpret_cast<void**>(&contact)))) {
         pim::ContactValues v;
         HRESULT hr = pim::GetContact(contact, &v);
+        if (SUCCEEDED(hr)) hr = contact->GetKeptText(&keptText);
         contact->get_Oid(oid);
         contact->Release();
         if (FAILED(hr)) return hr;
         std::u16string name = v[pim::kFirstName];
         if (!v[pim::kLastName].empty()) name += (name.empty() ? u"" : u" ") + v[pim::kLastName];
-        *out = {ObjectName(name, u"contact", u".vcf"), "text/x-vcard", vcard::Write(v, vcard::Version::V21)};
+        *out = {ObjectName(name, u"contact", u".vcf"), "text/x-vcard",
+                kept::Contact(keptText, v, vcard::Version::V21, now)};
         return S_OK;
     }
     if (SUCCEEDED(item->QueryInterface(IID_ITask, reinterpret_cast<void**>(&task)))) {
         pim::TaskValues v;
         HRESULT hr = pim::GetTask(task, &v);
+        if (SUCCEEDED(hr)) hr = task->GetKeptText(&keptText);
         task->get_Oid(oid);
         task->Release();
         if (FAILED(hr)) return hr;
-        icalendar::Calendar cal;
-        cal.tasks.push_back(v);
-        *out = {ObjectName(v.subject, u"task", u".vcs"), "text/x-vcalendar",
-                icalendar::Write(cal, icalendar::Format::VCalendar, 0)};
+        *out = CalendarObject(v.subject, u"task", kept::Task(keptText, v, icalendar::Format::VCalendar, now));
+        return S_OK;
+    }
+    if (SUCCEEDED(item->QueryInterface(IID_IAppointment, reinterpret_cast<void**>(&appointment)))) {
+        pim::AppointmentValues v;
+        HRESULT hr = pim::GetAppointment(appointment, &v);
+        if (SUCCEEDED(hr)) hr = appointment->GetKeptText(&keptText);
+        appointment->get_Oid(oid);
+        appointment->Release();
+        if (FAILED(hr)) return hr;
+        *out = CalendarObject(v.subject, u"appointment",
+                              kept::Appointment(keptText, v, icalendar::Format::VCalendar, now));
         return S_OK;
     }
     return E_INVALIDARG;
@@ -330,6 +361,7 @@ public:
 
 private:
     // Adds the beamed files' items; moves each file read into "Received".
+    // Past kAskAbove items in all, the program's confirm hook is asked first.
     HRESULT ReceiveInbox(const std::u16string& inbox, pimfiles::ImportReport* total) {
         std::vector<std::u16string> names;
         WIN32_FIND_DATAW found{};
@@ -343,33 +375,69 @@ private:
             } while (FindNextFileW(find, &found));
             FindClose(find);
         }
-        const std::u16string done = inbox + u"\\Received";
-        if (!names.empty()) CreateDirectoryW(done.c_str(), nullptr);
+        std::sort(names.begin(), names.end());
         auto within = [](const std::u16string& folder, const std::u16string& leaf) {
             std::u16string path = folder;
             path += u'\\';
             path += leaf;
             return path;
         };
+        // Each file read once, its items counted before any is taken.
+        struct Waiting {
+            std::u16string name;
+            std::string text;
+            DWORD readError = ERROR_SUCCESS;
+        };
+        std::vector<Waiting> waiting;
+        size_t items = 0;
         for (const std::u16string& name : names) {
+            Waiting w{name, {}, ERROR_SUCCESS};
+            w.readError = pimfiles::ReadDeviceFile(within(inbox, name), &w.text);
+            if (w.readError == ERROR_SUCCESS) items += pimfiles::CountItems(pimfiles::KindOfName(name), w.text);
+            waiting.push_back(std::move(w));
+        }
+        const ReceiveHooks hooks = Hooks();
+        if (items > kAskAbove && hooks.confirm && !hooks.confirm(items)) {
+            total->error = "declined";
+            return S_FALSE;  // every file stays in the inbox
+        }
+        const std::u16string done = inbox + u"\\Received";
+        if (!names.empty()) CreateDirectoryW(done.c_str(), nullptr);
+        std::vector<pimfiles::FileReport> files;
+        size_t before = 0;
+        for (Waiting& w : waiting) {
             pimfiles::ImportReport one;
-            const std::u16string path = within(inbox, name);
-            const bool ok = SUCCEEDED(pimfiles::ImportFile(this, path, &one));
+            const std::u16string path = within(inbox, w.name);
+            bool ok = false;
+            if (w.readError != ERROR_SUCCESS) {
+                one.error = w.readError == ERROR_FILE_TOO_LARGE ? "the file is too large" : "the file cannot be read";
+            } else {
+                pimfiles::Progress tick;
+                if (hooks.progress) tick = [&](size_t taken) { hooks.progress(before + taken, items); };
+                ok = SUCCEEDED(pimfiles::ImportText(this, pimfiles::KindOfName(w.name), w.text, &one, tick));
+                before += pimfiles::CountItems(pimfiles::KindOfName(w.name), w.text);
+                w.text = std::string();
+            }
             total->contacts += one.contacts;
             total->tasks += one.tasks;
             total->appointments += one.appointments;
+            total->updated += one.updated;
             total->skipped += one.skipped;
+            total->textsNotKept += one.textsNotKept;
             for (const std::string& n : one.skippedNames)
                 if (std::find(total->skippedNames.begin(), total->skippedNames.end(), n) == total->skippedNames.end())
                     total->skippedNames.push_back(n);
-            if (!ok && total->error.empty()) total->error = Utf16ToUtf8(name) + ": " + one.error;
+            files.push_back({w.name, one});
             // Kept, out of the way of the next receive.
-            const std::u16string kept = ok ? name : name + u".refused";
+            const std::u16string kept = ok ? w.name : w.name + u".refused";
             std::u16string target = within(done, kept);
             for (int n = 2; GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES && n < 1000; ++n)
                 target = within(done, FormatW(u"(%d) ", n) + kept);
             MoveFileW(path.c_str(), target.c_str());
         }
+        if (hooks.progress) hooks.progress(items, items);
+        std::lock_guard lock(InfraredLock());
+        TheBeam().files = std::move(files);
         return S_OK;
     }
 
@@ -391,6 +459,16 @@ void SetBeamInbox(std::u16string folder) {
 std::u16string BeamInbox() {
     std::lock_guard lock(InfraredLock());
     return TheBeam().inbox;
+}
+
+std::vector<pimfiles::FileReport> TakeReceivedFiles() {
+    std::lock_guard lock(InfraredLock());
+    return std::exchange(TheBeam().files, {});
+}
+
+void SetReceiveHooks(ReceiveHooks hooks) {
+    std::lock_guard lock(InfraredLock());
+    TheBeam().hooks = std::move(hooks);
 }
 
 pimfiles::ImportReport TakeReceived() {

@@ -14,7 +14,6 @@ constexpr WORD kContactTextIds[] = {
     POOM_CONTACT_TEXTS(POOM_ID)
 #undef POOM_ID
 };
-static_assert(std::size(kContactTextIds) == 43);
 constexpr bool IdsAreDistinctAndAbove(WORD floor) {
     for (size_t i = 0; i < std::size(kContactTextIds); ++i) {
         if (kContactTextIds[i] <= floor) return false;

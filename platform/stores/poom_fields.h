@@ -18,6 +18,11 @@ enum Field : WORD {
     // since 1970), which decides between two changes of one item.
     kUid = 5,
     kModified = 6,
+    // The text the item last came in or went out as, deflated (a u32 of its
+    // length, then the zlib stream), in up to two pieces: a property holds at
+    // most CEDB_MAXPROPDATASIZE bytes.
+    kKeptText = 7,
+    kKeptTextMore = 8,
     // Tasks.
     kStartDate = 10,
     kDueDate = 11,
@@ -69,7 +74,9 @@ constexpr FieldInfo InfoOf(WORD id) {
         case kBody:
         case kReminderSoundFile:
         case kUid: return {FieldType::Text, 0, 0, 0};
-        case kBodyInk: return {FieldType::Blob, 0, 0, 0};
+        case kBodyInk:
+        case kKeptText:
+        case kKeptTextMore: return {FieldType::Blob, 0, 0, 0};
         case kStartDate:
         case kDueDate:
         case kReminderTime:

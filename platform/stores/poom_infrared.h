@@ -7,6 +7,7 @@
 // folder the device's push server stores into) as new items, and moves each
 // file read into its "Received" folder, a refused one with ".refused" added.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,20 @@ void SetBeamSender(BeamSender sender);
 void SetBeamInbox(std::u16string folder);
 std::u16string BeamInbox();
 
-// What the last ReceiveFromInfrared of this process brought in.
+// What the last ReceiveFromInfrared of this process brought in: all of it,
+// and each file's report in the order taken.
 pimfiles::ImportReport TakeReceived();
+std::vector<pimfiles::FileReport> TakeReceivedFiles();
+
+// What a receive asks and tells while it works, set by the program that
+// receives (on its thread): past kAskAbove items in the inbox's files
+// `confirm` is asked, and false leaves every file where it is; `progress`
+// gets the items taken so far of all, now and then and at the end.
+constexpr size_t kAskAbove = 1000;
+struct ReceiveHooks {
+    std::function<bool(size_t items)> confirm;
+    std::function<void(size_t done, size_t total)> progress;
+};
+void SetReceiveHooks(ReceiveHooks hooks);
 
 }  // namespace poom

@@ -1,6 +1,7 @@
 #include "platform/stores/poom_item.h"
 
 #include <sys/random.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "platform/base/codepage.h"
+#include "platform/base/endian.h"
 #include "platform/stores/access.h"
 #include "platform/stores/poom_fields.h"
 
@@ -207,6 +209,9 @@ ItemData ItemData::CopyUnsaved() const {
     d.rec_ = rec_;
     d.Remove(kUid);
     d.Remove(kModified);
+    // The text came in as the other item: the copy is written from its fields.
+    d.Remove(kKeptText);
+    d.Remove(kKeptTextMore);
     return d;
 }
 
@@ -229,6 +234,56 @@ HRESULT ItemData::GetBodyInk(CEBLOB* out) {
     }
     inkOut_.push_back('\0');
     out->lpb = reinterpret_cast<LPBYTE>(inkOut_.data());
+    return S_OK;
+}
+
+HRESULT ItemData::GetKeptText(std::string* out) const {
+    if (!out) return E_POINTER;
+    out->clear();
+    const stores::PropValue* first = Find(kKeptText);
+    if (!first) return S_OK;
+    std::string packed = first->bytes;
+    if (const stores::PropValue* more = Find(kKeptTextMore)) packed += more->bytes;
+    if (packed.size() < 4) return S_OK;
+    const uLongf size = le::ReadU32(reinterpret_cast<const BYTE*>(packed.data()));
+    // A damaged text is no text: what goes out is then written from the fields.
+    if (size > kMaxKeptText) return S_OK;
+    out->resize(size);
+    uLongf got = size;
+    if (uncompress(reinterpret_cast<Bytef*>(out->data()), &got, reinterpret_cast<const Bytef*>(packed.data() + 4),
+                   uLong(packed.size() - 4)) != Z_OK ||
+        got != size)
+        out->clear();
+    return S_OK;
+}
+
+HRESULT ItemData::PutKeptText(std::string_view text) {
+    Remove(kKeptText);
+    Remove(kKeptTextMore);
+    tooLarge_ = text.size() > kMaxKeptText;
+    if (text.empty() || tooLarge_) return S_OK;
+    uLongf packedSize = compressBound(uLong(text.size()));
+    std::string packed(4 + packedSize, '\0');
+    le::WriteU32(reinterpret_cast<BYTE*>(packed.data()), uint32_t(text.size()));
+    if (compress2(reinterpret_cast<Bytef*>(packed.data() + 4), &packedSize, reinterpret_cast<const Bytef*>(text.data()),
+                  uLong(text.size()), 6) != Z_OK)
+        return E_FAIL;
+    packed.resize(4 + packedSize);
+    constexpr size_t kPiece = CEDB_MAXPROPDATASIZE;
+    if (packed.size() > 2 * kPiece) {
+        tooLarge_ = true;  // said by the next save
+        return S_OK;
+    }
+    stores::PropValue first;
+    first.id = PropOf(kKeptText);
+    first.bytes = packed.substr(0, kPiece);
+    Set(std::move(first));
+    if (packed.size() > kPiece) {
+        stores::PropValue more;
+        more.id = PropOf(kKeptTextMore);
+        more.bytes = packed.substr(kPiece);
+        Set(std::move(more));
+    }
     return S_OK;
 }
 
@@ -260,6 +315,16 @@ HRESULT ItemData::Write() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     SetDate(kModified, double(now.tv_sec) + double(now.tv_nsec) / 1e9);
+    // The fields come first: a kept text the record cannot hold beside them is left out.
+    keptDropped_ = std::exchange(tooLarge_, false);
+    if (Find(kKeptText)) {
+        const std::optional<std::string> image = stores::Encode(rec_);
+        if (!image) {
+            Remove(kKeptText);
+            Remove(kKeptTextMore);
+            keptDropped_ = true;
+        }
+    }
     std::vector<std::pair<stores::PropValue, bool>> writes;
     for (const stores::PropValue& p : rec_) writes.emplace_back(p, false);
     DWORD err = ERROR_SUCCESS;

@@ -99,6 +99,9 @@ public:
     // The Uid; a put one must be 1 to kMaxUid printable characters.
     HRESULT PutUid(BSTR value);
     HRESULT GetBodyInk(CEBLOB* out);
+    HRESULT GetKeptText(std::string* out) const;
+    HRESULT PutKeptText(std::string_view text);
+    bool keptTextDropped() const { return keptDropped_; }
     // How a kind writes its record on Save, told whether Complete was put
     // true on an item that was not complete (a task's moves on to its next
     // occurrence); Write when none is given.
@@ -118,8 +121,10 @@ private:
     Kind kind_;
     CEOID oid_ = 0;
     stores::Record rec_;
-    std::string inkOut_;       // what the last get_BodyInk handed out
-    bool completing_ = false;  // Complete put true on an item that was not complete
+    std::string inkOut_;        // what the last get_BodyInk handed out
+    bool completing_ = false;   // Complete put true on an item that was not complete
+    bool keptDropped_ = false;  // the last save left the kept text out: the record could not hold it
+    bool tooLarge_ = false;     // the kept text put was too large to keep
 };
 
 // The Uid's field (poom_fields.h's kUid), named here so that the item
@@ -151,6 +156,15 @@ public:
         POOM_ENTER();
         return d_.PutUid(v);
     }
+    HRESULT GetKeptText(std::string* text) override {
+        POOM_ENTER();
+        return d_.GetKeptText(text);
+    }
+    HRESULT PutKeptText(std::string_view text) override {
+        POOM_ENTER();
+        return d_.PutKeptText(text);
+    }
+    bool KeptTextDropped() override { return d_.keptTextDropped(); }
 
 protected:
     ItemData d_;

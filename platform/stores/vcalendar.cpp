@@ -276,9 +276,15 @@ public:
             else if (n == "PRIORITY") {
                 const std::string v = Trim(l.value);
                 t.importance = v == "1" ? 2 : v == "3" ? 0 : 1;
-            } else if (n == "STATUS") t.complete = t.complete || Upper(Trim(l.value)) == "COMPLETED";
-            else if (n == "COMPLETED") t.complete = true;
-            else if (n == "CLASS") {
+            } else if (n == "STATUS") {
+                // Done or to do the store holds; any other state stays in the item's text.
+                const std::string v = Upper(Trim(l.value));
+                if (v == "COMPLETED") t.complete = true;
+                else if (v != "NEEDS ACTION" && v != "NEEDS-ACTION") Skip(n);
+            } else if (n == "COMPLETED") {
+                t.complete = true;
+                Skip(n);  // its date
+            } else if (n == "CLASS") {
                 const std::string v = Upper(Trim(l.value));
                 if (v == "PUBLIC") t.sensitivity = 0;
                 else if (v == "X-PERSONAL") t.sensitivity = 1;

@@ -139,13 +139,16 @@ class CardReader {
 public:
     CardReader(ReadResult* result, bool v21) : result_(result), v21_(v21) {}
 
-    void Take(const ContentLine& line) {
+    // Reads a line; the fields it fed are marked in *fields.
+    void Take(const ContentLine& line, uint64_t* fields) {
+        mark_ = fields;
         const std::string& n = line.name;
         if (n == "VERSION" || n == "PRODID" || n == "REV" || n == "KIND") return;
         if (line.binary) return Skip(n);
         if (n == "N") return TakeName(line);
         if (n == "FN") {
             fn_ = Text(line);
+            fnMark_ = fields;
             return;
         }
         if (n == "ORG") return TakeOrganisation(line);
@@ -163,6 +166,7 @@ public:
             const std::u16string uid = Text(line);
             if (!c_.uid.empty() || !pim::UsableUid(uid)) return Skip(n);
             c_.uid = uid;
+            *mark_ |= pim::Bit(pim::kContactUidBit);
             return;
         }
         for (const TextRow& row : kTextRows) {
@@ -179,7 +183,10 @@ public:
             std::any_of(std::begin(kNameParts), std::end(kNameParts), [&](ContactText t) { return !c_[t].empty(); });
         // An FN that only repeats the company or the first e-mail (as Write gives a contact without a
         // name) is no name.
-        if (!named && !fn_.empty() && fn_ != c_[pim::kCompany] && fn_ != c_[pim::kEmail1]) c_[pim::kFirstName] = fn_;
+        if (!named && !fn_.empty() && fn_ != c_[pim::kCompany] && fn_ != c_[pim::kEmail1]) {
+            c_[pim::kFirstName] = fn_;
+            *fnMark_ |= pim::Bit(pim::kFirstName);
+        }
         return std::move(c_);
     }
 
@@ -191,6 +198,12 @@ private:
         return U16(v21_ && line.value.find('\\') == std::string::npos ? line.value : vformat::Unescape(line.value));
     }
 
+    // Marks the field `f` (a text of c_, or its body) as fed by the line.
+    void Held(const std::u16string* f) {
+        *mark_ |= pim::Bit(f == &c_.body ? int(pim::kBodyBit) : int(f - c_.texts.data()));
+    }
+    void Held(ContactText t) { *mark_ |= pim::Bit(int(t)); }
+
     void Skip(const std::string& name) {
         ++result_->skipped;
         auto& names = result_->skippedNames;
@@ -201,6 +214,7 @@ private:
     void Single(const ContentLine& line, std::u16string* field) {
         if (!field->empty()) return Skip(line.name);
         *field = Text(line);
+        Held(field);
     }
 
     void TakeName(const ContentLine& line) {
@@ -211,6 +225,7 @@ private:
         static constexpr ContactText kOrder[] = {pim::kLastName, pim::kFirstName, pim::kMiddleName, pim::kTitle,
                                                  pim::kSuffix};
         for (size_t i = 0; i < parts.size() && i < std::size(kOrder); ++i) c_[kOrder[i]] = U16(parts[i]);
+        for (ContactText t : kOrder) Held(t);
         if (parts.size() > std::size(kOrder) && std::any_of(parts.begin() + std::size(kOrder), parts.end(),
                                                             [](const std::string& p) { return !p.empty(); }))
             Skip(line.name);
@@ -227,6 +242,8 @@ private:
             units += parts[i];
         }
         c_[pim::kDepartment] = U16(units);
+        Held(pim::kCompany);
+        Held(pim::kDepartment);
     }
 
     void TakeTelephone(const ContentLine& line) {
@@ -238,6 +255,7 @@ private:
         for (const TelRow& row : kTelRows) {
             if (!Fits(row.kind, kind) || !c_[row.field].empty()) continue;
             c_[row.field] = U16(number);
+            Held(row.field);
             return;
         }
         Skip(line.name);
@@ -248,6 +266,7 @@ private:
         for (ContactText f : fields) {
             if (!c_[f].empty()) continue;
             c_[f] = value;
+            Held(f);
             return;
         }
         Skip(line.name);
@@ -271,16 +290,19 @@ private:
         }
         c_[row->street] = U16(street);
         for (size_t i = 1; i < 5; ++i) c_[fields[i]] = U16(parts[i + 2]);
+        for (ContactText f : fields) Held(f);
     }
 
     void TakeDate(const ContentLine& line, DATE* field) {
         DATE d = 0;
         if (*field != poom::NoDate() || !ParseDate(Trim(line.value), &d)) return Skip(line.name);
         *field = d;
+        *mark_ |= pim::Bit(field == &c_.birthday ? pim::kBirthdayBit : pim::kAnniversaryBit);
     }
 
     void TakeCategories(const ContentLine& line) {
         std::u16string& field = c_[pim::kCategories];
+        Held(pim::kCategories);
         // Commas part the names (2.1 writers use semicolons too); a name cannot hold the store's separator.
         std::vector<std::string> names;
         if (v21_) {
@@ -307,6 +329,7 @@ private:
             std::u16string& children = c_[pim::kChildren];
             if (!children.empty()) children += u", ";
             children += Text(line);
+            Held(pim::kChildren);
             return;
         }
         Skip(line.name);
@@ -315,6 +338,8 @@ private:
     ReadResult* result_;
     bool v21_;
     ContactValues c_;
+    uint64_t* mark_ = nullptr;    // the fields of the line being read
+    uint64_t* fnMark_ = nullptr;  // those of the FN line
     std::u16string fn_;
     bool haveName_ = false;
 };
@@ -335,8 +360,10 @@ std::string TypeParams(const char* types, Version version) {
 }
 
 // The lines of one card, its BEGIN and END left out, as a contact.
-void TakeCard(const std::vector<ContentLine>& lines, size_t count, bool v21, ReadResult* result) {
+// `marks`, when given, gets the fields each line fed.
+void TakeCard(const std::vector<ContentLine>& lines, size_t count, bool v21, ReadResult* result, uint64_t* marks) {
     CardReader card(result, v21);
+    uint64_t none = 0;
     for (size_t k = 0; k < count; ++k) {
         if (lines[k].name == "BEGIN") {
             // A card inside a card (a 2.1 AGENT): left out whole.
@@ -345,10 +372,10 @@ void TakeCard(const std::vector<ContentLine>& lines, size_t count, bool v21, Rea
                 if (lines[k].name == "BEGIN") ++nested;
                 if (lines[k].name == "END" && --nested == 0) break;
             }
-            card.Take(ContentLine{0, {}, "AGENT", {}, {}, true});
+            card.Take(ContentLine{0, {}, "AGENT", {}, {}, true}, &none);
             continue;
         }
-        card.Take(lines[k]);
+        card.Take(lines[k], marks ? &marks[k] : &none);
     }
     result->contacts.push_back(card.Finish());
 }
@@ -364,7 +391,8 @@ size_t CardsIn(std::string_view text) {
 
 }  // namespace
 
-bool Read(std::string_view text, ReadResult* out, vformat::ReadError* error) {
+bool Read(std::string_view text, ReadResult* out, vformat::ReadError* error, std::vector<CardSpan>* spans) {
+    if (spans) spans->clear();
     *out = {};
     ReadResult result;
     result.contacts.reserve(CardsIn(text));  // a contact's values are large to move again
@@ -373,6 +401,8 @@ bool Read(std::string_view text, ReadResult* out, vformat::ReadError* error) {
     // stand as cards is told only when every line is well formed.
     vformat::LineReader lines(text);
     std::vector<ContentLine> card;  // the lines of the card being read, their room kept for the next
+    std::vector<LineSpan> where;    // with spans: where they lie
+    std::vector<uint64_t> marks;
     size_t count = 0;
     int cardLine = 0;  // the line of the card's BEGIN, 0 outside a card
     int depth = 0;
@@ -383,6 +413,8 @@ bool Read(std::string_view text, ReadResult* out, vformat::ReadError* error) {
         ContentLine& l = card[count];
         if (!lines.Next(&l, error)) break;
         if (!wrong.what.empty()) continue;
+        result.recoded += l.recoded;
+        if (spans) where.push_back({lines.begin(), lines.end(), l.name, 0});
         if (cardLine == 0) {
             if (l.name != "BEGIN" || !IsWord(l.value, "VCARD")) wrong = {l.lineNumber, "a line outside a card"};
             cardLine = l.lineNumber;
@@ -392,7 +424,14 @@ bool Read(std::string_view text, ReadResult* out, vformat::ReadError* error) {
         }
         if (l.name == "BEGIN") ++depth;
         if (l.name == "END" && depth-- == 0) {
-            TakeCard(card, count, v21, &result);
+            if (spans) marks.assign(count, 0);
+            TakeCard(card, count, v21, &result, spans ? marks.data() : nullptr);
+            if (spans) {
+                // The card's lines lie after its BEGIN, in order.
+                for (size_t k = 0; k < count; ++k) where[k + 1].fields = marks[k];
+                spans->push_back({where.front().begin, where.back().end, v21, std::move(where)});
+                where.clear();
+            }
             count = 0;
             cardLine = 0;
             continue;
@@ -405,11 +444,15 @@ bool Read(std::string_view text, ReadResult* out, vformat::ReadError* error) {
         }
         ++count;
     }
-    if (lines.broken()) return false;
+    if (lines.broken()) {
+        if (spans) spans->clear();
+        return false;
+    }
     if (wrong.what.empty() && cardLine != 0) wrong = {cardLine, "a card that is never ended"};
     if (wrong.what.empty() && result.contacts.empty()) wrong = {1, "no card"};
     if (!wrong.what.empty()) {
         *error = std::move(wrong);
+        if (spans) spans->clear();
         return false;
     }
     *out = std::move(result);

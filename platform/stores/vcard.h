@@ -13,6 +13,7 @@
 //
 // Does not touch the store: it gives and takes ContactValues.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,12 +29,27 @@ struct ReadResult {
     std::vector<pim::ContactValues> contacts;
     int skipped = 0;                        // properties left out, over all cards
     std::vector<std::string> skippedNames;  // their names, each once, in order of first sight
+    int recoded = 0;                        // texts not in UTF-8, read in the device's code page
+};
+
+// Where a card lies in the text, and what each of its lines gave: the
+// fields (pim::ContactFieldBit) a line was read into, none for a line left
+// out or one that holds nothing of the contact (BEGIN, VERSION, REV...).
+struct LineSpan {
+    size_t begin = 0, end = 0;  // its bytes, the line break after it included
+    std::string name;           // upper case
+    uint64_t fields = 0;
+};
+struct CardSpan {
+    size_t begin = 0, end = 0;
+    bool v21 = false;
+    std::vector<LineSpan> lines;  // BEGIN and END too
 };
 
 // Every card of the text; false with *error (and nothing in *out) when the
 // text is not vCard: broken lines, a card left open, lines outside a card,
-// an unknown VERSION, no card at all.
-bool Read(std::string_view text, ReadResult* out, vformat::ReadError* error);
+// an unknown VERSION, no card at all. With `spans`, also where each card lies.
+bool Read(std::string_view text, ReadResult* out, vformat::ReadError* error, std::vector<CardSpan>* spans = nullptr);
 
 // One card.
 std::string Write(const pim::ContactValues& contact, Version version);

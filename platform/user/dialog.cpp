@@ -17,6 +17,7 @@
 #include "platform/user/shell/panel.h"
 #include "platform/user/menu.h"
 #include "platform/user/windows/modal.h"
+#include "platform/user/screen/screen.h"
 #include "platform/user/scroll.h"
 #include "platform/user/shell/sip.h"
 
@@ -379,6 +380,16 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND owner,
             if (owner && !(style & DS_ABSALIGN)) ClientToScreen(owner, &origin);
             x = origin.x + client.left + frame.left;
             y = origin.y + client.top + frame.top;
+            // Laid out for the handheld's screen: on a larger one a dialog over
+            // a frame that spans the screen (or over nothing) keeps its place
+            // relative to the middle of the work area, as it does when the
+            // screen grows under it. Over a smaller window it stays by it.
+            const RECT handheld{0, 0, screen::kDefaultWidth, screen::kDefaultHeight - user::kTaskbarHeight};
+            RECT over = work;
+            if (owner) GetWindowRect(user::TopLevelOf(owner), &over);
+            if (over.left <= work.left && over.right >= work.right) x += (work.right - handheld.right) / 2;
+            if (over.top <= work.top && over.bottom >= work.bottom - user::kInputPanelHeight)
+                y += (work.bottom - handheld.bottom) / 2;
         }
         // Never off the screen: too wide or tall a dialog starts at the work area's corner.
         x = std::max<int>(work.left, std::min<int>(x, work.right - width));
@@ -580,7 +591,7 @@ LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_HELP: return 0;  // a dialog answers help itself or not at all
         case WM_SETTINGCHANGE:
-            if (state && wParam == SPI_SETSIPINFO) FitAboveThePanel(dialog, *state);
+            if (state && (wParam == SPI_SETSIPINFO || wParam == SETTINGCHANGE_RESET)) FitAboveThePanel(dialog, *state);
             return 0;
         case WM_VSCROLL: {
             if (!state || !state->fits || lParam) break;

@@ -90,7 +90,7 @@ int Layout(Box& box, int width, int room) {
     RECT t{textLeft, kMargin, width - kMargin, kMargin};
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, BoxFont());
-    DrawTextW(dc, box.text.c_str(), -1, &t, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    DrawTextW(dc, box.text.c_str(), -1, &t, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     SelectObject(dc, old);
@@ -174,7 +174,7 @@ void Paint(HWND hwnd, Box& box) {
     if (UINT icon = box.type & MB_ICONMASK) DrawIcon(dc, icon);
     SetTextColor(dc, RGB(0, 0, 0));
     RECT t = box.textRect;
-    DrawTextW(dc, box.text.c_str(), -1, &t, DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    DrawTextW(dc, box.text.c_str(), -1, &t, DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
     for (size_t i = 0; i < box.buttons.size(); ++i) {
         const Button& b = box.buttons[i];
         bool down = box.pressed == int(i);
@@ -241,8 +241,9 @@ LRESULT CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             if (box) Finish(*box, box->escapeId);
             return 0;
         case WM_SETTINGCHANGE:
-            // The input panel came or went: the box takes its new room.
-            if (box && w == SPI_SETSIPINFO) {
+            // The input panel came or went, or the screen took another size:
+            // the box takes its new room.
+            if (box && (w == SPI_SETSIPINFO || w == SETTINGCHANGE_RESET)) {
                 const RECT r = Place(*box);
                 SetWindowPos(hwnd, OverThePanel(*box) ? HWND_TOPMOST : HWND_NOTOPMOST, r.left, r.top, r.right - r.left,
                              r.bottom - r.top, SWP_NOACTIVATE);

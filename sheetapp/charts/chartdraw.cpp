@@ -344,15 +344,43 @@ void DrawChartAxisLabels(Chart& chart, HDC dc) {
         return;
     }
     const int slot = GroupSlot(chart);
-    std::vector<std::u16string> labels(chart.series.size());
-    bool stagger = false;
-    for (size_t i = 0; i < labels.size(); ++i) {
-        ChartSeriesLabel(chart, *chart.series[i], labels[i]);
-        stagger = stagger || TextSize(dc, labels[i]).cx > slot;
+    // Where each label is centred and how wide its room is: a group's slot;
+    // for a bar chart of one group (a column of totals beside their
+    // categories), each bar is named under it by its item's label, so that
+    // the bars are named without the legend.
+    std::vector<std::u16string> labels;
+    std::vector<int> centres;
+    int room = slot;
+    const int items = ChartPointCount(chart);
+    if (chart.type == kChartBar && chart.series.size() == 1 && items > 1) {
+        const int barWidth = slot / items;
+        const int first = chart.originX - items * barWidth + slot;
+        for (int p = 0; p < items; ++p) {
+            labels.emplace_back();
+            ChartItemLabel(chart, p, labels.back());
+            centres.push_back(first + p * barWidth + barWidth / 2);
+        }
+        room = barWidth;
+    } else {
+        for (size_t i = 0; i < chart.series.size(); ++i) {
+            labels.emplace_back();
+            ChartSeriesLabel(chart, *chart.series[i], labels.back());
+            centres.push_back(chart.originX - slot / 2 + int(i + 1) * slot);
+        }
     }
+    bool stagger = false;
+    for (const std::u16string& label : labels) stagger = stagger || TextSize(dc, label).cx > room;
+    // Staggered on two lines, a label has the room of two; one still wider
+    // is cut short with "...", so that no two run into each other.
+    const int most = (stagger ? 2 * room : room) - 2;
     for (size_t i = 0; i < labels.size(); ++i) {
-        const int x = chart.originX - slot / 2 + int(i + 1) * slot;
-        TextCentred(dc, x, chart.originY + 4 + (stagger && i % 2 == 0 ? kLegendLineHeight : 0), labels[i]);
+        std::u16string label = labels[i];
+        if (TextSize(dc, label).cx > most) {
+            label += u"...";
+            while (label.size() > 3 && TextSize(dc, label).cx > most) label.erase(label.size() - 4, 1);
+            if (label.size() == 3) label.clear();
+        }
+        TextCentred(dc, centres[i], chart.originY + 4 + (stagger && i % 2 == 0 ? kLegendLineHeight : 0), label);
     }
 }
 

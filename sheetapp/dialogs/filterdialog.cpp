@@ -10,6 +10,7 @@
 #include "engine/text/compare.h"
 #include "engine/model/heap.h"
 #include "engine/model/rangeiter.h"
+#include "engine/model/reference.h"
 #include "engine/text/valuetext.h"
 #include "engine/model/workbook.h"
 #include "platform/base/numeric.h"
@@ -196,6 +197,42 @@ BOOL FilterDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 
 }  // namespace
 
+namespace {
+
+bool ColumnHasValue(const Worksheet& sheet, int column, int row1, int row2) {
+    for (int r = row1; r <= row2; ++r)
+        if (SheetCellHasValue(sheet, column, r)) return true;
+    return false;
+}
+
+bool RowHasValue(const Worksheet& sheet, int row, int col1, int col2) {
+    for (int c = col1; c <= col2; ++c)
+        if (SheetCellHasValue(sheet, c, row)) return true;
+    return false;
+}
+
+// The table around (column, row) within its current region: the region is
+// the whole band of rows with data, so a table beside this one, past an
+// empty column, is in it too; the columns are cut at the empty column on
+// either side, the rows then at the empty row within those columns, until
+// neither moves.
+CellRange TableAround(const Worksheet& sheet, int column, int row, CellRange region) {
+    for (;;) {
+        CellRange t = region;
+        int c1 = column, c2 = column;
+        while (c1 > t.col1 && ColumnHasValue(sheet, c1 - 1, t.row1, t.row2)) --c1;
+        while (c2 < t.col2 && ColumnHasValue(sheet, c2 + 1, t.row1, t.row2)) ++c2;
+        int r1 = row, r2 = row;
+        while (r1 > t.row1 && RowHasValue(sheet, r1 - 1, c1, c2)) --r1;
+        while (r2 < t.row2 && RowHasValue(sheet, r2 + 1, c1, c2)) ++r2;
+        t = CellRange{int16_t(r1), int16_t(c1), int16_t(r2), int16_t(c2)};
+        if (RangesEqual(t, region)) return t;
+        region = t;
+    }
+}
+
+}  // namespace
+
 bool DataCommandRange(const View& view, CellRange& out) {
     const Worksheet* sheet = ActiveSheetOf(BookOf(view));
     if (!sheet) return false;
@@ -207,7 +244,12 @@ bool DataCommandRange(const View& view, CellRange& out) {
         out.row2 = int16_t(std::max<int>(r.row1, std::min<int>(r.row2, SheetLastRowIndex(*sheet))));
         return true;
     }
-    return SheetCurrentRegion(*sheet, sheet->selection.active.col, sheet->selection.active.row, out);
+    const int column = sheet->selection.active.col, row = sheet->selection.active.row;
+    if (!SheetCurrentRegion(*sheet, column, row, out)) return false;
+    // The table the active cell stands in: a filter over the region would
+    // spread over an empty column and the table beside, and hide its rows.
+    out = TableAround(*sheet, column, row, out);
+    return true;
 }
 
 void ToggleAutoFilter(View& view) {

@@ -15,7 +15,9 @@ struct View;
 
 // The range a data command works on: a selection of more than one cell, its
 // last row cut to the sheet's last row (never above its first row); for a
-// single cell, the current region around it. False when that has none.
+// single cell, the table around it in its current region: the region cut at
+// the empty column (then row) on either side, so that a table beside it is
+// left out. False when the cell has no region.
 bool DataCommandRange(const View& view, CellRange& out);
 // Tools > Filter: on over DataCommandRange (kErrNoData without one), or off,
 // showing every row of the range again. Nothing while protected.

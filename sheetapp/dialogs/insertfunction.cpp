@@ -71,7 +71,9 @@ void FillFunctionList(const FunctionChoice& choice, HWND dialog, int category) {
         const int wanted = category == kCategoryRecent ? kCategoryTask : category;
         for (int32_t id = 0; id < kFunctionCount; ++id) {
             const FunctionEntry& entry = FunctionTable[id];
-            if (!entry.name || (!g_taskMode && entry.category == kCategoryTask)) continue;
+            if (entry.kind == FunctionKind::InternalCommand ||
+                (!g_taskMode && entry.kind == FunctionKind::TaskFunction))
+                continue;
             if (wanted == kCategoryAll || entry.category == wanted) AddFunctionItem(list, id, -1);
         }
     }

@@ -9,9 +9,12 @@
 #include "engine/model/rangeiter.h"
 #include "engine/formula/recalc.h"
 #include "engine/edit/refadjust.h"
+#include "engine/model/sheet.h"
 #include "engine/model/strings.h"
+#include "engine/model/style.h"
 #include "engine/edit/undo.h"
 #include "engine/model/workbook.h"
+#include "engine/text/valuetext.h"
 #include "fileio/native/native.h"
 #include "fileio/streams/stream.h"
 #include "fileio/text/textio.h"
@@ -63,6 +66,34 @@ SheetRange CopiedRange(const Worksheet& sheet) {
     copied.firstSheet = copied.lastSheet = uint8_t(sheet.index);
     copied.range = g_source.range;
     return copied;
+}
+
+// The copied cells as other programs get them: what the grid shows of each
+// (a number in its format, a text without its cell task), tab between the
+// cells of a row, each row ended by a line break, the whole by a NUL.
+bool WriteShownText(const Worksheet& sheet, const CellRange& r, MemoryStream& out) {
+    constexpr int kNoWidthLimit = 1000;
+    std::u16string line, cell;
+    for (int row = r.row1; row <= r.row2; ++row) {
+        line.clear();
+        for (int column = r.col1; column <= r.col2; ++column) {
+            if (column > r.col1) line += u'\t';
+            CellValue shown;
+            int style = 0;
+            SheetCellResultAndStyle(sheet, column, row, shown, style);
+            if (shown.Type() == kValueText) {
+                line += CellTaskDisplayText(ValueText(shown));
+            } else if (shown.Type() != kValueEmpty) {
+                cell.clear();
+                FormatValueText(shown, StyleNumberFormat(DocumentStyle(style)), kNoWidthLimit, cell);
+                line += cell;
+            }
+        }
+        line += u"\r\n";
+        if (!out.Write(line.data(), uint32_t(line.size() * sizeof(WCHAR)))) return false;
+    }
+    const WCHAR end = 0;
+    return out.Write(&end, sizeof end);
 }
 
 void WriteRangeBytes(uint8_t* at, const CellRange& r) {
@@ -123,7 +154,7 @@ void CopyToClipboard(View& view, bool cut) {
     SaveNative(doc, context);
     // A Cut's text is taken now: the cells are cleared next.
     MemoryStream text;
-    if (!AppErrorPending() && cut) WriteRangeText(doc, CopiedRange(*sheet), text);
+    if (!AppErrorPending() && cut && !WriteShownText(*sheet, range, text)) SetAppError(kErrOutOfMemory);
     if (AppErrorPending()) {
         MemoryStreamFree(data);
         MemoryStreamFree(text);
@@ -237,7 +268,12 @@ void PasteFromClipboard(View& view) {
 void RenderClipboardText(View& view) {
     const Worksheet* sheet = SourceSheet(view);
     g_source.textPromised = false;
-    if (sheet) RenderTextClipboard(*BookOf(view).doc, CopiedRange(*sheet));
+    if (!sheet) return;
+    MemoryStream text;
+    if (!WriteShownText(*sheet, g_source.range, text) || !SetClipboardData(CF_UNICODETEXT, text.buffer)) {
+        MemoryStreamFree(text);
+        SetAppError(kErrClipboard);
+    }
 }
 
 void ForgetPasswordCopy(View& view) {

@@ -203,6 +203,10 @@ void PaintBlock(Printing& print, HDC dc, CellRange block, int x, int y) {
     for (int r = block.row1; r <= block.row2; ++r) {
         const RECT rowRect{x, top, right, top + PageRowHeight(print, r)};
         top = rowRect.bottom;
+        // A hidden row (filtered out, or hidden by hand) takes no room, and
+        // nothing of it may reach the page: its texts, drawn into a row of no
+        // height, would stand out of it and go into the PDF's text.
+        if (rowRect.bottom <= rowRect.top) continue;
         int first = block.col1;
         if (const RowRecord* row = SheetRowRecord(sheet, r)) {
             // A text left of the block may overflow into it.

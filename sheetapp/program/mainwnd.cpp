@@ -228,6 +228,19 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
         }
         case WM_CLOSE: OnClose(app, hwnd); break;
         case WM_ERASEBKGND: result = 1; break;
+        case WM_SIZE: {
+            // A window made wider or narrower keeps the split between the
+            // sheet tabs and the scroll bar where it was, as a share of the width.
+            // Where it was not moved, it stays at its first place (two thirds).
+            const int before = app.layout.viewRect.right - app.layout.viewRect.left, now = LOWORD(l);
+            if (app.splitBox && before > 0 && now > 0 && now != before) {
+                LONG& left = app.splitBox->bounds.left;
+                left = left == before * 2 / 3 + 1 ? now * 2 / 3 + 1 : LONG(int64_t(left) * now / before);
+                RelayoutMainWindow(app);
+            }
+            result = DefWindowProcW(hwnd, msg, w, l);
+            break;
+        }
         case WM_SETTINGCHANGE:
             if (w == SPI_SETSIPINFO) FitToVisibleDesktop(app);
             RelayoutMainWindow(app);
@@ -313,6 +326,12 @@ void FitToVisibleDesktop(App& app) {
 void RelayoutMainWindow(App& app) {
     RECT client;
     GetClientRect(app.hwndMain, &client);
+    // The command bands span the window, whatever its width (the screen may
+    // have taken another size).
+    RECT bands{};
+    if (app.hwndBands && GetWindowRect(app.hwndBands, &bands) && bands.right - bands.left != client.right)
+        SetWindowPos(app.hwndBands, nullptr, 0, 0, client.right, bands.bottom - bands.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     ComputeLayout(app, client, false);
     if (Worksheet* sheet = ActiveSheetOf(app)) sheet->redraw = kRedrawAll;
     InvalidateRect(app.hwndMain, nullptr, FALSE);

@@ -426,6 +426,47 @@ TEST_F(ChartTest, PointsWithoutStepsOnTheirSideLieOnTheBaseLine) {
 
 // Each type of chart drawn, with what it writes, compared with its
 // reference picture (LUMO_UPDATE_REFERENCES=1 writes them).
+// A column of totals beside their categories, charted with the default
+// options: one group of bars, each named under it by its category, cut
+// short with "..." where the name is wider than its room, and no two names
+// run into each other.
+TEST_F(ChartTest, ACategoryAndTotalChartNamesEachBarWithoutOverlaps) {
+    const char16_t* categories[] = {u"Groceries", u"Transport", u"Housing", u"Entertainment", u"Utilities"};
+    const int totals[] = {420, 130, 900, 210, 160};
+    Enter(0, 0, u"Category");
+    Enter(1, 0, u"Total");
+    for (int i = 0; i < 5; ++i) {
+        Enter(0, i + 1, categories[i]);
+        Enter(1, i + 1, Number16(totals[i]));
+    }
+    Chart& chart = TheChart();
+    ChartDefaults(chart);
+    ChartBuildSeries(chart, Range(0, 0, 1, 5));
+    ASSERT_EQ(chart.series.size(), 1u);
+    Picture picture;
+    gdi::testing::ScopedRecorder recorder;
+    DrawChart(chart, picture.dc(), 0, 0, Picture::kWidth, Picture::kHeight, true);
+    std::vector<std::pair<std::u16string, RECT>> below;  // the texts under the axis
+    for (const auto& r : recorder.Take())
+        if (r.kind == gdi::testing::DrawKind::Text && r.rect.top > chart.originY) below.emplace_back(r.text, r.rect);
+    ChartEndDrawing(chart);
+    ASSERT_EQ(below.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        const std::u16string& shown = below[i].first;
+        const std::u16string name = categories[i];
+        const bool cut = shown.size() > 3 && shown.substr(shown.size() - 3) == u"...";
+        EXPECT_TRUE(shown == name || (cut && name.rfind(shown.substr(0, shown.size() - 3), 0) == 0))
+            << Utf16ToUtf8(shown);
+        for (size_t j = 0; j < i; ++j) {
+            const RECT& a = below[i].second;
+            const RECT& b = below[j].second;
+            // Staggered labels stand a line apart; on one line, side by side.
+            const bool apart = a.right <= b.left || b.right <= a.left || a.top != b.top;
+            EXPECT_TRUE(apart) << Utf16ToUtf8(below[i].first) << " runs into " << Utf16ToUtf8(below[j].first);
+        }
+    }
+}
+
 TEST_F(ChartTest, EachTypeDrawsItsPicture) {
     EnterSales();
     EnterXY();

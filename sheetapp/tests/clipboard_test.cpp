@@ -83,8 +83,8 @@ TEST_F(ClipboardTest, CutAndPasteMovesTheReferencesAndUndoRestoresBoth) {
     Enter(1, 0, u"=Sum(A1:A3)");
     Select(0, 0, 0, 2);
     Command(ID_EDIT_CUT);
-    EXPECT_EQ(CellText(0, 0), u"");                         // cleared at once
-    EXPECT_EQ(ClipboardText(), u"1\r\n2\r\n=$A$1+A2\r\n");  // the cells as they were
+    EXPECT_EQ(CellText(0, 0), u"");                  // cleared at once
+    EXPECT_EQ(ClipboardText(), u"1\r\n2\r\n3\r\n");  // the cells as they showed
 
     Select(2, 0, 2, 0);
     Command(ID_EDIT_PASTE);

@@ -8,6 +8,7 @@
 
 #include "engine/model/apperror.h"
 #include "engine/edit/autofilter.h"
+#include "engine/model/rangeiter.h"
 #include "engine/edit/undo.h"
 #include "lumo_fixture.h"
 #include "platform/user/control_defs.h"
@@ -126,6 +127,34 @@ TEST_F(FilterTest, ProtectionKeepsTheFilterAsItIs) {
     Sheet().protectedFlag = 1;
     ToggleAutoFilter(*app);
     EXPECT_EQ(Sheet().filter.on, 1u);
+}
+
+// With the cursor in a table, the filter covers that table alone: not the
+// empty column beside it, nor the table past that column (which reaches
+// further down), whose rows it would hide. The current region itself stays
+// the whole band of rows.
+TEST_F(FilterTest, TheFilterCoversTheTableOfTheCursorNotTheOneBeside) {
+    TypeTable();  // A1:B6
+    for (int row = 0; row < 9; ++row) {
+        Enter(3, row, row == 0 ? u"Total" : u"7");
+        Enter(4, row, row == 0 ? u"Note" : u"x");
+    }
+    CellRange region;
+    ASSERT_TRUE(SheetCurrentRegion(Sheet(), 0, 2, region));
+    EXPECT_TRUE(RangesEqual(region, CellRange{0, 0, 8, 4}));
+    Select(0, 2, 0, 2);
+    CellRange range;
+    ASSERT_TRUE(DataCommandRange(*app, range));
+    EXPECT_TRUE(RangesEqual(range, CellRange{0, 0, 5, 1}))
+        << range.row1 << "," << range.col1 << " " << range.row2 << "," << range.col2;
+    Command(ID_TOOLS_FILTER);
+    ASSERT_EQ(Sheet().filter.on, 1u);
+    EXPECT_TRUE(RangesEqual(Sheet().filter.range, CellRange{0, 0, 5, 1}));
+    // From the table beside, that table.
+    Command(ID_TOOLS_FILTER);
+    Select(4, 7, 4, 7);
+    ASSERT_TRUE(DataCommandRange(*app, range));
+    EXPECT_TRUE(RangesEqual(range, CellRange{0, 3, 8, 4}));
 }
 
 TEST_F(FilterTest, ASelectionBelowTheDataKeepsItsFirstRowAndTheWorkbookStillOpensAfterSaving) {

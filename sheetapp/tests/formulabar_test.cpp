@@ -46,6 +46,28 @@ TEST_F(FormulaBarTest, TypingAndEnterMakeAnEntryAndMoveDown) {
     EXPECT_EQ(EditorText(), u"=A1*100");  // the bar shows the active cell
 }
 
+// A function typed in capitals, in lower case or as the table spells it
+// shows as the table spells it, as Insert Function puts it in: one text
+// for one formula.
+TEST_F(FormulaBarTest, FunctionsShowAsTheTableSpellsThemHoweverTyped) {
+    struct Case {
+        const char16_t* typed;
+        const char16_t* shown;
+    } cases[] = {
+        {u"=SUMIF(A1:A2,\">1\")", u"=Sumif(A1:A2,\">1\")"},
+        {u"=sumif(A1:A2,\">1\")", u"=Sumif(A1:A2,\">1\")"},
+        {u"=Sumif(A1:A2,\">1\")", u"=Sumif(A1:A2,\">1\")"},
+        {u"=VLOOKUP(1,A1:A2,1)+COUNTBLANK(A1:A2)", u"=VLookup(1,A1:A2,1)+Countblank(A1:A2)"},
+    };
+    for (const Case& c : cases) {
+        Go(1, 0);
+        harness.Type(c.typed);
+        harness.Key("Enter");
+        Go(1, 0);
+        EXPECT_EQ(EditorText(), c.shown) << ToU8(c.typed);
+    }
+}
+
 TEST_F(FormulaBarTest, ArrowKeysAfterAnOperatorPointAtCells) {
     Go(1, 0);
     harness.Type(u"=A1+");

@@ -138,7 +138,9 @@ TEST_F(InsertFunctionTest, TheDialogListsCategoriesAndDescribesTheSelection) {
     EXPECT_EQ(categories,
               (std::vector<std::u16string>{u"All", u"Most Recently Used", u"Math & Trig", u"Statistical", u"Financial",
                                            u"Date & Time", u"Logical", u"Text", u"Information & Lookup", u"Database"}));
-    EXPECT_EQ(all.size(), size_t(kFirstInternalCommand));  // every worksheet function, no task function
+    size_t worksheetFunctions = 0;
+    for (int32_t id = 0; id < kFunctionCount; ++id) worksheetFunctions += IsWorksheetFunction(id) ? 1 : 0;
+    EXPECT_EQ(all.size(), worksheetFunctions);  // every worksheet function, no task function
     EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](const std::u16string& a, const std::u16string& b) {
         return CompareNoCase(a, b) < 0;
     }));
@@ -209,10 +211,10 @@ TEST_F(InsertFunctionTest, TaskModeListsTheTaskFunctionsUntilTheNextInsertFuncti
     EXPECT_EQ(InsertFunctionDialog(app->hwndMain, &id), 1);
     EXPECT_EQ(second, u"Task");
     ASSERT_FALSE(items.empty());
-    EXPECT_GE(id, kFirstTaskFunction);
-    for (int32_t i = kFirstTaskFunction; i < kFunctionCount; ++i) {
+    EXPECT_TRUE(IsTaskFunction(id));
+    for (int32_t i = 0; i < kFunctionCount; ++i) {
         std::u16string text;
-        if (FunctionArgHelp(i, &text)) {
+        if (IsTaskFunction(i) && FunctionArgHelp(i, &text)) {
             EXPECT_NE(std::find(items.begin(), items.end(), text), items.end()) << i;
         }
     }

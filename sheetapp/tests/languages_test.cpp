@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "engine/model/strings.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/resource.h"
+#include "platform/kernel/resource_templates.h"
 #include "platform/kernel/testing.h"
 #include "sheetapp/window/resources.h"
 
@@ -21,8 +23,19 @@ void SwitchInterface(DWORD language) {
 
 struct Variant {
     std::map<UINT, std::u16string> strings;
-    std::map<UINT, const void*> templates;  // menus and dialogs, by id
+    std::map<UINT, const void*> templates;     // menus and dialogs, by id
+    std::map<UINT, std::vector<UINT>> shapes;  // their items' ids and kinds, in order
 };
+
+// A menu's items, pop-ups with theirs, as ids and kinds in order.
+void AddShape(std::vector<UINT>& shape, const MenuItemTemplate* items, UINT count) {
+    for (UINT i = 0; i < count; ++i) {
+        shape.push_back(items[i].id);
+        shape.push_back(items[i].flags & (kMenuItemPopup | kMenuItemSeparator));
+        if (items[i].children) AddShape(shape, items[i].children, items[i].childCount);
+        shape.push_back(0xFFFFFFFF);  // the end of a pop-up
+    }
+}
 
 // What the lookups give in the current interface language, over the ids
 // the script uses (sheetapp/res/ids.h: 104 to 4015).
@@ -30,8 +43,14 @@ Variant Lookups() {
     Variant v;
     for (UINT id = 1; id < 5000; ++id) {
         if (std::u16string text = LoadStringText(lumoResourceModule(), id); !text.empty()) v.strings[id] = text;
-        if (const MenuTemplate* menu = FindMenuTemplate(lumoResourceModule(), id)) v.templates[id] = menu;
-        if (const DialogTemplate* dialog = FindDialogTemplate(lumoResourceModule(), id)) v.templates[id] = dialog;
+        if (const MenuTemplate* menu = FindMenuTemplate(lumoResourceModule(), id)) {
+            v.templates[id] = menu;
+            AddShape(v.shapes[id], menu->items, menu->count);
+        }
+        if (const DialogTemplate* dialog = FindDialogTemplate(lumoResourceModule(), id)) {
+            v.templates[id] = dialog;
+            for (UINT i = 0; i < dialog->count; ++i) v.shapes[id].push_back(UINT(dialog->items[i].id));
+        }
     }
     return v;
 }
@@ -53,6 +72,9 @@ TEST(LumoLanguages, EveryTextMenuAndDialogHasItsRussianVariant) {
     }
     // A menu or dialog the Russian variant lacked would be the English one.
     for (const auto& [id, found] : english.templates) EXPECT_NE(russian.templates.at(id), found) << id;
+    // Each has the items of the English one: a command or control added to
+    // one language only is missing in the other.
+    for (const auto& [id, shape] : english.shapes) EXPECT_EQ(russian.shapes.at(id), shape) << id;
 }
 
 // The engine's texts (error boxes, undo descriptions, function help, the new

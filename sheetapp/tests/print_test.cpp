@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "engine/edit/autofilter.h"
 #include "engine/text/datetime.h"
 #include "platform/base/text.h"
 #include "platform/controls/propsheet.h"
@@ -51,6 +52,15 @@ std::string PdfText(const std::filesystem::path& pdf, int first = 0, int last = 
     argv.insert(argv.end(), {pdf.string(), "-"});
     const device::ChildResult run = device::RunChild(argv);
     EXPECT_EQ(run.status, 0) << "pdftotext (poppler-utils) could not read " << pdf;
+    return run.out;
+}
+
+// Page `page` of a PDF as poppler draws it: a grey PGM's bytes.
+std::string PdfPagePixels(const std::filesystem::path& pdf, int page) {
+    const std::string n = std::to_string(page);
+    const device::ChildResult run =
+        device::RunChild({"pdftoppm", "-r", "100", "-gray", "-f", n, "-l", n, pdf.string()});
+    EXPECT_EQ(run.status, 0) << "pdftoppm (poppler-utils) could not draw " << pdf;
     return run.out;
 }
 
@@ -360,6 +370,55 @@ TEST_F(PrintTest, SelectionPrintsOnceAndKeepsThePrintArea) {
     EXPECT_EQ(p.printArea.col1, 0);
     EXPECT_EQ(p.printArea.col2, 0);
     EXPECT_EQ(p.printArea.row2, 0);
+}
+
+// A filtered sheet prints only the rows the filter shows: nothing of a
+// hidden row is in the PDF's text, and no part of its glyphs is on the page
+// (drawn, the page is the same as with those rows emptied).
+TEST_F(PrintTest, FilteredOutRowsLeaveNoTrace) {
+    const char16_t* names[] = {u"Anna", u"Hidden Gregory", u"Vera", u"Hidden Peggy", u"Hidden Jacquelyn", u"Egor"};
+    const char16_t* salaries[] = {u"5000", u"91234", u"4000", u"87654", u"76543", u"3000"};
+    Enter(0, 0, u"Name");
+    Enter(1, 0, u"Salary");
+    Enter(2, 0, u"Note");
+    for (int r = 1; r <= 6; ++r) {
+        Enter(0, r, names[r - 1]);
+        Enter(1, r, salaries[r - 1]);
+        Enter(2, r, std::u16string(names[r - 1]) + u" note");
+    }
+    // Centred top to bottom: a text centred in a row of no height stood
+    // across the row line above it.
+    CellStyle middle = StyleAt(app->doc->styles, 0);
+    SetStyleVAlign(middle, 1);
+    StyleMask vertical;
+    vertical.flags[kMaskVAlign] = 1;
+    SheetApplyFormat(Sheet(), app->doc->styles, app->doc->fonts, CellRange{0, 0, 6, 2}, middle, vertical, FontRec{},
+                     FontMask{});
+    // Shown: the three smallest salaries.
+    AutoFilterOn(Sheet().filter, CellRange{0, 0, 6, 2});
+    FilterCriteria bottom;
+    bottom.kind = 1;
+    bottom.count = 3;
+    bottom.top = 0;
+    AutoFilterSetCriteria(Sheet().filter, 1, bottom);
+    AutoFilterApply(Sheet());
+    for (int r : {2, 4, 5}) ASSERT_TRUE(SheetIsRowHidden(Sheet(), r)) << r;
+
+    PrintCommand();
+    const std::filesystem::path filtered = Pdf();
+    const std::string text = PdfText(filtered);
+    for (const char* shown : {"Anna", "Vera", "Egor", "5000", "Egor note"})
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << " in\n" << text;
+    for (const char* hidden : {"Hidden", "Gregory", "Peggy", "Jacquelyn", "91234", "87654", "76543"})
+        EXPECT_EQ(text.find(hidden), std::string::npos) << hidden << " in\n" << text;
+
+    for (int r : {2, 4, 5})
+        for (int c = 0; c < 3; ++c) SheetStoreCell(Sheet(), c, r, CellRecord{});
+    PrintCommand();
+    ASSERT_NE(Pdf(), filtered);
+    const std::string drawn = PdfPagePixels(filtered, 1);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_TRUE(drawn == PdfPagePixels(Pdf(), 1)) << "a hidden row shows on the page";
 }
 
 TEST_F(PrintTest, PrintAreaLimitsAndClears) {

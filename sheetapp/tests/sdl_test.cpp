@@ -130,7 +130,7 @@ int CopyAndPasteGoThroughTheDesktop() {
         settle();
         std::optional<std::string> desk = display::testing::DesktopClipboard(serve);
         if (!desk) result = 13;
-        else if (*desk != "Ячейка\r\n12.5\r\n") result = 14;
+        else if (*desk != "Ячейка\n12.5\n") result = 14;  // the desktop's lines end in a line feed
 
         // The desktop's copy, pasted at C1.
         auto held = display::testing::OfferOnDesktop("desk\t7\n", device.dir() / "offer.txt", serve);

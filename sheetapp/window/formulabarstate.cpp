@@ -25,7 +25,7 @@ RECT FormulaBarLayout(FormulaBar& bar, RECT b) {
 }
 
 void FormulaBarMove(FormulaBar& bar, const RECT& rect) {
-    if (rect.bottom == bar.editorRect.bottom) return;
+    if (EqualRect(&rect, &bar.editorRect)) return;
     bar.editorRect = rect;
     RECT editRect = FormulaBarLayout(bar, rect);
     for (FormulaBarButton& b : bar.buttons) MoveTo(b.hwnd, b.rect);

@@ -99,7 +99,7 @@ void LoadSettings(App& app) {
         // Insert Function indexes the function table with these.
         for (int i = 0; i < kUsedFunctionCount; ++i) {
             int32_t id = le::ReadI32(used + ptrdiff_t{4} * i);
-            app.usedFunctions[i] = id >= 0 && id < kFirstInternalCommand ? id : -1;
+            app.usedFunctions[i] = IsWorksheetFunction(id) ? id : -1;
         }
     }
     RegCloseKey(key);

@@ -23,6 +23,7 @@
 #include "platform/stores/access.h"
 #include "platform/stores/batch.h"
 #include "platform/stores/icalendar.h"
+#include "platform/stores/kept_text.h"
 #include "platform/stores/pim_files.h"
 #include "platform/stores/pim_values.h"
 #include "platform/stores/poom.h"
@@ -116,14 +117,43 @@ std::u16string& UidOf(Values& v) {
     return std::visit([](auto& x) -> std::u16string& { return x.uid; }, v);
 }
 
-// The text of an item's file, the same for the same values (the stamp is the
-// item's save time).
-std::string Render(const Values& v, double modified) {
-    if (const auto* c = std::get_if<pim::ContactValues>(&v)) return vcard::Write(*c, vcard::Version::V30);
-    icalendar::Calendar cal;
-    if (const auto* t = std::get_if<pim::TaskValues>(&v)) cal.tasks.push_back(*t);
-    if (const auto* a = std::get_if<pim::AppointmentValues>(&v)) cal.appointments.push_back(*a);
-    return icalendar::Write(cal, icalendar::Format::ICalendar, time_t(modified));
+// An item of the store: its values and the text it last came in as.
+struct Stored {
+    Values values;
+    std::string text;
+};
+
+// The text of an item's file: the text it came in as with the device's
+// changes merged in, or, for an item made on the device, written from its
+// values. The same for the same item (the stamp is the item's save time).
+std::string Render(const Stored& s, double modified) {
+    const time_t stamp = time_t(modified);
+    if (const auto* c = std::get_if<pim::ContactValues>(&s.values))
+        return kept::Contact(s.text, *c, vcard::Version::V30, stamp);
+    if (const auto* t = std::get_if<pim::TaskValues>(&s.values))
+        return kept::Task(s.text, *t, icalendar::Format::ICalendar, stamp);
+    return kept::Appointment(s.text, std::get<pim::AppointmentValues>(s.values), icalendar::Format::ICalendar, stamp);
+}
+
+// Texts past what the store's field holds are cut to it, and named: what was
+// cut stays in the item's kept text, and goes back out while the field is
+// not changed on the device.
+void CutLongTexts(Values* v, std::vector<std::string>* cut) {
+    auto fit = [&](std::u16string& text, const char* name) {
+        if (text.size() <= pim::kMaxText) return;
+        text.resize(pim::kMaxText);
+        cut->push_back(name);
+    };
+    if (auto* c = std::get_if<pim::ContactValues>(v)) {
+        for (std::u16string& text : c->texts) fit(text, "a contact's text");
+        fit(c->body, "NOTE");
+    } else if (auto* t = std::get_if<pim::TaskValues>(v)) {
+        fit(t->subject, "SUMMARY");
+        fit(t->body, "DESCRIPTION");
+        fit(t->categories, "CATEGORIES");
+    } else {
+        fit(std::get<pim::AppointmentValues>(*v).subject, "SUMMARY");
+    }
 }
 
 // The first item of a file's text; false with *why when it holds none.
@@ -233,7 +263,7 @@ public:
         return d;
     }
 
-    bool Get(Kind k, CEOID oid, Values* out) {
+    bool Get(Kind k, CEOID oid, Stored* out) {
         Released<IDispatch> d{Find(k, oid)};
         if (!d.p) return false;
         switch (k) {
@@ -252,7 +282,7 @@ public:
     }
 
     // Every item of a kind by oid, in one walk (a Find each costs more when many are wanted).
-    bool GetAll(Kind k, std::map<CEOID, Values>* out) {
+    bool GetAll(Kind k, std::map<CEOID, Stored>* out) {
         Released<IFolder> f;
         Released<IPOutlookItemCollection> items;
         if (FAILED(app_.p->GetDefaultFolder(Info(k).folder, &f.p)) || FAILED(f.p->get_Items(&items.p))) return false;
@@ -261,7 +291,7 @@ public:
         for (int i = 1; i <= n; ++i) {
             Released<IDispatch> d;
             if (FAILED(items.p->Item(i, &d.p))) return false;
-            Values v;
+            Stored v;
             long oid = 0;
             bool ok = false;
             switch (k) {
@@ -287,15 +317,17 @@ public:
         return true;
     }
 
-    // Puts the values into the item `oid` (0: a new item) and saves it; its oid.
-    CEOID Put(const Values& v, CEOID oid) {
+    // Puts the values, and the text they were read from (with `text`), into
+    // the item `oid` (0: a new item) and saves it; its oid, 0 on failure.
+    CEOID Put(const Values& v, CEOID oid, const std::string* text = nullptr) {
         const Kind k = KindOf(v);
         Released<IDispatch> d;
         if (oid) d.p = Find(k, oid);
         if (!d.p && FAILED(app_.p->CreateItem(Info(k).type, &d.p))) return 0;
         long saved = 0;
         auto put = [&](auto* item, auto putValues, const auto& values) {
-            if (FAILED(putValues(values, item)) || FAILED(item->Save())) return false;
+            if (FAILED(putValues(values, item)) || (text && FAILED(item->PutKeptText(*text))) || FAILED(item->Save()))
+                return false;
             item->get_Oid(&saved);
             return true;
         };
@@ -338,10 +370,10 @@ private:
         return f(item.p);
     }
     template <class V, class I>
-    static bool GetInto(I* item, Values* out, HRESULT (*get)(I*, V*)) {
+    static bool GetInto(I* item, Stored* out, HRESULT (*get)(I*, V*)) {
         V v;
-        if (FAILED(get(item, &v))) return false;
-        *out = std::move(v);
+        if (FAILED(get(item, &v)) || FAILED(item->GetKeptText(&out->text))) return false;
+        out->values = std::move(v);
         return true;
     }
 
@@ -543,7 +575,7 @@ private:
     // The store's item and the file hold the same (the file was written from
     // this item by a round killed before it kept its state).
     bool Same(const Item& it) {
-        Values now;
+        Stored now;
         return pim_.Get(it.kind, it.oid, &now) && Render(now, it.modified) == file_text_;
     }
 
@@ -551,7 +583,8 @@ private:
     bool TakeFiles() {
         std::map<std::u16string, Item*> byUid;
         std::set<std::u16string> linked;
-        std::vector<Item*> fresh;  // items without a uid, or with one another item has
+        std::vector<Item*> fresh;          // items without a uid, or with one another item has
+        std::set<std::u16string> arrived;  // uids new files brought in this round
         for (Item& it : items_) {
             if (it.uid.empty() || !byUid.emplace(it.uid, &it).second) fresh.push_back(&it);
         }
@@ -562,12 +595,24 @@ private:
         auto keep = [&](Collection& c, const std::string& name, const Row& row) {
             pendingRows_.push_back({&c, name, row});
         };
+        // A file's item into the store, with the file's text; an item the
+        // store cannot hold even with its long texts cut is left out, named,
+        // and the round goes on.
         auto takeInto = [&](Values v, CEOID oid, const std::u16string& uid, Collection& c, const std::string& name,
                             const File& f) {
             if (!uid.empty()) UidOf(v) = uid;
-            writes.push_back([this, v, oid, &c, name, f]() mutable {
-                const CEOID saved = pim_.Put(v, oid);
-                if (!saved) return false;
+            std::vector<std::string> cut;
+            CutLongTexts(&v, &cut);
+            const std::string path = (c.dir / name).string();
+            for (const std::string& what : cut)
+                Warn(path, what + " longer than the device holds: cut to " + std::to_string(pim::kMaxText) +
+                               " characters on the device, whole in the file");
+            writes.push_back([this, v, oid, &c, name, f, path, text = file_text_]() mutable {
+                const CEOID saved = pim_.Put(v, oid, &text);
+                if (!saved) {
+                    Warn(path, "the device's store cannot hold this item; left alone");
+                    return true;
+                }
                 taken_.insert(saved);
                 Row row;
                 row.file = f.seen;
@@ -578,10 +623,12 @@ private:
             });
         };
         // The losing side of a conflict, kept as a new item of its own.
-        auto keepCopy = [&](Values v) {
-            UidOf(v).clear();
+        auto keepCopy = [&](Stored s) {
+            UidOf(s.values).clear();
             ++out_->conflicts;
-            writes.push_back([this, v]() { return pim_.Put(v, 0) != 0; });
+            std::vector<std::string> cut;
+            CutLongTexts(&s.values, &cut);
+            writes.push_back([this, s]() { return pim_.Put(s.values, 0, &s.text) != 0; });
         };
 
         for (Collection& c : cols_) {
@@ -646,18 +693,21 @@ private:
                 if (!ReadFile(c, name, &f, &v)) continue;
                 const std::u16string uid = UidOf(v);
                 auto iit = uid.empty() ? byUid.end() : byUid.find(uid);
-                Item* item = iit != byUid.end() && Info(iit->second->kind).collection == c.letter &&
-                                     !linked.count(uid) && !iit->second->exchanged
+                Item* item = iit != byUid.end() && iit->second->kind == KindOf(v) && !linked.count(uid) &&
+                                     !iit->second->exchanged
                                  ? iit->second
                                  : nullptr;
                 if (!item) {
-                    // A new item; a uid another item holds already names a copy.
-                    if (iit != byUid.end() || linked.count(uid)) UidOf(v).clear();
+                    // A new item; a uid another item holds already, or another
+                    // file of this round, names a copy with a uid of its own
+                    // (the file stays as it is).
+                    if (iit != byUid.end() || linked.count(uid) || !arrived.insert(uid).second) UidOf(v).clear();
                     takeInto(std::move(v), 0, {}, c, name, f);
                     continue;
                 }
                 item->exchanged = true;
                 linked.insert(uid);
+                arrived.insert(uid);
                 if (Same(*item)) {
                     Row r;
                     r.uid = uid;
@@ -678,10 +728,10 @@ private:
         // Items without a uid, or sharing one, get a uid of their own first.
         for (Item* it : fresh) {
             writes.push_back([this, it]() {
-                Values v;
-                if (!pim_.Get(it->kind, it->oid, &v)) return true;  // gone meanwhile
-                UidOf(v) = poom::NewUid();
-                if (!pim_.Put(v, it->oid)) return false;
+                Stored s;
+                if (!pim_.Get(it->kind, it->oid, &s)) return true;  // gone meanwhile
+                UidOf(s.values) = poom::NewUid();
+                if (!pim_.Put(s.values, it->oid)) return false;
                 newItems_.insert(it->oid);
                 return true;
             });
@@ -707,13 +757,18 @@ private:
             pendingRows_.push_back({&c, name, r});
             return;
         }
-        if (f.mtime > item->modified) {
+        // The newer change by the items' own times: the file's stamp
+        // (LAST-MODIFIED, DTSTAMP, REV) against the device's save. A file
+        // without one is taken as the newer: the server's side is what the
+        // other devices see.
+        const double fileStamp = kept::StampOf(file_text_);
+        if (fileStamp == 0 || fileStamp > item->modified) {
             // The file is newer: the store's version becomes a copy.
-            Values mine;
+            Stored mine;
             if (pim_.Get(item->kind, item->oid, &mine)) copy(std::move(mine));
             take(std::move(v), item->oid, item->uid, c, name, f);
         } else {
-            copy(std::move(v));
+            copy(Stored{std::move(v), file_text_});
             toWrite_.push_back({&c, name, item, rowOid});
         }
     }
@@ -779,7 +834,7 @@ private:
             for (auto& [name, r] : c.rows) t.insert(name);
         }
         // Many files: every item's values in one walk per kind.
-        std::map<CEOID, Values> values;
+        std::map<CEOID, Stored> values;
         const bool walk = toWrite_.size() > 64;
         if (walk)
             for (Kind k : kKinds)
@@ -796,7 +851,7 @@ private:
             for (const Written& w : written) ::unlink(w.temp.c_str());
         };
         for (Target& w : toWrite_) {
-            Values v;
+            Stored v;
             if (walk) {
                 auto found = values.find(w.item->oid);
                 if (found == values.end()) continue;  // gone meanwhile: the next round sees it

@@ -1,9 +1,11 @@
 #include "utilities/lexshift/lexshift.h"
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "platform/base/error.h"
+#include "platform/kernel/locale.h"
 #include "platform/kernel/registrar.h"
 #include "platform/kernel/registry.h"
 #include "utilities/lexshift/fileop_table.h"
@@ -33,6 +35,22 @@ HRESULT ApplyLanguageScript() {
     const UINT script = language == kRussian ? IDR_SCRIPT_RUSSIAN : IDR_SCRIPT_ENGLISH;
     // Only the program's own scripts are ever run.
     return registrar::RegisterResource(lexshiftResourceModule(), script, {{u"CURRENT_MUI_LANGID", decimal}});
+}
+
+bool ChooseLanguage(const std::string& choice) {
+    if (choice == "desktop") {
+        nls::SetChosenLanguage(std::nullopt);
+        const auto variable = [](const char* name) -> const char* { return std::getenv(name); };
+        nls::FollowHostLanguages(nls::HostLanguagesOf(variable));
+        return true;
+    }
+    DWORD language = 0;
+    if (choice == "en") language = kEnglish;
+    if (choice == "ru") language = kRussian;
+    if (!language) return false;
+    registry::WriteDword(HKEY_CURRENT_USER, kMuiKey, kCurrentLanguage, language);
+    nls::SetChosenLanguage(LANGID(language));
+    return true;
 }
 
 int LexshiftMain() {

@@ -2,6 +2,8 @@
 // and help pages into line with the interface language, English (1033) or
 // Russian (1049). It runs without a window and reports through its exit code.
 #pragma once
+#include <string>
+
 #include "platform/base/types.h"
 
 namespace lexshift {
@@ -15,6 +17,12 @@ constexpr char16_t kCurrentLanguage[] = u"CurLang";
 constexpr char16_t kLexshiftKey[] = u"SOFTWARE\\Quillon\\Lexshift";
 constexpr char16_t kLastLanguage[] = u"LastMUILang";
 constexpr char16_t kDoFileOps[] = u"DoFileOps";
+
+// The user's choice in the utility (--language): "en" or "ru" switch to
+// that language and keep it at every start; "desktop" follows the desktop's
+// language again (LC_ALL, LC_MESSAGES, LANG) from now on. False for any
+// other word.
+bool ChooseLanguage(const std::string& choice);
 
 // The program: 0 when nothing had to be done or everything succeeded, 1
 // otherwise (a missing current language ends it with 1 before anything

@@ -43,6 +43,10 @@ TEST_F(Basic, Print) {
         {Lines({"print 2^3^2"}), "512.000000\r\n"},
         {Lines({"print pi"}), "3.141593\r\n"},
         {Lines({"print sin(0)"}), "0.000000\r\n"},
+        {Lines({"print -sin(pi)"}), "0.000000\r\n"},  // -1.2e-16: no "-0.000000"
+        {Lines({"print 0*-1"}), "0.000000\r\n"},
+        {Lines({"print -0.0000004"}), "0.000000\r\n"},
+        {Lines({"print -0.0000006"}), "-0.000001\r\n"},
         {Lines({"print -1.5e3"}), "-1.500000\r\n"},
         {Lines({"print 10-2-3"}), "5.000000\r\n"},
         {Lines({"print 2*(3+4)%5"}), "4.000000\r\n"},

@@ -67,7 +67,7 @@ static_assert(static_cast<int>(AngleUnit::Degrees) == kAngleDegrees &&
               static_cast<int>(AngleUnit::Grads) == kAngleGrads);
 
 std::optional<ModeId> ModeOfNumber(int number) {
-    if (number < static_cast<int>(ModeId::Calculator) || number > static_cast<int>(ModeId::Graph)) return std::nullopt;
+    if (number < static_cast<int>(ModeId::Calculator) || number >= static_cast<int>(ModeId::End)) return std::nullopt;
     return static_cast<ModeId>(number);
 }
 

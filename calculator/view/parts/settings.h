@@ -5,8 +5,9 @@
 #include <optional>
 #include <string>
 
-// The seven modes, numbered as kept in "RegFramNum". A number read from the
-// registry is kept as read; entering a mode takes only these.
+// The modes, numbered as kept in "RegFramNum". A number read from the
+// registry is kept as read; entering a mode takes only these. A new mode
+// takes the next number, before End.
 enum class ModeId : int {
     Calculator = 1101,
     Engineering = 1102,
@@ -15,6 +16,7 @@ enum class ModeId : int {
     Exchange = 1105,
     Notation = 1106,
     Graph = 1107,
+    End  // one past the last mode
 };
 // The skins, numbered as kept in "RegSkin"; any other number is kept too and
 // looks like Rubber with grey top-row labels.
@@ -32,7 +34,7 @@ struct CalcSettings {
     std::u16string lastAnswer = u"0";      // "RegResult"
 };
 
-// The mode of a number, or nothing for one outside 1101-1107.
+// The mode of a number, or nothing for one that is no mode's.
 std::optional<ModeId> ModeOfNumber(int number);
 
 extern const char16_t kSettingsKey[];

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "pim/common/beam_link.h"
+#include "platform/base/text.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_child.h"
@@ -16,10 +17,10 @@
 
 namespace {
 
-// The device's one peer: a receiver on the loopback at `port`.
-void ConfigurePeer(uint16_t port) {
-    const std::u16string key = std::u16string(obex::kPeersKey) + u"\\Desk";
-    ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, key, u"Name", u"Desk"), ERROR_SUCCESS);
+// A peer of the device: a receiver on the loopback at `port`.
+void ConfigurePeer(uint16_t port, const std::u16string& name = u"Desk") {
+    const std::u16string key = std::u16string(obex::kPeersKey) + u"\\" + name;
+    ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, key, u"Name", name), ERROR_SUCCESS);
     ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, key, u"Address", u"127.0.0.1"), ERROR_SUCCESS);
     ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, key, u"Port", port), ERROR_SUCCESS);
 }
@@ -93,6 +94,46 @@ TEST(BeamOverObex, ContactsLandAsVcardsThatVobjectReads) {
         EXPECT_EQ(r.out, "Рога и копыта\n한빛\n");
     }
     poom::SetBeamSender(nullptr);
+}
+
+// With the device's own server known as "Loopback" and a peer added after,
+// the send goes to the peer chosen, none to the first configured; without a
+// choice the user is told to make one. A failure names the peer and why.
+TEST(BeamOverObex, TheSendGoesToThePeerChosenAndAFailureNamesIt) {
+    const std::string receiver = device::SuiteBinDir() + "/obex-test-receiver";
+    if (!std::filesystem::exists(receiver)) GTEST_SKIP() << "no receiver on libopenobex2";
+    device::ScopedTempDevice dev;
+    ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 0x409), ERROR_SUCCESS);
+    pim::BeamOverObex();
+    ASSERT_EQ(obex::ReadPeers().size(), 1u);  // Loopback, made on first sight
+    const uint16_t port = obex::testing::FreePort();
+    ConfigurePeer(port, u"Phone");
+    App app;
+    ASSERT_TRUE(app.app);
+    EXPECT_TRUE(FAILED(app.SendTwo()));
+    EXPECT_NE(pim::LastSendFailure().find(u"choose one in Beamery"), std::u16string::npos)
+        << Utf16ToUtf8(pim::LastSendFailure());
+    obex::ChoosePeer(u"Phone");
+    const std::filesystem::path dir = dev.dir() / "phone-side";
+    std::filesystem::create_directories(dir);
+    device::Child peer({receiver, std::to_string(port), dir.string()});
+    ASSERT_TRUE(peer.WaitForLine("ready " + std::to_string(port)));
+    EXPECT_EQ(app.SendTwo(), S_OK);
+    EXPECT_EQ(pim::LastSendFailure(), u"");
+    EXPECT_EQ(peer.Finish(std::chrono::seconds(30)).status, 0);
+    EXPECT_EQ(obex::testing::Names(dir), (std::vector<std::string>{"Ivan.vcf", "Younghee.vcf"}));
+    // The phone gone: nobody listens there now.
+    EXPECT_TRUE(FAILED(app.SendTwo()));
+    EXPECT_EQ(pim::LastSendFailure(), u"Could not send to \u201CPhone\u201D: it refused the connection.");
+    // No such address, said in Russian where the device speaks it.
+    const std::u16string key = std::u16string(obex::kPeersKey) + u"\\Phone";
+    ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, key, u"Address", u"not an address"), ERROR_SUCCESS);
+    ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 0x419), ERROR_SUCCESS);
+    EXPECT_TRUE(FAILED(app.SendTwo()));
+    EXPECT_EQ(pim::LastSendFailure(), u"Не удалось отправить на «Phone»: нет такого адреса: not an address:" +
+                                          Utf8ToUtf16(std::to_string(port)) + u".");
+    poom::SetBeamSender(nullptr);
+    poom::TakeInfraredLog();
 }
 
 TEST(BeamOverObex, APeerThatIsDownIsAFailure) {

@@ -18,6 +18,29 @@ constexpr int kNameWidth = 140, kCountWidth = 70;
 // Folders that look like cards but are the network's.
 constexpr const char16_t* kNotCards[] = {u"NETWORK", u"네트워크"};
 
+// The PIM databases by the names the stores keep them under, and the
+// names the lists show for them.
+struct ShownName {
+    const char16_t* stored;
+    UINT text;
+};
+constexpr ShownName kShownNames[] = {
+    {u"База дел", IDS_TASKS_DATABASE},
+    {u"Contacts Database", IDS_CONTACTS_DATABASE},
+    {u"Appointments Database", IDS_APPOINTMENTS_DATABASE},
+};
+
+// The name a list shows for a database: a PIM database's in the
+// interface's language, any other's as it is stored.
+CString ShownNameOf(const std::u16string& stored) {
+    for (const ShownName& n : kShownNames)
+        if (stored == n.stored) {
+            const std::u16string text = vaultra::Text(n.text);
+            if (!text.empty()) return CString(text.c_str());
+        }
+    return CString(stored.c_str());
+}
+
 CString ItemsText(DWORD records) {
     CString text;
     text.Format(vaultra::Text(IDS_ITEMS).c_str(), int(records));
@@ -109,21 +132,25 @@ BOOL CBackupDlg::FindStorageCards() {
 
 void CBackupDlg::FillBackupList() {
     m_backupList.DeleteAllItems();
+    m_backupNames.clear();
     for (const vaultra::DatabaseEntry& db : vaultra::StoreDatabases()) {
-        const int item = m_backupList.InsertItem(m_backupList.GetItemCount(), db.name.c_str());
+        const int item = m_backupList.InsertItem(m_backupList.GetItemCount(), ShownNameOf(db.name));
         m_backupList.SetItemText(item, 1, ItemsText(db.records));
+        m_backupNames.emplace_back(db.name.c_str());
     }
     FitColumns(m_backupList);
 }
 
 BOOL CBackupDlg::FillRestoreList(const CString& path) {
     m_restoreList.DeleteAllItems();
+    m_restoreNames.clear();
     std::vector<vaultra::DatabaseEntry> held;
     if (!vaultra::VolumeDatabases(LPCWSTR(path), &held)) return FALSE;
     // Each goes in at the top, so the list shows the volume's order reversed.
     for (const vaultra::DatabaseEntry& db : held) {
-        const int item = m_restoreList.InsertItem(0, db.name.c_str());
+        const int item = m_restoreList.InsertItem(0, ShownNameOf(db.name));
         m_restoreList.SetItemText(item, 1, ItemsText(db.records));
+        m_restoreNames.insert(m_restoreNames.begin(), CString(db.name.c_str()));
     }
     FitColumns(m_restoreList);
     return TRUE;
@@ -148,22 +175,29 @@ CString CBackupDlg::CurrentPath() const {
 
 void CBackupDlg::BackupSelected() {
     const CString path = CurrentPath();
-    for (int i = 0; i < m_backupList.GetItemCount(); ++i) {
+    for (int i = 0; i < m_backupList.GetItemCount() && i < int(m_backupNames.size()); ++i) {
         if (!m_backupList.GetCheck(i)) continue;
-        const CString name = m_backupList.GetItemText(i, 0);
-        if (!BackupDatabase(name, path, name)) AfxMessageBox(name + vaultra::Text(IDS_BACKUP_FAILED));
+        const CString& name = m_backupNames[size_t(i)];
+        if (!BackupDatabase(name, path, name))
+            AfxMessageBox(m_backupList.GetItemText(i, 0) + vaultra::Text(IDS_BACKUP_FAILED));
     }
     FillRestoreList(path);
     FillBackupList();
 }
 
 void CBackupDlg::RestoreSelected() {
+    // Nothing ticked, nothing to ask about: Enter pressed again after a
+    // restore (whose lists come back unticked) does nothing.
+    bool ticked = false;
+    for (int i = 0; i < m_restoreList.GetItemCount(); ++i) ticked = ticked || m_restoreList.GetCheck(i);
+    if (!ticked) return;
     if (AfxMessageBox(vaultra::Text(IDS_ASK_RESTORE).c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;
     const CString path = CurrentPath();
-    for (int i = 0; i < m_restoreList.GetItemCount(); ++i) {
+    for (int i = 0; i < m_restoreList.GetItemCount() && i < int(m_restoreNames.size()); ++i) {
         if (!m_restoreList.GetCheck(i)) continue;
-        const CString name = m_restoreList.GetItemText(i, 0);
-        if (!RestoreDatabase(name, path, name)) AfxMessageBox(name + vaultra::Text(IDS_BACKUP_FAILED));
+        const CString& name = m_restoreNames[size_t(i)];
+        if (!RestoreDatabase(name, path, name))
+            AfxMessageBox(m_restoreList.GetItemText(i, 0) + vaultra::Text(IDS_BACKUP_FAILED));
     }
     FillBackupList();
     FillRestoreList(path);

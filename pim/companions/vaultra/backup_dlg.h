@@ -2,6 +2,8 @@
 // volume's of the chosen card below, each with check boxes, and a button
 // under each list copying the checked ones the other way.
 #pragma once
+#include <vector>
+
 #include "platform/classlib/controls.h"
 #include "platform/classlib/dialog.h"
 
@@ -26,6 +28,11 @@ public:
     CComboBox m_storage;
     CListCtrl m_restoreList;
     CListCtrl m_backupList;
+    // The databases' stored names, row by row of each list: a row shows the
+    // PIM databases' names in the interface's language, and the copies are
+    // made and found by the names the stores keep.
+    std::vector<CString> m_restoreNames;
+    std::vector<CString> m_backupNames;
     CString m_text;
     ULONGLONG m_freeBytes = 0;  // the last card's disk space: read, never shown
     ULONGLONG m_totalBytes = 0;

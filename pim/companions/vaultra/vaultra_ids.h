@@ -34,3 +34,6 @@
 #define IDS_NO_STORAGE 316
 #define IDS_BACKUP_FAILED 317
 #define IDS_ASK_RESTORE 318
+#define IDS_TASKS_DATABASE 319  // the PIM databases' names as the lists show them
+#define IDS_CONTACTS_DATABASE 320
+#define IDS_APPOINTMENTS_DATABASE 321

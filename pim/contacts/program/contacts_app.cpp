@@ -10,6 +10,7 @@
 #include "pim/contacts/program/main_frame.h"
 #include "pim/contacts/res/ids.h"
 #include "pim/common/beam_link.h"
+#include "pim/common/open_document.h"
 #include "platform/stores/pim_files.h"
 
 HINSTANCE addrixResourceModule();
@@ -58,8 +59,10 @@ int AddrixMain(const std::u16string& commandLine) {
     // "--import FILE.vcf" and "--export FILE.vcf": for scripts, no window.
     if (auto code = pimfiles::RunFileCommand(commandLine, pimfiles::FileKind::Contacts)) return *code;
     pim::BeamOverObex();
+    // A .vcf file opened from the desktop: imported, then the list shows.
+    const bool imported = pim::ImportOpenedDocument(commandLine, pimfiles::FileKind::Contacts, u"Addrix");
     CContactsApp app;
-    return AfxWinMain(addrixResourceModule(), commandLine.c_str());
+    return AfxWinMain(addrixResourceModule(), imported ? u"" : commandLine.c_str());
 }
 
 }  // namespace addrix

@@ -507,7 +507,38 @@ bool CMainFrame::WriteCountry(const CString& text) {
 // cover windows here); the list and the views then take the new bottom.
 void CMainFrame::OnSettingChange(UINT flags, LPCWSTR section) {
     CFrameWnd::OnSettingChange(flags, section);
-    if (flags == SPI_SETSIPINFO && section) ResizeForInputPanel();
+    if (flags == SETTINGCHANGE_RESET) LayOutForScreen();
+    if ((flags == SPI_SETSIPINFO && section) || flags == SETTINGCHANGE_RESET) ResizeForInputPanel();
+}
+
+// The screen took another size: the bars, the list and the views take its
+// width (as they were made), the list and the views its height below.
+void CMainFrame::LayOutForScreen() {
+    const int width = ScreenWidth();
+    for (CWnd* bar : {static_cast<CWnd*>(&m_contactBar), static_cast<CWnd*>(&m_letterBar)}) {
+        if (!bar->m_hWnd) continue;
+        CRect r;
+        bar->GetWindowRect(&r);
+        ScreenToClient(&r);
+        bar->MoveWindow(r.left, r.top, width, r.Height());
+    }
+    CRect client;
+    GetClientRect(&client);
+    if (m_list.m_hWnd) {
+        CRect r;
+        m_list.GetWindowRect(&r);
+        ScreenToClient(&r);
+        m_list.MoveWindow(r.left, r.top, width + 1, std::max(0, int(client.bottom) - int(r.top)));
+    }
+    for (auto [view, extra] :
+         {std::pair{static_cast<CWnd*>(m_pCardView), 3}, std::pair{static_cast<CWnd*>(m_pDetailView), 3},
+          std::pair{static_cast<CWnd*>(m_pOptionView), 0}}) {
+        if (!view || !view->m_hWnd) continue;
+        CRect r;
+        view->GetWindowRect(&r);
+        ScreenToClient(&r);
+        view->MoveWindow(r.left, r.top, width + extra, std::max(0, int(client.bottom) - int(r.top)));
+    }
 }
 
 void CMainFrame::ResizeForInputPanel() {

@@ -97,6 +97,7 @@ public:
     // the list refilled.
     void SaveEditedContact();
     void ResizeForInputPanel();
+    void LayOutForScreen();
     // Looks at the store's changes when no box or menu is up: when the store
     // no longer holds what the list shows, ReloadInPlace.
     void FollowStore();

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "pim/contacts/record/contact_dates.h"
+#include "pim/contacts/res/ids.h"
 
 namespace addrix {
 
@@ -91,43 +92,46 @@ constexpr TextOfId kTexts[] = {
 using K = RowKind;
 using namespace poom;
 constexpr EditorRowInfo kRows[] = {
-    {kRowName, K::Composite, 0, &ComposeFullName},
-    {kRowJobTitle, K::Text, kContactJobTitle},
-    {kRowDepartment, K::Text, kContactDepartment},
-    {kRowCompany, K::Text, kContactCompany},
-    {kRowWorkTel1, K::Text, kContactWorkTel1},
-    {kRowWorkTel2, K::Text, kContactWorkTel2},
-    {kRowHomeTel1, K::Text, kContactHomeTel1},
-    {kRowHomeTel2, K::Text, kContactHomeTel2},
-    {kRowMobileTel, K::Text, kContactMobileTel},
-    {kRowPagerTel, K::Text, kContactPagerTel},
-    {kRowCarTel, K::Text, kContactCarTel},
-    {kRowWorkFax, K::Text, kContactWorkFax},
-    {kRowHomeFax, K::Text, kContactHomeFax},
-    {kRowAssistantTel, K::Text, kContactAssistantTel},
-    {kRowRadioTel, K::Text, kContactRadioTel},
-    {kRowEmail1, K::Text, kContactEmail1},
-    {kRowEmail2, K::Text, kContactEmail2},
-    {kRowEmail3, K::Text, kContactEmail3},
-    {kRowWebPage, K::Text, kContactWebPage},
-    {kRowWorkAddress, K::Composite, 0, &ComposeWorkAddress},
-    {kRowOfficeLocation, K::Text, kContactOfficeLocation},
-    {kRowHomeAddress, K::Composite, 0, &ComposeHomeAddress},
-    {kRowOtherAddress, K::Composite, 0, &ComposeOtherAddress},
-    {kRowCategories, K::Categories},
-    {kRowAssistant, K::Text, kContactAssistant},
-    {kRowBirthday, K::Date, 0, nullptr, &F::Birthday},
-    {kRowAnniversary, K::Date, 0, nullptr, &F::Anniversary},
-    {kRowSpouse, K::Text, kContactSpouse},
-    {kRowChildren, K::Text, kContactChildren},
+    {kRowName, IDS_LABEL_NAME, K::Composite, 0, &ComposeFullName},
+    {kRowJobTitle, IDS_LABEL_JOB_TITLE, K::Text, kContactJobTitle},
+    {kRowDepartment, IDS_LABEL_DEPARTMENT, K::Text, kContactDepartment},
+    {kRowCompany, IDS_LABEL_COMPANY, K::Text, kContactCompany},
+    {kRowWorkTel1, IDS_LABEL_WORK_TEL1, K::Text, kContactWorkTel1},
+    {kRowWorkTel2, IDS_LABEL_WORK_TEL2, K::Text, kContactWorkTel2},
+    {kRowHomeTel1, IDS_LABEL_HOME_TEL1, K::Text, kContactHomeTel1},
+    {kRowHomeTel2, IDS_LABEL_HOME_TEL2, K::Text, kContactHomeTel2},
+    {kRowMobileTel, IDS_LABEL_MOBILE_TEL, K::Text, kContactMobileTel},
+    {kRowPagerTel, IDS_LABEL_PAGER_TEL, K::Text, kContactPagerTel},
+    {kRowCarTel, IDS_LABEL_CAR_TEL, K::Text, kContactCarTel},
+    {kRowWorkFax, IDS_LABEL_WORK_FAX, K::Text, kContactWorkFax},
+    {kRowHomeFax, IDS_LABEL_HOME_FAX, K::Text, kContactHomeFax},
+    {kRowAssistantTel, IDS_LABEL_ASSISTANT_TEL, K::Text, kContactAssistantTel},
+    {kRowRadioTel, IDS_LABEL_RADIO_TEL, K::Text, kContactRadioTel},
+    {kRowEmail1, IDS_LABEL_EMAIL1, K::Text, kContactEmail1},
+    {kRowEmail2, IDS_LABEL_EMAIL2, K::Text, kContactEmail2},
+    {kRowEmail3, IDS_LABEL_EMAIL3, K::Text, kContactEmail3},
+    {kRowWebPage, IDS_LABEL_WEB_PAGE, K::Text, kContactWebPage},
+    {kRowWorkAddress, IDS_LABEL_WORK_ADDRESS, K::Composite, 0, &ComposeWorkAddress},
+    {kRowOfficeLocation, IDS_LABEL_OFFICE_LOCATION, K::Text, kContactOfficeLocation},
+    {kRowHomeAddress, IDS_LABEL_HOME_ADDRESS, K::Composite, 0, &ComposeHomeAddress},
+    {kRowOtherAddress, IDS_LABEL_OTHER_ADDRESS, K::Composite, 0, &ComposeOtherAddress},
+    {kRowCategories, IDS_LABEL_CATEGORIES, K::Categories},
+    {kRowAssistant, IDS_LABEL_ASSISTANT, K::Text, kContactAssistant},
+    {kRowBirthday, IDS_LABEL_BIRTHDAY, K::Date, 0, nullptr, &F::Birthday},
+    {kRowAnniversary, IDS_LABEL_ANNIVERSARY, K::Date, 0, nullptr, &F::Anniversary},
+    {kRowSpouse, IDS_LABEL_SPOUSE, K::Text, kContactSpouse},
+    {kRowChildren, IDS_LABEL_CHILDREN, K::Text, kContactChildren},
 };
 static_assert(std::size(kRows) == kEditorRows);
 
-// Each row at its own place, and each text row naming one of the texts.
+// Each row at its own place with a label of its own, and each text row
+// naming one of the texts.
 constexpr bool RowsAreWellFormed() {
     for (int row = 0; row < kEditorRows; ++row) {
         const EditorRowInfo& info = kRows[row];
         if (info.row != row) return false;
+        for (int other = 0; other < row; ++other)
+            if (kRows[other].label == info.label) return false;
         if (info.kind == K::Text &&
             std::none_of(std::begin(kTexts), std::end(kTexts), [&](const TextOfId& t) { return t.id == info.text; }))
             return false;

@@ -2,9 +2,10 @@
 // instance; the store fills it from a contact item and writes it back, the
 // card shows it, the editor and the composite dialog change its edit copies.
 //
-// Three groups: the live fields (43 texts, the notes and two dates, as last
-// loaded, typed or composed); the edit copies of the 20 composite parts and
-// of the categories, which the editor works on until the contact is saved;
+// Three groups: the live fields (the texts of POOM_CONTACT_TEXTS, the notes
+// and two dates, as last loaded, typed or composed); the edit copies of the
+// composite parts and of the categories, which the editor works on until
+// the contact is saved;
 // and, kept by the frame, the configured country that a cleared record puts
 // into its three address countries.
 #pragma once
@@ -48,7 +49,7 @@ struct CompositePart {
     CString ContactFields::*edit;
 };
 
-// The 20 composite parts: name (5), then work, home and other address.
+// The composite parts: name, then work, home and other address.
 extern const std::array<CompositePart, 20> kCompositeParts;
 
 // The five parts of one composite row, live and edited.
@@ -76,8 +77,8 @@ void ClearContactFields(ContactFields& c, const CString& country);
 // fields and the editor's rows all meet in POOM_CONTACT_TEXTS.
 CString ContactFields::*TextFieldOfId(WORD id);
 
-// The editor's 29 rows, in their order on the screen. A row is not stored:
-// inserting one shifts no saved field.
+// The editor's rows, in their order on the screen. A row is not stored:
+// inserting one shifts no saved field (its label has an id of its own).
 enum EditorRow : int {
     // clang-format off
     kRowName, kRowJobTitle, kRowDepartment, kRowCompany, kRowWorkTel1, kRowWorkTel2, kRowHomeTel1, kRowHomeTel2,
@@ -92,9 +93,11 @@ enum EditorRow : int {
 // composite dialog), the categories (edited in the picker) or a date.
 enum class RowKind { Text, Composite, Categories, Date };
 
-// One row of the editor: its kind and what it shows. Read from one table.
+// One row of the editor: its label, its kind and what it shows. Read from
+// one table.
 struct EditorRowInfo {
     EditorRow row;
+    UINT label;  // string id (IDS_LABEL_...)
     RowKind kind;
     WORD text = 0;                                       // Text: the stored id of the text
     CString (*compose)(const ContactFields&) = nullptr;  // Composite: its shown value
@@ -117,7 +120,7 @@ bool IsContactModified(const ContactFields& c, const EditorValues& editor);
 // categories and date rows.
 CString ContactFields::*TextRowField(int row);
 
-// Empties the 21 edit copies.
+// Empties the edit copies.
 void ClearEditCopies(ContactFields& c);
 
 // The saving step: each composite part := its edit copy; Categories :=

@@ -25,8 +25,38 @@
 #define IDC_CATEGORY_NAME 1002
 #define IDC_SUB_FIELD_GRID 1003
 
-// Labels of the editor's rows, 129 (Name) to 157 (Children).
-#define IDS_LABEL_FIRST 129
+// Labels of the editor's rows, each named in the row table
+// (pim/contacts/record/contact_fields.cpp, kRows); the card uses some of
+// them too. A new row's label takes an id no other string has.
+#define IDS_LABEL_NAME 129
+#define IDS_LABEL_JOB_TITLE 130
+#define IDS_LABEL_DEPARTMENT 131
+#define IDS_LABEL_COMPANY 132
+#define IDS_LABEL_WORK_TEL1 133
+#define IDS_LABEL_WORK_TEL2 134
+#define IDS_LABEL_HOME_TEL1 135
+#define IDS_LABEL_HOME_TEL2 136
+#define IDS_LABEL_MOBILE_TEL 137
+#define IDS_LABEL_PAGER_TEL 138
+#define IDS_LABEL_CAR_TEL 139
+#define IDS_LABEL_WORK_FAX 140
+#define IDS_LABEL_HOME_FAX 141
+#define IDS_LABEL_ASSISTANT_TEL 142
+#define IDS_LABEL_RADIO_TEL 143
+#define IDS_LABEL_EMAIL1 144
+#define IDS_LABEL_EMAIL2 145
+#define IDS_LABEL_EMAIL3 146
+#define IDS_LABEL_WEB_PAGE 147
+#define IDS_LABEL_WORK_ADDRESS 148
+#define IDS_LABEL_OFFICE_LOCATION 149
+#define IDS_LABEL_HOME_ADDRESS 150
+#define IDS_LABEL_OTHER_ADDRESS 151
+#define IDS_LABEL_CATEGORIES 152
+#define IDS_LABEL_ASSISTANT 153
+#define IDS_LABEL_BIRTHDAY 154
+#define IDS_LABEL_ANNIVERSARY 155
+#define IDS_LABEL_SPOUSE 156
+#define IDS_LABEL_CHILDREN 157
 #define IDS_NO_SELECTION 158
 #define IDS_NO_SELECTBAR 159
 #define IDS_NO_CONTACTBAR 160

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <iterator>
 
+#include "pim/common/beam_link.h"
 #include "pim/common/item_find.h"
 #include "pim/common/notes_reader.h"
 #include "pim/common/pim_dates.h"
@@ -282,7 +283,12 @@ int CContactStore::SendContactInfrared(CEOID oid, bool last) {
         infrared->AddItemToInfraredFolder(olFolderContacts, item);
         item->Release();
     }
-    if (last && infrared->SendToInfrared() != S_OK) Show(IDS_INFRARED_FAILED);
+    if (last && infrared->SendToInfrared() != S_OK) {
+        // The peer and the cause, when the send got that far.
+        const std::u16string why = pim::LastSendFailure();
+        if (why.empty()) Show(IDS_INFRARED_FAILED);
+        else AfxMessageBox(why.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    }
     infrared->Release();
     return 1;
 }

@@ -154,7 +154,7 @@ TEST_F(CardTest, TheNotesPageShowsTheNotesAndATapOpensTheEditor) {
     EXPECT_EQ(frame->m_pCardView, nullptr);
     ASSERT_NE(frame->m_pDetailView, nullptr);
     EXPECT_EQ(frame->m_editMode, 1);
-    EXPECT_EQ(frame->m_pDetailView->Grid().GetItemText(0, 1), u"Ann ");  // the joining rule's blank
+    EXPECT_EQ(frame->m_pDetailView->Grid().GetItemText(kRowName, 1), u"Ann ");  // the joining rule's blank
 }
 
 TEST_F(CardTest, TheNotesPageRaisesThePanelAndItsTabsShowAboveIt) {

@@ -98,7 +98,7 @@ TEST_F(CommandLineTest, NameAndTelOpenTheFirstMatchInTheViewer) {
 TEST_F(CommandLineTest, TheViewerClosesWithoutAskingWhateverChanged) {
     Run(u"NAME,,Tom");
     ASSERT_TRUE(frame->m_pDetailView);
-    frame->m_pDetailView->Grid().SetItemText(1, 1, u"Boss");
+    frame->m_pDetailView->Grid().SetItemText(kRowJobTitle, 1, u"Boss");
     const std::string before = seed::Dump();
     Close();
     EXPECT_TRUE(Boxes().empty());
@@ -114,7 +114,7 @@ TEST_F(CommandLineTest, NewFillsTheNamedRowAndYesAddsTheContactWithTheCountry) {
     ASSERT_TRUE(frame->m_pDetailView);
     EXPECT_EQ(frame->m_editMode, 1);
     EXPECT_EQ(frame->m_newContact, 1);
-    EXPECT_EQ(frame->m_pDetailView->Grid().GetItemText(8, 1), u"5551234");
+    EXPECT_EQ(frame->m_pDetailView->Grid().GetItemText(kRowMobileTel, 1), u"5551234");
     t.Answer("messagebox", IDYES);
     Close();
     ASSERT_EQ(Boxes().size(), 1u);

@@ -3,6 +3,9 @@
 // page and its commands, dates in two locales.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "pim/contacts/record/contact_dates.h"
 #include "pim/contacts/fields/sub_field_dlg.h"
 #include "pim/contacts/tests/addrix_fixture.h"
@@ -33,17 +36,29 @@ TEST_F(EditorTest, RowsShowTheContactAndDatesAsYearMonthDay) {
     EXPECT_EQ(frame->m_pCardView, nullptr);
     CFieldGrid& grid = editor.Grid();
     ASSERT_EQ(grid.GetItemCount(), kEditorRows);
-    EXPECT_EQ(grid.GetItemText(0, 0), u"Name : ");
-    EXPECT_EQ(grid.GetItemText(0, 1), u"Ann Lee");
-    EXPECT_EQ(grid.GetItemText(1, 1), u"Chief");
-    EXPECT_EQ(grid.GetItemText(8, 1), u"0101");
-    EXPECT_EQ(grid.GetItemText(21, 1), u"Oslo 111");
+    EXPECT_EQ(grid.GetItemText(kRowName, 0), u"Name : ");
+    EXPECT_EQ(grid.GetItemText(kRowName, 1), u"Ann Lee");
+    EXPECT_EQ(grid.GetItemText(kRowJobTitle, 1), u"Chief");
+    EXPECT_EQ(grid.GetItemText(kRowMobileTel, 1), u"0101");
+    EXPECT_EQ(grid.GetItemText(kRowHomeAddress, 1), u"Oslo 111");
     EXPECT_EQ(grid.GetItemText(kRowCategories, 1), u"VIP");
     EXPECT_EQ(grid.GetItemText(kRowBirthday, 1), u"1990-05-01");
     EXPECT_EQ(grid.GetItemText(kRowAnniversary, 1), u"");
-    EXPECT_EQ(grid.GetItemText(28, 0), u"Children : ");
+    EXPECT_EQ(grid.GetItemText(kRowChildren, 0), u"Children : ");
     EXPECT_EQ(frame->m_contact.EditTitle, u"Dr");
     EXPECT_EQ(frame->m_contact.EditHomeZip, u"111");
+}
+
+// Each row shows a label of its own, named in the row table: none is
+// another row's or a message's text.
+TEST_F(EditorTest, EveryRowHasALabelOfItsOwn) {
+    CFieldGrid& grid = OpenEditor(0).Grid();
+    std::set<std::u16string> labels;
+    for (int row = 0; row < kEditorRows; ++row) {
+        const CString label = grid.GetItemText(row, 0);
+        EXPECT_TRUE(label.Str().ends_with(u": ")) << row << " " << Utf16ToUtf8(label.Str());
+        EXPECT_TRUE(labels.insert(label.Str()).second) << row;
+    }
 }
 
 TEST_F(EditorTest, AnUntouchedEditorAsksNothingAndWritesNothingInEitherLocale) {
@@ -91,8 +106,8 @@ TEST_F(EditorTest, NoLeavesTheStoreAndYesCommits) {
 // no keys: a tap on a row opens no editor, and nothing typed then is saved.
 TEST_F(EditorTest, WhileSaveAsksTheGridBehindTheBoxOpensNoEditor) {
     CFieldGrid& grid = OpenEditor(0).Grid();
-    grid.SetItemText(1, 1, u"Boss");
-    const CPoint department = CellPoint(grid, 2);  // above where the box comes
+    grid.SetItemText(kRowJobTitle, 1, u"Boss");
+    const CPoint department = CellPoint(grid, kRowDepartment);  // above where the box comes
     bool editorDuring = true;
     user::testhooks::Uninstall();  // the real box, with its own loop
     t.WhenIdle([&] {
@@ -144,7 +159,7 @@ TEST_F(EditorTest, LongValuesEndInDotsBeforeTheIconAndInsideTheirCells) {
         int row;
         const char16_t* start;
     };
-    for (const Row& r : {Row{kRowHomeAddress, u"Проспект"}, Row{8, u"+7"}}) {
+    for (const Row& r : {Row{kRowHomeAddress, u"Проспект"}, Row{kRowMobileTel, u"+7"}}) {
         grid.EnsureVisible(r.row, FALSE);
         t.PumpUntilIdle();
         const RECT cell = grid.GetCellRect(r.row, 1);
@@ -271,7 +286,7 @@ TEST_F(EditorTest, ClearingEveryCategoryAndSavingClearsThem) {
 
 TEST_F(EditorTest, ClosingWhileTypingInARowAsksOnceAndTheProgramRunsOn) {
     CFieldGrid& grid = OpenEditor(0).Grid();
-    TapCell(grid, 2);
+    TapCell(grid, kRowDepartment);
     ASSERT_NE(grid.TextEditor(), nullptr);
     t.Type(u"Sales");
     t.Answer("messagebox", IDYES);

@@ -138,7 +138,7 @@ TEST_F(FollowTest, AnEditorOpenedBeforeTheChangeSavesToItsOwnContact) {
     other.Delete(OidOf(u"Row 01"));
     ASSERT_TRUE(PumpUntil([&] { return !Shows(u"Row 01"); }));
     EXPECT_EQ(List().m_rowLastOpened, 4);
-    editor.Grid().SetItemText(1, 1, u"Boss");
+    editor.Grid().SetItemText(kRowJobTitle, 1, u"Boss");
     t.Answer("messagebox", IDYES);
     Close();
     const std::string dump = seed::Dump();

@@ -8,7 +8,6 @@
 namespace addrix {
 namespace {
 
-constexpr UINT IDS_FIRST_ROW_LABEL = 129;
 constexpr UINT ID_EDIT_CLEAR = 57632, ID_EDIT_COPY = 57634, ID_EDIT_CUT = 57635, ID_EDIT_PASTE = 57637,
                ID_EDIT_SELECT_ALL = 57642, ID_EDIT_UNDO = 57643;
 
@@ -75,9 +74,9 @@ void CDetailView::AddRows() {
     ContactFields& c = ContactsFrame()->m_contact;
     c.EditCategories = c.Categories;
     for (int row = 0; row < kEditorRows; ++row) {
-        CString label;
-        label.LoadString(IDS_FIRST_ROW_LABEL + UINT(row));
         const EditorRowInfo& info = EditorRowAt(row);
+        CString label;
+        label.LoadString(info.label);
         CString value;
         switch (info.kind) {
             case RowKind::Text: value = c.*TextRowField(row); break;

@@ -1,7 +1,8 @@
-// CDetailView: the contact editor. A field page (the field grid's 29 rows)
-// and a notes page, switched by a two-tab strip along the bottom. It reads
-// the frame's contact when it is made and writes the edited rows back into
-// the live fields when it goes; saving is the frame's business.
+// CDetailView: the contact editor. A field page (the field grid, a row for
+// each editor row) and a notes page, switched by a two-tab strip along the
+// bottom. It reads the frame's contact when it is made and writes the edited
+// rows back into the live fields when it goes; saving is the frame's
+// business.
 #pragma once
 #include <memory>
 
@@ -28,7 +29,7 @@ public:
     CEdit& Notes() { return m_notes; }
     CIconTabCtrl* Tabs() const { return m_pTabs.get(); }
     int Page() const { return m_page; }
-    // What the editor shows now: its 29 rows and the notes page.
+    // What the editor shows now: its rows and the notes page.
     EditorValues Values() const;
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pim/contacts/record/contact_dates.h"
+#include "pim/contacts/res/ids.h"
 #include "pim/contacts/views/contact_list.h"
 #include "pim/contacts/views/detail_view.h"
 #include "pim/contacts/views/fonts.h"
@@ -11,12 +12,6 @@
 
 namespace addrix {
 namespace {
-
-// Labels of the card's lines.
-constexpr UINT kLabelName = 129, kLabelJobTitle = 130, kLabelDepartment = 131, kLabelCompany = 132,
-               kLabelWorkTel1 = 133, kLabelHomeTel1 = 135, kLabelMobileTel = 137, kLabelEmail1 = 144,
-               kLabelWebPage = 147, kLabelWorkAddress = 148, kLabelOffice = 149, kLabelCategories = 152,
-               kLabelAssistant = 153, kLabelBirthday = 154, kLabelAnniversary = 155, kLabelSpouse = 156;
 
 constexpr int kLineHeight = 20;
 constexpr int kUpperStep = 20, kLowerStep = 15, kLowerGap = 25;
@@ -88,10 +83,10 @@ void CSHowView::OnDraw(CDC* pDC) {
     CFont* old = pDC->SelectObject(&m_upperFont);
 
     // Upper block: name, job title, department, company.
-    const std::pair<Field, UINT> upper[] = {{kFullName, kLabelName},
-                                            {kJobTitle, kLabelJobTitle},
-                                            {kDepartment, kLabelDepartment},
-                                            {kCompany, kLabelCompany}};
+    const std::pair<Field, UINT> upper[] = {{kFullName, IDS_LABEL_NAME},
+                                            {kJobTitle, IDS_LABEL_JOB_TITLE},
+                                            {kDepartment, IDS_LABEL_DEPARTMENT},
+                                            {kCompany, IDS_LABEL_COMPANY}};
     int top = m_texts[kFullName].IsEmpty() ? kUpperStep : 0;
     int lastBottom = -1;
     for (const auto& [field, label] : upper) {
@@ -133,25 +128,25 @@ void CSHowView::OnDraw(CDC* pDC) {
         const CString text = Label(label);
         line(m_texts[field], &text);
     };
-    labelled(kWorkTel1, kLabelWorkTel1);
-    labelled(kHomeTel1, kLabelHomeTel1);
-    labelled(kMobileTel, kLabelMobileTel);
-    labelled(kEmail1, kLabelEmail1);
-    labelled(kWebPage, kLabelWebPage);
+    labelled(kWorkTel1, IDS_LABEL_WORK_TEL1);
+    labelled(kHomeTel1, IDS_LABEL_HOME_TEL1);
+    labelled(kMobileTel, IDS_LABEL_MOBILE_TEL);
+    labelled(kEmail1, IDS_LABEL_EMAIL1);
+    labelled(kWebPage, IDS_LABEL_WEB_PAGE);
     // The work address, a part a line; its label beside the last part drawn.
     const Field address[] = {kWorkStreet, kWorkCity, kWorkState, kWorkZip, kWorkCountry};
     int lastPart = -1;
     for (int i = 0; i < 5; ++i)
         if (!m_texts[address[i]].IsEmpty()) lastPart = i;
-    const CString addressLabel = Label(kLabelWorkAddress);
+    const CString addressLabel = Label(IDS_LABEL_WORK_ADDRESS);
     for (int i = 0; i <= lastPart; ++i)
         if (!m_texts[address[i]].IsEmpty()) line(m_texts[address[i]], i == lastPart ? &addressLabel : nullptr);
-    labelled(kOfficeLocation, kLabelOffice);
-    labelled(kAssistant, kLabelAssistant);
-    labelled(kSpouse, kLabelSpouse);
-    labelled(kCategories, kLabelCategories);
-    labelled(kBirthday, kLabelBirthday);
-    labelled(kAnniversary, kLabelAnniversary);
+    labelled(kOfficeLocation, IDS_LABEL_OFFICE_LOCATION);
+    labelled(kAssistant, IDS_LABEL_ASSISTANT);
+    labelled(kSpouse, IDS_LABEL_SPOUSE);
+    labelled(kCategories, IDS_LABEL_CATEGORIES);
+    labelled(kBirthday, IDS_LABEL_BIRTHDAY);
+    labelled(kAnniversary, IDS_LABEL_ANNIVERSARY);
     pDC->SelectObject(old);
 }
 

@@ -5,11 +5,14 @@
 #include "platform/base/text.h"
 #include "platform/classlib/app.h"
 #include "platform/classlib/filedlg.h"
+#include "platform/kernel/resource.h"
 #include "platform/stores/pim_files.h"
 #include "platform/stores/poom_infrared.h"
 #include "pim/tasks/program/command_texts.h"
 #include "pim/tasks/program/main_frame.h"
 #include "pim/tasks/res/ids.h"
+
+HINSTANCE agendoResourceModule();
 
 namespace agendo {
 
@@ -36,8 +39,9 @@ void CMainFrame::OnExportTasks() {
     const bool vcs = name.size() >= 4 && EqualNoCase(name.substr(name.size() - 4), u".vcs");
     std::string text;
     int count = 0;
+    const std::vector<CEOID> everyAppointment;
     if (FAILED(pimfiles::ExportTasks(app, nullptr, vcs ? icalendar::Format::VCalendar : icalendar::Format::ICalendar,
-                                     &text, &count)) ||
+                                     &text, &count, &everyAppointment)) ||
         pimfiles::WriteDeviceFile(path.View(), text) != ERROR_SUCCESS) {
         AfxMessageBox(TextOf(FileText::WriteFailed), MB_OK | MB_ICONEXCLAMATION);
         return;
@@ -47,11 +51,83 @@ void CMainFrame::OnExportTasks() {
     AfxMessageBox(done, MB_OK);
 }
 
+// Past a thousand items the user is asked first; a long receive shows its
+// progress over the list; the report says what each file gave.
 void CMainFrame::OnReceiveInfrared() {
     if (!m_store) return;
+    auto text = [](UINT id) {
+        const std::optional<std::u16string_view> found = FindStringResource(agendoResourceModule(), id);
+        return found ? std::u16string(*found) : std::u16string();
+    };
+    poom::ReceiveHooks hooks;
+    hooks.confirm = [&](size_t items) {
+        return AfxMessageBox(FormatW(text(IDS_RECEIVE_ASK).c_str(), int(items)).c_str(), MB_YESNO | MB_ICONQUESTION) ==
+               IDYES;
+    };
+    hooks.progress = [this](size_t done, size_t total) { ShowReceiveProgress(done, total); };
+    poom::SetReceiveHooks(std::move(hooks));
+    m_busy = true;
     m_store->ReceiveFromInfrared();
+    m_busy = false;
+    poom::SetReceiveHooks({});
+    EndReceiveProgress();
     const pimfiles::ImportReport report = poom::TakeReceived();
-    AfxMessageBox(pimfiles::DescribeImport(report).c_str(), MB_OK | (report.error.empty() ? 0 : MB_ICONEXCLAMATION));
+    if (report.error == "declined") {
+        AfxMessageBox(text(IDS_RECEIVE_DECLINED).c_str(), MB_OK);
+        return;
+    }
+    const std::vector<pimfiles::FileReport> files = poom::TakeReceivedFiles();
+    bool refused = false;
+    for (const pimfiles::FileReport& f : files) refused = refused || !f.report.error.empty();
+    AfxMessageBox(pimfiles::DescribeFiles(files).c_str(), MB_OK | (refused ? MB_ICONEXCLAMATION : 0));
+    m_store->ReloadAll();
+}
+
+// The bar and its line over the foot of the list, made at the first news of
+// a receive that is long enough to be seen.
+void CMainFrame::ShowReceiveProgress(size_t done, size_t total) {
+    constexpr size_t kWorthShowing = 500;
+    if (total < kWorthShowing) return;
+    if (!m_receiveBar) {
+        CRect list;
+        m_list.GetWindowRect(&list);
+        ScreenToClient(&list);
+        const int line = 20, barHeight = 14, margin = 6;
+        const CRect textRect(list.left + margin, list.bottom - line - barHeight - 2 * margin, list.right - margin,
+                             list.bottom - barHeight - 2 * margin);
+        const CRect barRect(list.left + margin, list.bottom - barHeight - margin, list.right - margin,
+                            list.bottom - margin);
+        m_receiveText = new CStatic;
+        m_receiveText->Create(u"", WS_CHILD | WS_VISIBLE | SS_CENTER, textRect, this);
+        m_receiveBar = new CProgressCtrl;
+        m_receiveBar->Create(WS_CHILD | WS_VISIBLE | WS_BORDER, barRect, this, 0xFFFE);
+        m_receiveBar->SetRange(0, 100);
+        // The list gives them its foot while they are there.
+        m_list.MoveWindow(list.left, list.top, list.Width(), textRect.top - margin - list.top);
+    }
+    m_receiveText->SetWindowText(
+        FormatW(FindStringResource(agendoResourceModule(), IDS_RECEIVE_PROGRESS).value_or(u"%d / %d").data(), int(done),
+                int(total))
+            .c_str());
+    m_receiveBar->SetPos(int(total ? done * 100 / total : 100));
+    // The frame paints white over its whole client: the two go over it.
+    UpdateWindow();
+    for (CWnd* w : {static_cast<CWnd*>(m_receiveText), static_cast<CWnd*>(m_receiveBar)}) {
+        w->Invalidate();
+        w->UpdateWindow();
+    }
+    if (m_receiveProgressShown) m_receiveProgressShown();
+}
+
+void CMainFrame::EndReceiveProgress() {
+    for (CWnd* w : {static_cast<CWnd*>(m_receiveBar), static_cast<CWnd*>(m_receiveText)}) {
+        if (w && w->m_hWnd) w->DestroyWindow();
+        delete w;
+    }
+    const bool shown = m_receiveBar != nullptr;
+    m_receiveBar = nullptr;
+    m_receiveText = nullptr;
+    if (shown) LayoutList();
 }
 
 }  // namespace agendo

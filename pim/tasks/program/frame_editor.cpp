@@ -35,6 +35,7 @@ void CMainFrame::OnNewTask() {
 
 // The card asks for the editor on its task, with 1 on the notes page.
 LRESULT CMainFrame::OnOpenEditor(WPARAM notesPage, LPARAM) {
+    CopyTaskRecord(&m_openRecord, CurrentTask());
     if (!OpenEditor(true, notesPage == 1)) return 0;
     m_editingExisting = true;
     if (m_cardView) {

@@ -96,7 +96,7 @@ void CMainFrame::ToggleQuickBar() {
         m_quickBarShown = false;
     } else {
         if (!m_quickBar.Create(this, m_quickBarRect, kQuickBarId)) return;
-        m_quickBar.MoveWindow(0, m_headerRect.bottom - 1, 240, kQuickBarHeight);
+        m_quickBar.MoveWindow(0, m_headerRect.bottom - 1, m_headerRect.Width(), kQuickBarHeight);
         BringToTop(&m_quickBar);
         m_listRect.top += kQuickBarHeight;
         m_headerBar.m_quickBar = 1;

@@ -96,6 +96,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {
     m_quickBarRect.OffsetRect(0, kQuickBarHeight);
     // One pixel under the header's bottom line, one pixel wider than the frame.
     m_listRect = CRect(client.left, barHeight + kHeaderBarHeight - 1, client.right + 1, client.bottom);
+    m_laidOutWidth = client.Width();
 
     if (!m_headerBar.Create(this, m_headerRect, kHeaderBarId, m_font, &m_categories)) return -1;
     m_categories = ReadCategoryList();
@@ -144,7 +145,8 @@ void CMainFrame::OnDestroy() {
 
 void CMainFrame::LayoutList() {
     if (!m_list.m_hWnd) return;
-    if (m_quickBarShown && m_quickBar.m_hWnd) m_quickBar.MoveWindow(0, m_headerRect.bottom - 1, 240, kQuickBarHeight);
+    if (m_quickBarShown && m_quickBar.m_hWnd)
+        m_quickBar.MoveWindow(0, m_headerRect.bottom - 1, m_headerRect.Width(), kQuickBarHeight);
     m_list.MoveWindow(&m_listRect);
     m_list.Invalidate();
     Invalidate();
@@ -159,6 +161,17 @@ void CMainFrame::OnSize(UINT nType, int cx, int cy) {
                                  cy - (frame.top + kQuickBarHeight));
     }
     m_listRect.bottom = cy;
+    // The bars and the list span the frame, whatever the screen's width.
+    if (m_laidOutWidth > 0 && cx > 0 && cx != m_laidOutWidth) {
+        const int grown = cx - m_laidOutWidth;
+        m_laidOutWidth = cx;
+        m_headerRect.right += grown;
+        m_quickBarRect.right += grown;
+        m_listRect.right += grown;
+        if (m_headerBar.m_hWnd) m_headerBar.MoveWindow(&m_headerRect);
+        // The list's one column, made as wide as the screen less the scroll bar.
+        if (m_list.m_hWnd) m_list.SetColumnWidth(0, GetSystemMetrics(SM_CXSCREEN) - GetSystemMetrics(SM_CXVSCROLL) + 1);
+    }
     LayoutList();
 }
 
@@ -193,7 +206,10 @@ int CMainFrame::PanelBottom() const {
 // The frame keeps its size under the input panel; the list (and the views
 // over it) end where the panel begins.
 void CMainFrame::OnSettingChange(UINT uFlags, LPCWSTR lpszSection) {
-    if (uFlags != SPI_SETSIPINFO || !lpszSection) return;
+    // The screen took another size: the frame was laid out on its WM_SIZE;
+    // the views over the list end where the panel begins, as below.
+    const bool screenChanged = uFlags == SETTINGCHANGE_RESET;
+    if ((uFlags != SPI_SETSIPINFO || !lpszSection) && !screenChanged) return;
     SIPINFO info{};
     info.cbSize = sizeof info;
     if (!SipGetInfo(&info)) return;
@@ -234,7 +250,12 @@ BOOL CMainFrame::CloseTopView(BOOL suppressNew) {
             SetCommandBar(kListMode);
             m_editingExisting = false;
             LayoutList();
-            if (m_store && m_store->FindTask(m_openOid)) {
+            // A task closed as it was opened is not written: its change
+            // time, and what a sync sends, stay as they were.
+            const bool edited = m_storeContext.recurrenceEdited || m_storeContext.removeRecurrence ||
+                                !SameCachedFields(m_openRecord, CurrentTask()) ||
+                                m_openRecord.Body != CurrentTask().Body;
+            if (edited && m_store && m_store->FindTask(m_openOid)) {
                 if (ValidRow(m_openIndex)) CopyTaskRecord(&m_visible[size_t(m_openIndex)]->record, CurrentTask());
                 m_store->SaveTask(m_openOid);
                 m_store->ReloadAll();

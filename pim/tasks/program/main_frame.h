@@ -4,6 +4,7 @@
 // over it talk, closes the top-most view on WM_CLOSE, and watches the tasks
 // database for changes to the task being edited.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "pim/tasks/list/task_list.h"
 #include "pim/tasks/store/task_store.h"
 #include "platform/classlib/bars.h"
+#include "platform/classlib/controls.h"
 #include "platform/classlib/frame.h"
 
 namespace agendo {
@@ -50,10 +52,17 @@ public:
     int m_openIndex = -1;
     CEOID m_openOid = 0;
     bool m_editingExisting = false;
+    CTaskRecord m_openRecord;  // the stored task as the editor opened on it
+    // A receive's progress, shown over the list while it works; and what is
+    // told each time it is shown (tests look at it then).
+    CProgressCtrl* m_receiveBar = nullptr;
+    CStatic* m_receiveText = nullptr;
+    std::function<void()> m_receiveProgressShown;
     bool m_quickBarShown = false;
 
     CCeCommandBar m_commandBar;
     CListHeaderBar m_headerBar;
+    int m_laidOutWidth = 0;  // the frame's width the bars and the list were laid out for
     CQuickBar m_quickBar;
     CMyEntry m_list;
     std::unique_ptr<CTaskStore> m_store;
@@ -135,6 +144,8 @@ public:
     void OnImportTasks();
     void OnExportTasks();
     void OnReceiveInfrared();
+    void ShowReceiveProgress(size_t done, size_t total);
+    void EndReceiveProgress();
     void ToggleQuickBar();
     void OnUpdateQuickBar(CCmdUI* pCmdUI);
     void OnNewTask();

@@ -5,6 +5,7 @@
 #include "pim/tasks/program/main_frame.h"
 #include "pim/tasks/res/ids.h"
 #include "pim/common/beam_link.h"
+#include "pim/common/open_document.h"
 #include "platform/stores/pim_files.h"
 
 namespace agendo {
@@ -29,8 +30,10 @@ int AgendoMain(const std::u16string& commandLine) {
     // "--import FILE.ics" and "--export FILE.ics" (or .vcs): for scripts, no window.
     if (auto code = pimfiles::RunFileCommand(commandLine, pimfiles::FileKind::Calendar)) return *code;
     pim::BeamOverObex();
+    // A .ics or .vcs file opened from the desktop: imported, then the list shows.
+    const bool imported = pim::ImportOpenedDocument(commandLine, pimfiles::FileKind::Calendar, u"Agendo");
     CTaskApp app;
-    return AfxWinMain(agendoResourceModule(), commandLine.c_str());
+    return AfxWinMain(agendoResourceModule(), imported ? u"" : commandLine.c_str());
 }
 
 }  // namespace agendo

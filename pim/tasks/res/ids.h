@@ -109,6 +109,10 @@
 #define IDS_FILE_FILTER 62072
 #define IDS_FILE_WRITTEN 62073
 #define IDS_FILE_WRITE_FAILED 62074
+// The receive's question, progress line and refusal.
+#define IDS_RECEIVE_ASK 62080
+#define IDS_RECEIVE_PROGRESS 62081
+#define IDS_RECEIVE_DECLINED 62082
 // The recurrence wizard's Next button, and its text on the last page.
 #define IDS_WIZARD_NEXT 62075
 #define IDS_WIZARD_FINISH 62076

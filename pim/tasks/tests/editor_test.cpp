@@ -3,7 +3,9 @@
 #include "pim/tasks/tests/editor_support.h"
 #include "platform/base/text.h"
 #include "platform/kernel/locale.h"
+#include "platform/stores/access.h"
 #include "platform/stores/dbapi.h"
+#include "platform/stores/pim_files.h"
 #include "platform/stores/poom.h"
 #include "platform/user/sip.h"
 
@@ -112,6 +114,63 @@ TEST_F(EditorTest, NotesAreKeptForNewAndForStoredTasks) {
     CloseEditor();
     ASSERT_TRUE(LoadBySubject(frame(), u"Stored"));
     EXPECT_EQ(CurrentTask().Body, u"changed notes");
+}
+
+// Every task opened in the editor and closed without an edit is not
+// written: its record, its change time with it, stays byte for byte.
+TEST_F(EditorTest, ATaskClosedUneditedIsNotWritten) {
+    {
+        // Tasks as a server's clients make them, through the import a sync shares.
+        IPOutlookApp* app = nullptr;
+        CoInitializeEx(nullptr, 0);
+        ASSERT_EQ(CoCreateInstance(CLSID_Application, nullptr, CLSCTX_INPROC_SERVER, IID_IPOutlookApp,
+                                   reinterpret_cast<void**>(&app)),
+                  S_OK);
+        ASSERT_EQ(app->Logon(nullptr), S_OK);
+        pimfiles::ImportReport report;
+        EXPECT_EQ(
+            pimfiles::ImportText(app, pimfiles::FileKind::Calendar,
+                                 "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:r\r\nSUMMARY:Weekly\r\n"
+                                 "DTSTART:20250106T090000\r\nDUE:20250106T100000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO\r\n"
+                                 "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VTODO\r\n"
+                                 "BEGIN:VTODO\r\nUID:n\r\nSUMMARY:Noted\r\nDESCRIPTION:one\\ntwo\r\nPRIORITY:1\r\n"
+                                 "CATEGORIES:Work\r\nCLASS:PRIVATE\r\nSTATUS:COMPLETED\r\nEND:VTODO\r\n"
+                                 "END:VCALENDAR\r\n",
+                                 &report),
+            S_OK)
+            << report.error;
+        app->Logoff();
+        app->Release();
+    }
+    Start(
+        "task Subject=Plain\ntask Subject=Dated Start=2024-01-03 Due=2024-01-04 Reminder=2024-01-02T08:00 "
+        "ReminderSet=1 Body=\"a b\"\n");
+    auto images = [] {
+        CEGUID store{};
+        CEOID oid = 0;
+        HANDLE db = CeOpenDatabaseEx(&store, &oid, poom::kTaskDatabase, 0, 0, nullptr);
+        std::vector<stores::StoredImage> out;
+        uint64_t stamp = 0;
+        DWORD error = 0;
+        EXPECT_TRUE(stores::ReadAllImagesInOidOrder(db, &out, &stamp, &error));
+        CloseHandle(db);
+        std::vector<std::string> bytes;
+        for (const auto& i : out) bytes.push_back(i.bytes);
+        return bytes;
+    };
+    const std::vector<std::string> before = images();
+    ASSERT_EQ(before.size(), 4u);
+    for (int row = 0; row < 4; ++row) {
+        EditRow(row);
+        ASSERT_NE(editor(), nullptr);
+        CloseEditor();
+        EXPECT_EQ(images(), before) << "row " << row;
+    }
+    // An edit is written.
+    EditRow(0);
+    editor()->Notes().SetWindowText(u"edited");
+    CloseEditor();
+    EXPECT_NE(images(), before);
 }
 
 TEST_F(EditorTest, OpeningOnTheNotesShowsTheNotesEditAndTheInputPanel) {

@@ -198,6 +198,36 @@ TEST(ScriptedFiles, ExportThenImportOnThisDeviceAndOnAnEmptyOne) {
     registry::CloseForTesting();
 }
 
+// Receive Beamed Items as a person sees it, in both languages: the question
+// past a thousand items and the report file by file (screens/receive).
+TEST(ScriptedReceive, TheQuestionAndTheReportOfABigBeam) {
+    for (DWORD language : {DWORD(1033), DWORD(1049)}) {
+        device::ScopedTempDevice dev;
+        ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", language), ERROR_SUCCESS);
+        registry::CloseForTesting();
+        const fs::path inbox = dev.dir() / "My Documents" / "Beamed";
+        fs::create_directories(inbox);
+        {
+            std::ofstream cards(inbox / "contacts.vcf", std::ios::binary);
+            for (int i = 0; i < 1200; ++i)
+                cards << "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Person;" << i << "\r\nEND:VCARD\r\n";
+        }
+        std::ofstream(inbox / "plans.ics", std::ios::binary)
+            << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nSUMMARY:Beamed task\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+        std::ofstream(inbox / "broken.vcs", std::ios::binary) << "BEGIN:VCALENDAR\r\nVERSION:1.0\r\n";
+        const device::ChildResult r =
+            device::RunProgram({.program = "Agendo", .device = dev.dir(), .scriptFile = kScripts / "receive.txt"});
+        ASSERT_EQ(r.status, 0) << r.out;
+        for (const char* shot : {"receive-ask.png", "receive-report.png"})
+            EXPECT_TRUE(fs::exists(dev.dir() / shot)) << shot;
+        device::KeepScreenshots(dev.dir(),
+                                language == 1049 ? "pim/tasks/screens/receive/ru" : "pim/tasks/screens/receive/en");
+        EXPECT_TRUE(fs::exists(inbox / "Received" / "contacts.vcf"));
+        EXPECT_TRUE(fs::exists(inbox / "Received" / "broken.vcs.refused"));
+        registry::CloseForTesting();
+    }
+}
+
 TEST(ScriptedClose, ACloseWhileTheQuestionIsOpenWaitsForItsAnswer) {
     device::ScopedTempDevice dev;
     std::string error;

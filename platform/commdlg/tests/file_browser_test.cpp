@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +14,7 @@
 #include "platform/kernel/handles.h"
 #include "platform/kernel/paths.h"
 #include "platform/kernel/testing.h"
+#include "platform/base/text.h"
 
 namespace {
 
@@ -109,6 +115,66 @@ TEST(FileBrowserTest, PlacesAreTheRootDocumentsAndTheCards) {
     EXPECT_EQ(places[1], u"\\My Documents");
     EXPECT_NE(std::find(places.begin(), places.end(), u"\\Storage Card"), places.end());
     EXPECT_NE(std::find(places.begin(), places.end(), u"\\SD Card"), places.end());
+}
+
+// The default device, whose "My Documents" is the user's own folder: the
+// dialogs reach the user's home, Documents, Downloads and Desktop, and a host
+// path typed ("~/Documents/x.xlsx") names the same file through its mapped
+// folder. A device of its own offers none of them.
+TEST(FileBrowserTest, TheUsersFoldersAndTypedHostPaths) {
+    device::ScopedTempDevice dev;
+    device::ScopedTempDevice home;  // a home folder of its own
+    const std::filesystem::path homeDir = home.dir() / "anna";
+    for (const char* folder : {"Documents/Handheld", "Downloads", "Desktop", ".config"})
+        std::filesystem::create_directories(homeDir / folder);
+    std::ofstream(homeDir / "Documents" / "x.xlsx") << "PK";
+    std::ofstream(homeDir / ".config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
+    struct Env {
+        const char* name;
+        std::string before;
+        bool had;
+    } env[] = {{"HOME", "", false}, {"XDG_CONFIG_HOME", "", false}};
+    for (Env& e : env)
+        if (const char* v = std::getenv(e.name)) e.before = v, e.had = true;
+    setenv("HOME", homeDir.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    device::SetRoot(dev.dir());
+
+    // A device of its own: nothing offered.
+    commdlg::OfferUserFolders();
+    EXPECT_TRUE(device::HostFolders().empty());
+    // The default device's documents in the user's folder: all four offered.
+    std::string error;
+    ASSERT_TRUE(device::MapFolder(u"My Documents", homeDir / "Documents" / "Handheld", &error)) << error;
+    commdlg::OfferUserFolders();
+    std::vector<std::u16string> places = commdlg::Places();
+    for (const char16_t* place : {u"\\anna", u"\\Documents", u"\\Downloads", u"\\Desktop"})
+        EXPECT_NE(std::find(places.begin(), places.end(), place), places.end()) << Utf16ToUtf8(place);
+    EXPECT_TRUE(commdlg::IsFolder(u"\\Downloads"));
+
+    struct Case {
+        const char16_t* typed;
+        std::optional<std::u16string> path;  // empty: refused with a reason
+    } cases[] = {
+        {u"~/Documents/x.xlsx", u"\\Documents\\x.xlsx"},
+        {u"~/Downloads", u"\\Downloads"},
+        {u"~/Documents/../Documents/x.xlsx", u""},  // climbing is refused
+        {u"/../../x.lu", u""},
+        {u"~/missing/x.xlsx", u""},
+        {u"/My Documents/a.lu", std::nullopt},  // no such host folder: the device's path
+        {u"\\My Documents\\a.lu", std::nullopt},
+        {u"book.lu", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(commdlg::HostPathTyped(c.typed, &why), c.path) << Utf16ToUtf8(c.typed);
+    }
+    EXPECT_TRUE(commdlg::Exists(u"\\Documents\\x.xlsx"));
+    for (const Env& e : env) {
+        if (e.had) setenv(e.name, e.before.c_str(), 1);
+        else unsetenv(e.name);
+    }
+    device::MapFolder(u"My Documents", {}, &error);
 }
 
 }  // namespace

@@ -235,7 +235,36 @@ TEST(DisplayScript, HeadlessRunWithoutScriptEndsWhenIdle) {
     EXPECT_EQ(PngPixel(shot.string(), 1, 310), 0x000080u);
     device::ChildResult bad = RunTestProgram({.args = {"--scale", "0"}});
     EXPECT_EQ(bad.status, 2);
-    EXPECT_NE(bad.out.find("--scale takes a whole number from 1 to 8"), std::string::npos) << bad.out;
+    EXPECT_NE(bad.out.find("--scale takes a number from 1 to 8"), std::string::npos) << bad.out;
+}
+
+// --screen gives a headless run a screen of that size; a script's screen
+// line changes it as a resize of the desktop window does: the program's
+// full-screen window follows, with the bar along the new bottom. A size no
+// screen takes is refused before anything runs.
+TEST(DisplayScript, ScreenTakesTheSizeAskedAndTheScriptsScreenLineChangesIt) {
+    device::ScopedTempDevice dev;
+    const fs::path wide = dev.dir() / "wide.png", turned = dev.dir() / "turned.png";
+    device::ChildResult r = RunTestProgram({.device = dev.dir(),
+                                            .headless = false,
+                                            .script = "screenshot wide.png\nscreen 320x240\nscreenshot turned.png\n",
+                                            .args = {"--screen", "800x480"}});
+    EXPECT_EQ(r.status, 7) << r.out;
+    cairo_surface_t* shots[] = {cairo_image_surface_create_from_png(wide.c_str()),
+                                cairo_image_surface_create_from_png(turned.c_str())};
+    EXPECT_EQ(cairo_image_surface_get_width(shots[0]), 800);
+    EXPECT_EQ(cairo_image_surface_get_height(shots[0]), 480);
+    EXPECT_EQ(cairo_image_surface_get_width(shots[1]), 320);
+    EXPECT_EQ(cairo_image_surface_get_height(shots[1]), 240);
+    for (cairo_surface_t* s : shots) cairo_surface_destroy(s);
+    EXPECT_EQ(PngPixel(wide.string(), 798, 478), 0x000080u);  // the taskbar's right end
+    EXPECT_EQ(PngPixel(turned.string(), 318, 238), 0x000080u);
+    for (const char* size : {"100x100", "240x240", "5000x480", "800", "x480", "800x480x2"}) {
+        device::ChildResult bad = RunTestProgram({.device = dev.dir() / "never", .args = {"--screen", size}});
+        EXPECT_EQ(bad.status, 2) << size;
+        EXPECT_NE(bad.out.find("--screen takes WxH"), std::string::npos) << size << ": " << bad.out;
+        EXPECT_FALSE(fs::exists(dev.dir() / "never")) << size;
+    }
 }
 
 // Asked for its usage, a program only prints it: no device folder is made,

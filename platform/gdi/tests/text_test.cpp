@@ -139,6 +139,29 @@ TEST(TextLayout, WordBreakWrapsAtSpacesWithinTheRectangle) {
     EXPECT_EQ(lines[2].rect.top, 26);
 }
 
+// With DT_EDITCONTROL a word wider than the line (a long path in a
+// message) is broken where it stops fitting, rather than cut at the edge.
+TEST(TextLayout, EditControlBreaksAWordWiderThanTheLine) {
+    ScopedTestFont tf;
+    Canvas cv(60, 60);
+    ScopedRecorder rec;
+    RECT rc{0, 0, 50, 60};
+    const int h = DrawTextW(cv.dc(), u"aaa bbb ccc dddddddddd e", -1, &rc, DT_WORDBREAK | DT_EDITCONTROL);
+    auto texts = TextRecords(rec);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0].text, u"aaa bbb");
+    EXPECT_EQ(texts[1].text, u"ccc");
+    EXPECT_EQ(texts[2].text, u"dddddddd");  // eight of six pixels in fifty
+    EXPECT_EQ(texts[3].text, u"dd e");
+    for (const auto& t : texts) EXPECT_LE(t.rect.right, 50) << Utf16ToUtf8(t.text);
+    EXPECT_EQ(h, 52);
+    RECT measured{0, 0, 50, 1000};
+    EXPECT_EQ(DrawTextW(cv.dc(), u"/home/someone/Documents/budget.xlsx", -1, &measured,
+                        DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL),
+              13 * 5);  // 35 characters of 6 pixels, 8 to a line
+    EXPECT_LE(measured.right, 50);
+}
+
 TEST(TextLayout, CalcRectMeasuresWithoutDrawing) {
     ScopedTestFont tf;
     Canvas cv(60, 60);

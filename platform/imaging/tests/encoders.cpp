@@ -1,12 +1,15 @@
 #include "platform/imaging/tests/encoders.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <stdexcept>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <lcms2.h>
 #include <png.h>
+#include <zlib.h>
 
 #include "platform/base/endian.h"
 
@@ -223,6 +226,98 @@ std::string EncodeXbm(const Picture& picture, const std::string& name) {
         }
     }
     return out + " };\n";
+}
+
+Bytes WithExifOrientation(const Bytes& picture, int orientation, bool bigEndian) {
+    Bytes tiff;
+    auto u16 = [&](unsigned v) {
+        const uint8_t high = uint8_t(v >> 8), low = uint8_t(v);
+        tiff.push_back(bigEndian ? high : low);
+        tiff.push_back(bigEndian ? low : high);
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(bigEndian ? v >> 16 : v & 0xFFFF);
+        u16(bigEndian ? v & 0xFFFF : v >> 16);
+    };
+    // An entry of one value held in place: tag, type, count, value.
+    auto entry = [&](unsigned tag, unsigned type, const Bytes& value) {
+        u16(tag);
+        u16(type);
+        u32(type == 2 ? uint32_t(value.size()) : 1);
+        tiff.insert(tiff.end(), value.begin(), value.end());
+        tiff.resize(tiff.size() + 4 - value.size(), 0);
+    };
+    auto shortValue = [&](unsigned v) {
+        return bigEndian ? Bytes{uint8_t(v >> 8), uint8_t(v)} : Bytes{uint8_t(v), uint8_t(v >> 8)};
+    };
+    const uint8_t order = bigEndian ? 'M' : 'I';
+    tiff = {order, order};
+    u16(42);
+    u32(8);
+    u16(3);  // in tag order: the camera's make, the orientation, the resolution's unit
+    entry(0x010F, 2, Bytes{'c', 'a', 'm', 0});
+    entry(0x0112, 3, shortValue(unsigned(orientation)));
+    entry(0x0128, 3, shortValue(2));
+    u32(0);  // no next directory
+
+    const bool png = picture.size() > 8 && picture[1] == 'P' && picture[2] == 'N' && picture[3] == 'G';
+    Bytes out;
+    if (png) {
+        // After the signature (8 bytes) and the header chunk (25).
+        constexpr long kAfterHeader = 33;
+        out.assign(picture.begin(), picture.begin() + kAfterHeader);
+        const uint32_t length = uint32_t(tiff.size());
+        Bytes chunk{uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
+        chunk.insert(chunk.end(), {'e', 'X', 'I', 'f'});
+        chunk.insert(chunk.end(), tiff.begin(), tiff.end());
+        const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), chunk.data() + 4, uInt(chunk.size() - 4)));
+        chunk.insert(chunk.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+        out.insert(out.end(), chunk.begin(), chunk.end());
+        out.insert(out.end(), picture.begin() + kAfterHeader, picture.end());
+        return out;
+    }
+    // After the start of image, an APP1 segment: its length, "Exif\0\0", the structure.
+    const size_t length = 2 + 6 + tiff.size();
+    out.assign(picture.begin(), picture.begin() + 2);
+    out.insert(out.end(), {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length), 'E', 'x', 'i', 'f', 0, 0});
+    out.insert(out.end(), tiff.begin(), tiff.end());
+    out.insert(out.end(), picture.begin() + 2, picture.end());
+    return out;
+}
+
+Bytes WithIccProfile(const Bytes& jpeg, const Bytes& profile) {
+    constexpr size_t kMostPerSegment = 65519;  // 65535 less the length, the name and the two counts
+    const size_t segments = (profile.size() + kMostPerSegment - 1) / kMostPerSegment;
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    for (size_t i = 0; i < segments; ++i) {
+        const size_t from = i * kMostPerSegment, n = std::min(kMostPerSegment, profile.size() - from);
+        const size_t length = 2 + 12 + 2 + n;
+        out.insert(out.end(), {0xFF, 0xE2, uint8_t(length >> 8), uint8_t(length)});
+        const char name[12] = "ICC_PROFILE";
+        out.insert(out.end(), name, name + 12);
+        out.push_back(uint8_t(i + 1));
+        out.push_back(uint8_t(segments));
+        out.insert(out.end(), profile.begin() + long(from), profile.begin() + long(from + n));
+    }
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+Bytes AdobeRgbProfile() {
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.6400, 0.3300, 1.0}, {0.2100, 0.7100, 1.0}, {0.1500, 0.0600, 1.0}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 563.0 / 256.0);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(gamma);
+    Bytes out;
+    cmsUInt32Number size = 0;
+    if (profile && cmsSaveProfileToMem(profile, nullptr, &size)) {
+        out.resize(size);
+        cmsSaveProfileToMem(profile, out.data(), &size);
+    }
+    if (profile) cmsCloseProfile(profile);
+    return out;
 }
 
 }  // namespace imaging::testing

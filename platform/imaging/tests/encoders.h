@@ -64,4 +64,17 @@ Bytes EncodeBmp(const Picture& picture, int bits, bool topDown);
 // Black where the picture is black, white elsewhere.
 std::string EncodeXbm(const Picture& picture, const std::string& name);
 
+// A photo's EXIF orientation (1 to 8) written into a JPEG (an APP1 segment
+// after its start) or a PNG (an eXIf chunk after its header), as a camera
+// writes it: the TIFF structure little-endian (II) or big-endian (MM), its
+// first directory holding the tag among two others.
+Bytes WithExifOrientation(const Bytes& picture, int orientation, bool bigEndian = false);
+
+// An ICC colour profile written into a JPEG, as APP2 segments after its
+// start ("ICC_PROFILE", its sequence number and count, its bytes).
+Bytes WithIccProfile(const Bytes& jpeg, const Bytes& profile);
+// The Adobe RGB (1998) profile, made by Little CMS: its primaries and white
+// point, a gamma of 2.2 (563/256).
+Bytes AdobeRgbProfile();
+
 }  // namespace imaging::testing

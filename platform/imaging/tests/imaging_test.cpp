@@ -172,6 +172,112 @@ TEST(ImagingTest, EachFormatGivesThePixelsWritten) {
     }
 }
 
+// Where the stored pixel (x, y) of a w x h picture stands once the photo's
+// EXIF orientation is applied, worked out from the tag's meaning.
+std::pair<int, int> Upright(int orientation, int x, int y, int w, int h) {
+    switch (orientation) {
+        case 2: return {w - 1 - x, y};          // mirrored left to right
+        case 3: return {w - 1 - x, h - 1 - y};  // a half turn
+        case 4: return {x, h - 1 - y};          // mirrored top to bottom
+        case 5: return {y, x};                  // along the main diagonal
+        case 6: return {h - 1 - y, x};          // a quarter turn clockwise
+        case 7: return {h - 1 - y, w - 1 - x};  // along the other diagonal
+        case 8: return {y, w - 1 - x};          // a quarter turn anticlockwise
+        default: return {x, y};
+    }
+}
+
+// A photo comes out upright, as its EXIF orientation says: every one of the
+// eight, in a JPEG's EXIF segment and a PNG's eXIf chunk, either byte order,
+// at its own size, and reduced to the caller's limits, which hold for the
+// picture upright (a portrait photo stored on its side fits a portrait box).
+TEST(ImagingTest, PhotosComeOutUprightAsTheirOrientationSays) {
+    const int w = 24, h = 16;
+    const Picture p = Quarters(w, h);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        for (const bool big : {false, true}) {
+            for (const Sample& s :
+                 {Sample{"png", EncodePng(p, false, false), 0}, Sample{"png-interlaced", EncodePng(p, false, true), 0},
+                  Sample{"jpeg", EncodeJpeg(p, false, false), 40}}) {
+                SCOPED_TRACE(s.name + " orientation " + std::to_string(orientation) + (big ? " MM" : " II"));
+                const Bytes bytes = WithExifOrientation(s.bytes, orientation, big);
+                const bool turned = orientation >= 5;
+                const Decoded d = Decode(bytes);
+                ASSERT_EQ(d.result, S_OK);
+                ASSERT_EQ(d.width, turned ? h : w);
+                ASSERT_EQ(d.height, turned ? w : h);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        if (s.tolerance && x < 8 && y < 8) continue;  // JPEG blurs the one-pixel mark
+                        const auto [ux, uy] = Upright(orientation, x, y, w, h);
+                        ASSERT_LE(Difference(d.At(ux, uy), p.At(x, y) & 0xFFFFFF), s.tolerance) << x << "," << y;
+                    }
+                if (s.tolerance == 0) {
+                    const auto [mx, my] = Upright(orientation, 0, 0, w, h);
+                    EXPECT_EQ(d.At(mx, my), 0u);  // the corner mark, exactly
+                }
+                // Limits of 8 x 12: upright, a turned photo is 16 x 24 and
+                // fits at 8 x 12; one kept as stored, 24 x 16, at 8 x 5.
+                const Decoded small = Decode(bytes, Options{.maxWidth = 8, .maxHeight = 12});
+                ASSERT_EQ(small.result, S_OK);
+                EXPECT_EQ(small.width, 8);
+                EXPECT_EQ(small.height, turned ? 12 : 5);
+                // The quarter the stored top-left quarter went to is red.
+                const auto [qx, qy] = Upright(orientation, w / 4, h / 4, w, h);
+                const int sx = qx * small.width / (turned ? h : w), sy = qy * small.height / (turned ? w : h);
+                EXPECT_LE(Difference(small.At(sx, sy), 0xFF0000), s.tolerance) << sx << "," << sy;
+            }
+        }
+    }
+}
+
+// An orientation that does not read is taken as upright: a value outside 1
+// to 8, another type, a directory or an entry beyond the block, a bad
+// byte-order mark. Never read outside the block (the sanitizers watch).
+TEST(ImagingTest, AnExifBlockThatDoesNotReadLeavesThePhotoAsStored) {
+    const Picture p = Quarters(12, 8);
+    const Bytes jpeg = EncodeJpeg(p, false, false);
+    const Bytes six = WithExifOrientation(jpeg, 6);
+    // The TIFF structure starts 10 bytes in: FF D8, FF E1, the length, "Exif\0\0".
+    const size_t tiff = 2 + 4 + 6;
+    const size_t entry = tiff + 8 + 2 + 12;  // the second entry, the orientation
+    std::vector<std::pair<std::string, Bytes>> cases;
+    auto with = [&](const std::string& name, size_t at, std::initializer_list<uint8_t> values) {
+        Bytes b = six;
+        std::copy(values.begin(), values.end(), b.begin() + long(at));
+        cases.emplace_back(name, b);
+    };
+    with("value 9", entry + 8, {9, 0});
+    with("value 0", entry + 8, {0, 0});
+    with("a long", entry + 2, {4, 0});
+    with("two values", entry + 4, {2, 0, 0, 0});
+    with("directory beyond the block", tiff + 4, {0xF0, 0xFF, 0, 0});
+    with("directory at the block's last byte", tiff + 4, {0x31, 0, 0, 0});
+    with("no byte order", tiff, {'X', 'X'});
+    with("not 42", tiff + 2, {43, 0});
+    with("not Exif", 6, {'E', 'x', 'i', 'F'});
+    for (const auto& [name, bytes] : cases) {
+        const Decoded d = Decode(bytes);
+        EXPECT_EQ(d.result, S_OK) << name;
+        EXPECT_EQ(d.width, 12) << name;
+        EXPECT_EQ(d.height, 8) << name;
+    }
+    // A count beyond the block: the entries that are there are read.
+    Bytes many = six;
+    many[tiff + 8] = many[tiff + 9] = 0xFF;
+    EXPECT_EQ(Decode(many).width, 8);
+    // Every prefix of the block, the segment's length cut to match.
+    for (size_t n = 0; n < six.size() - jpeg.size(); ++n) {
+        Bytes cut(six.begin(), six.begin() + long(tiff + n));
+        const size_t length = cut.size() - 4;
+        cut[4] = uint8_t(length >> 8);
+        cut[5] = uint8_t(length);
+        cut.insert(cut.end(), jpeg.begin() + 2, jpeg.end());
+        const Decoded d = Decode(cut);
+        ASSERT_EQ(d.result, S_OK) << n;
+    }
+}
+
 TEST(ImagingTest, ReadsThroughAnyChunkSizeAndASmallBuffer) {
     const Picture p = Quarters(8, 6);
     for (const Sample& s : Samples(p)) {
@@ -451,7 +557,8 @@ TEST(ImagingTest, ACallbackIsNeverBelievedBeyondTheBufferNorReadForever) {
     EXPECT_LT(text.calls, 10u);
 }
 
-// Every proper prefix of every sample is refused, with nothing returned.
+// Every proper prefix of every sample is refused, with nothing returned;
+// but a JPEG whose rows have begun gives what it holds, told incomplete.
 TEST(ImagingTest, TruncatedPicturesAreRefused) {
     const Picture p = Quarters(9, 7);
     std::vector<Sample> samples = Samples(p);
@@ -474,10 +581,95 @@ TEST(ImagingTest, TruncatedPicturesAreRefused) {
                 (s.name.rfind("png", 0) == 0 || s.name.rfind("gif", 0) == 0 || s.name.rfind("jpeg", 0) == 0) &&
                 n >= s.bytes.size() - 16)
                 continue;
+            if (s.name.rfind("jpeg", 0) == 0 && d.result == kImageIncomplete) {
+                ASSERT_EQ(d.width, 9);
+                ASSERT_EQ(d.height, 7);
+                continue;
+            }
             ASSERT_EQ(d.result, E_FAIL) << n << " of " << s.bytes.size();
             ASSERT_EQ(d.bitmap, nullptr);
         }
     }
+}
+
+// A photo with a colour profile is shown in sRGB, as the screen's colours
+// are: the reddest red of sRGB, stored in an Adobe RGB photo as 218, 0, 0,
+// comes out red again; without the profile the stored values show; a
+// profile that does not read leaves them as stored.
+TEST(ImagingTest, AJpegsColourProfileIsTurnedIntoSrgb) {
+    const Picture red = Paint(16, 16, [](int, int) -> uint32_t { return 0xFFDA0000; });
+    const Bytes jpeg = EncodeJpeg(red, false, false);
+    const Bytes profile = AdobeRgbProfile();
+    ASSERT_GT(profile.size(), 100u);
+    const Decoded plain = Decode(jpeg);
+    ASSERT_EQ(plain.result, S_OK);
+    EXPECT_LE(Difference(plain.At(8, 8), 0xDA0000), 6);
+    const Decoded converted = Decode(WithIccProfile(jpeg, profile));
+    ASSERT_EQ(converted.result, S_OK);
+    EXPECT_LE(Difference(converted.At(8, 8), 0xFF0000), 12) << std::hex << converted.At(8, 8);
+    Bytes damaged = profile;
+    std::fill(damaged.begin() + 40, damaged.end(), 0xEE);
+    const Decoded unread = Decode(WithIccProfile(jpeg, damaged));
+    ASSERT_EQ(unread.result, S_OK);
+    EXPECT_LE(Difference(unread.At(8, 8), 0xDA0000), 6);
+}
+
+// A JPEG whose copy broke off shows its top as far as it came, the rest
+// grey, told incomplete (ImageMagick shows it so too); cut inside its
+// header, it is refused.
+TEST(ImagingTest, AJpegCutShortGivesItsTopRows) {
+    // Red above, blue below, with a grain that makes the rows' data the
+    // most of the file.
+    const Picture p = Paint(64, 64, [](int x, int y) -> uint32_t {
+        const uint32_t grain = uint32_t((x * 7 + y * 13) % 5) * 6;
+        return y < 32 ? 0xFFE00000 | grain << 8 | grain : 0xFF0000E0 | grain << 16 | grain << 8;
+    });
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const Bytes whole = EncodeJpeg(p, progressive, false);
+        // Within the last scan's data (a progressive picture's scans each
+        // open with their own tables: one cut inside those is damaged).
+        const Bytes cut(whole.begin(), whole.end() - 40);
+        const Decoded d = Decode(cut);
+        ASSERT_EQ(d.result, kImageIncomplete);
+        ASSERT_EQ(d.width, 64);
+        ASSERT_EQ(d.height, 64);
+        EXPECT_LE(Difference(d.At(32, 8), 0xE00000), 60);  // the top, red
+        const Bytes header(whole.begin(), whole.begin() + 100);
+        EXPECT_EQ(Decode(header).result, E_FAIL);
+        EXPECT_EQ(Decode(header).bitmap, nullptr);
+    }
+}
+
+// Formats known by their first bytes and not read say so: a phone's HEIC
+// photo, AVIF, TIFF, WebP; a file of other bytes is simply not read.
+TEST(ImagingTest, FormatsNotReadAreToldByName) {
+    auto bytes = [](std::initializer_list<uint8_t> head) {
+        Bytes b(head);
+        b.resize(200, 0);
+        return b;
+    };
+    const struct {
+        Bytes bytes;
+        const char16_t* name;
+    } cases[] = {
+        {bytes({0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0}), u"HEIC"},
+        {bytes({0, 0, 0, 0x1C, 'f', 't', 'y', 'p', 'm', 'i', 'f', '1', 0, 0, 0, 0}), u"HEIC"},
+        {bytes({0, 0, 0, 0x20, 'f', 't', 'y', 'p', 'a', 'v', 'i', 'f', 0, 0, 0, 0}), u"AVIF"},
+        {bytes({'I', 'I', '*', 0, 8, 0, 0, 0}), u"TIFF"},
+        {bytes({'M', 'M', 0, '*', 0, 0, 0, 8}), u"TIFF"},
+        {bytes({'R', 'I', 'F', 'F', 0x40, 0, 0, 0, 'W', 'E', 'B', 'P'}), u"WebP"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ImageFormatNotReadOf(c.bytes), std::u16string_view(c.name));
+        const Decoded d = Decode(c.bytes);
+        EXPECT_EQ(d.result, kImageFormatNotRead);
+        EXPECT_EQ(d.bitmap, nullptr);
+    }
+    const Bytes text = Of("Quarterly figures, not a picture at all\n");
+    EXPECT_TRUE(ImageFormatNotReadOf(text).empty());
+    EXPECT_EQ(Decode(text).result, E_FAIL);
+    EXPECT_TRUE(ImageFormatNotReadOf(Bytes{'I', 'I'}).empty());
 }
 
 // Bytes changed at random: never a crash or an overrun (the sanitizers
@@ -496,7 +688,8 @@ TEST(ImagingTest, DamagedPicturesNeverCrash) {
             const int changes = 1 + int(random() % 4);
             for (int i = 0; i < changes; ++i) damaged[random() % damaged.size()] = uint8_t(random());
             const Decoded d = Decode(damaged);
-            ASSERT_TRUE(d.result == S_OK || d.result == E_FAIL || d.result == kImageTooLarge);
+            ASSERT_TRUE(d.result == S_OK || d.result == E_FAIL || d.result == kImageTooLarge ||
+                        d.result == kImageIncomplete || d.result == kImageFormatNotRead);
         }
     }
 }
@@ -842,6 +1035,8 @@ TEST(ImagingTest, FixtureFilesDecodeOrAreRefused) {
         // Their sizes are declared beyond the bounds: a screen of 65535 x
         // 65535, a width of 2^31 - 1.
         const bool tooLarge = name == "damaged-screen.gif" || name == "damaged-width.bmp";
+        // The truncated JPEGs end inside a marker (the first scan's header,
+        // a later scan's Huffman tables): damaged, not merely cut short.
         const Decoded d = Decode(bytes);
         EXPECT_EQ(d.result, tooLarge ? kImageTooLarge : damaged ? E_FAIL : S_OK) << name;
         if (!damaged) {

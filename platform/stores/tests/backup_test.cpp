@@ -1,6 +1,7 @@
 // A database copied record by record into a volume and back, as the backup
 // tool does, holds the same items.
 #include "platform/kernel/paths.h"
+#include "platform/stores/pim_files.h"
 #include "platform/stores/tests/poom_support.h"
 
 namespace {
@@ -37,6 +38,40 @@ void CopyDatabase(CEGUID* from, CEGUID* to, const char16_t* name) {
     if (buf) LocalFree(buf);
     CloseHandle(in);
     CloseHandle(out);
+}
+
+// The text a contact came in as is a part of its record: a backup copies it
+// with the contact, and what the restored contact sends out still holds
+// what the device could not.
+TEST_F(Backup, AContactsKeptTextTravelsWithItThroughABackup) {
+    ASSERT_TRUE(device::AddCard(u"Storage Card"));
+    const std::string card =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c-1\r\nN:Lee;Ann;;;\r\nNICKNAME:Annie\r\n"
+        "PHOTO;ENCODING=b:" +
+        std::string(3000, 'Q') + "\r\nEND:VCARD\r\n";
+    pimfiles::ImportReport report;
+    ASSERT_EQ(pimfiles::ImportText(app.get(), pimfiles::FileKind::Contacts, card, &report), S_OK);
+    CEGUID vol;
+    ASSERT_TRUE(CeMountDBVol(&vol, u"\\Storage Card\\BackupStorage.qvs", CREATE_ALWAYS));
+    CopyDatabase(&objectStore, &vol, poom::kContactDatabase);
+    ASSERT_TRUE(CeUnmountDBVol(&vol));
+    {
+        Ptr<IPOutlookItemCollection> items;
+        Items(olFolderContacts, &items);
+        Ptr<IDispatch> item;
+        ASSERT_EQ(items->Item(1, item.out()), S_OK);
+        Ptr<IContact> c;
+        As(item.get(), IID_IContact, &c);
+        ASSERT_EQ(c->Delete(), S_OK);
+    }
+    ASSERT_TRUE(CeMountDBVol(&vol, u"\\Storage Card\\BackupStorage.qvs", OPEN_EXISTING));
+    CopyDatabase(&vol, &objectStore, poom::kContactDatabase);
+    ASSERT_TRUE(CeUnmountDBVol(&vol));
+    std::string out;
+    int count = 0;
+    ASSERT_EQ(pimfiles::ExportContacts(app.get(), nullptr, vcard::Version::V30, &out, &count), S_OK);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(out, card);
 }
 
 TEST_F(Backup, ATaskDatabaseCopiedRecordByRecordHoldsTheSameItems) {

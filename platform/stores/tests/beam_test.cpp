@@ -87,8 +87,15 @@ TEST_F(Beam, ReceiveBringsTheInboxFilesInAndSetsThemAside) {
     const pimfiles::ImportReport r = poom::TakeReceived();
     EXPECT_EQ(r.contacts, 1);
     EXPECT_EQ(r.tasks, 1);
-    EXPECT_NE(r.error.find("bad.ics"), std::string::npos);
-    EXPECT_EQ(r.error.find("plan.ics"), std::string::npos);
+    // One file refused among others refuses only itself, said file by file.
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(pimfiles::DescribeImport(r).find(u"nothing"), std::u16string::npos);
+    const std::vector<pimfiles::FileReport> files = poom::TakeReceivedFiles();
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[1].name, u"bad.ics");
+    EXPECT_NE(files[1].report.error, "");
+    EXPECT_EQ(files[0].report.contacts, 1);
+    EXPECT_EQ(files[2].report.tasks, 1);
     EXPECT_EQ(GetFileAttributesW(u"\\My Documents\\Beamed\\a.vcf"), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(GetFileAttributesW(u"\\My Documents\\Beamed\\Received\\a.vcf"), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(GetFileAttributesW(u"\\My Documents\\Beamed\\Received\\bad.ics.refused"), INVALID_FILE_ATTRIBUTES);

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/base/codepage.h"
 #include "platform/base/text.h"
 #include "platform/kernel/testing_child.h"
 #include "platform/stores/icalendar.h"
@@ -159,8 +160,9 @@ TEST(ICalendarRead, WhatAnotherProducerWrites) {
     EXPECT_EQ(t.recurrence->instance, 5);
     EXPECT_EQ(t.recurrence->dayOfWeekMask, 0x20);
     EXPECT_EQ(t.recurrence->patternEndDate, Date(2024, 3, 29));  // the third occurrence
-    EXPECT_EQ(c.skipped, 3);
-    EXPECT_EQ(c.skippedNames, (std::vector<std::string>{"EXDATE", "VALARM", "VJOURNAL"}));
+    // The completion's date is not held: named with the rest.
+    EXPECT_EQ(c.skipped, 4);
+    EXPECT_EQ(c.skippedNames, (std::vector<std::string>{"COMPLETED", "EXDATE", "VALARM", "VJOURNAL"}));
 }
 
 // An empty text, as calendar programs write for an event without notes, is
@@ -264,12 +266,27 @@ TEST(ICalendarWrite, StoredDatesPastWhatICalendarHoldsGoOutAsNone) {
     }
 }
 
+// A calendar not in UTF-8 was written in a device's code page: read in this
+// device's, and said.
+TEST(ICalendarRead, TextNotInUtf8IsReadInTheDevicesCodePageAndSaid) {
+    const UINT was = GetACP();
+    SetACPForProcess(1251);
+    icalendar::Calendar c;
+    vformat::ReadError e;
+    const bool ok = icalendar::Read(
+        "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nSUMMARY:\xC8\xE2\xE0\xED\nEND:VTODO\nEND:VCALENDAR\n", &c, &e);
+    SetACPForProcess(was);
+    ASSERT_TRUE(ok) << e.Text();
+    ASSERT_EQ(c.tasks.size(), 1u);
+    EXPECT_EQ(c.tasks[0].subject, u"Иван");
+    EXPECT_TRUE(c.recoded);
+}
+
 TEST(ICalendarRead, RefusesWhatIsNotACalendar) {
     const std::string_view bad[] = {
         "",
         "BEGIN:VCARD\nVERSION:3.0\nEND:VCARD",
         "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nSUMMARY:x\nEND:VCALENDAR",  // VTODO never ended
-        "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nSUMMARY:\xC3\x28\nEND:VTODO\nEND:VCALENDAR",
         "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nDTSTART:notadate\nEND:VTODO\nEND:VCALENDAR",
         "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nnot a line\nEND:VTODO\nEND:VCALENDAR",
         "BEGIN:VCALENDAR\nVERSION:2.0\nEND:VCALENDAR\nSUMMARY:after",

@@ -1,6 +1,7 @@
 // Import and export through the store: all or nothing, and what a fresh
 // device gets back equals what was written.
 #include "platform/stores/pim_files.h"
+#include "platform/kernel/registry.h"
 #include "platform/stores/tests/poom_support.h"
 
 namespace stores_test {
@@ -32,14 +33,16 @@ TEST_F(PimFiles, ContactsAndTasksRoundTripThroughFiles) {
     int n = 0;
     ASSERT_EQ(pimfiles::ExportContacts(app.get(), nullptr, vcard::Version::V30, &vcf, &n), S_OK);
     EXPECT_EQ(n, 2);
-    EXPECT_NE(vcf.find("N:Пак;Ён Хи;;;"), std::string::npos) << vcf;
+    // Each goes out as it came, with the uid the device gave it; the photo too.
+    EXPECT_NE(vcf.find("N:Пак;Ён Хи\n"), std::string::npos) << vcf;
+    EXPECT_NE(vcf.find("PHOTO;ENCODING=b:AA\n"), std::string::npos) << vcf;
     ASSERT_EQ(pimfiles::WriteDeviceFile(u"\\My Documents\\all.vcf", vcf), DWORD(ERROR_SUCCESS));
     ASSERT_EQ(pimfiles::ImportFile(app.get(), u"\\My Documents\\all.vcf", &r), S_OK);
     // The export named each contact by its uid: read back, they are the same two.
     EXPECT_EQ(Count(olFolderContacts), 2);
     EXPECT_EQ(r.contacts, 0);
     EXPECT_EQ(r.updated, 2);
-    EXPECT_EQ(r.skipped, 0);
+    EXPECT_EQ(r.skipped, 1);
 
     ASSERT_EQ(pimfiles::ImportText(
                   app.get(), pimfiles::FileKind::Calendar,
@@ -51,6 +54,23 @@ TEST_F(PimFiles, ContactsAndTasksRoundTripThroughFiles) {
     EXPECT_EQ(n, 1);
     EXPECT_NE(ics.find("SUMMARY:Задача"), std::string::npos);
     EXPECT_NE(pimfiles::DescribeImport(r).find(u"1"), std::u16string::npos);
+}
+
+// A refused file is told by the line of the item that broke it, and in the
+// interface's language.
+TEST_F(PimFiles, ARefusalNamesItsLineInTheInterfacesLanguage) {
+    const std::string text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nSUMMARY:fine\r\nEND:VTODO\r\n"
+        "BEGIN:VTODO\r\nSUMMARY:broken\r\nDUE:tomorrow\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    pimfiles::ImportReport r;
+    EXPECT_TRUE(FAILED(pimfiles::ImportText(app.get(), pimfiles::FileKind::Calendar, text, &r)));
+    EXPECT_EQ(r.error, "line 6: an item whose DUE cannot be read");
+    ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 0x419), ERROR_SUCCESS);
+    EXPECT_EQ(pimfiles::DescribeImport(r),
+              u"Файл не принят, ничего не добавлено: строка 6: запись, в которой не читается DUE");
+    ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 0x409), ERROR_SUCCESS);
+    EXPECT_EQ(pimfiles::DescribeImport(r),
+              u"The file was refused and nothing was added: line 6: an item whose DUE cannot be read");
 }
 
 // An item whose uid the store holds updates it (every field, a recurrence
@@ -103,7 +123,7 @@ TEST_F(PimFiles, ADamagedFileAddsNothing) {
         const char* text;
     } bad[] = {
         {pimfiles::FileKind::Contacts,
-         "BEGIN:VCARD\nVERSION:3.0\nN:a\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nN:\xFF\nEND:VCARD\n"},
+         "BEGIN:VCARD\nVERSION:3.0\nN:a\nEND:VCARD\nBEGIN:VCARD\nVERSION:2.1\nN;QUOTED-PRINTABLE:=G1\nEND:VCARD\n"},
         {pimfiles::FileKind::Contacts, "BEGIN:VCARD\nVERSION:3.0\nN:a\nEND:VCARD\nBEGIN:VCARD\n"},
         {pimfiles::FileKind::Calendar, "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nSUMMARY:a\nEND:VTODO\n"},
         {pimfiles::FileKind::Unknown, "anything"},

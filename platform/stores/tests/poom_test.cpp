@@ -387,11 +387,9 @@ TEST_F(Poom, ContactKeepsEveryProperty) {
     DATE none = 0;
     c->get_Birthday(&none);
     EXPECT_EQ(none, poom::NoDate());
-    int n = 0;
-#define PUT(Name, id) c->put_##Name(Bstr(u"" #Name)), ++n;
+#define PUT(Name, id) c->put_##Name(Bstr(u"" #Name));
     POOM_CONTACT_TEXTS(PUT)
 #undef PUT
-    EXPECT_EQ(n, 43);
     c->put_Birthday(Date(1890, 1, 1));
     c->put_Anniversary(Date(2050, 12, 31));
     c->put_Body(Bstr(u"notes"));

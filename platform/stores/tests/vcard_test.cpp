@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/base/codepage.h"
 #include "platform/base/text.h"
 #include "platform/kernel/testing_child.h"
 #include "platform/stores/tests/poom_support.h"
@@ -106,7 +107,6 @@ TEST(VcardRead, RefusesWhatIsNotVcard) {
         "BEGIN:VCARD\nVERSION:3.0\nN:a",                                // never ended
         "BEGIN:VCARD\nVERSION:9.9\nEND:VCARD",                          // unknown version
         "N:a\nBEGIN:VCARD\nEND:VCARD",                                  // outside a card
-        "BEGIN:VCARD\nVERSION:3.0\nN:\xFF\xFE\nEND:VCARD",              // not UTF-8
         "BEGIN:VCARD\nVERSION:2.1\nN;QUOTED-PRINTABLE:=G1\nEND:VCARD",  // broken escape
         "BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=NO-SUCH-SET:x\nEND:VCARD",
         "BEGIN:VCARD\nVERSION:3.0\nN@:x\nEND:VCARD",  // a name of other characters
@@ -120,6 +120,20 @@ TEST(VcardRead, RefusesWhatIsNotVcard) {
         EXPECT_TRUE(r.contacts.empty());
         EXPECT_FALSE(e.what.empty());
     }
+}
+
+// Text in no charset that is not UTF-8 was written in a device's code page:
+// read in this device's, and said, not refused whole.
+TEST(VcardRead, TextNotInUtf8IsReadInTheDevicesCodePageAndSaid) {
+    const UINT was = GetACP();
+    SetACPForProcess(1251);
+    const vcard::ReadResult r = ReadOk("BEGIN:VCARD\nVERSION:3.0\nN:\xC8\xE2\xE0\xED;\nEND:VCARD\n");
+    SetACPForProcess(was);
+    ASSERT_EQ(r.contacts.size(), 1u);
+    EXPECT_EQ(r.contacts[0][pim::kLastName], u"Иван");
+    EXPECT_EQ(r.recoded, 1);
+    const vcard::ReadResult plain = ReadOk("BEGIN:VCARD\nVERSION:3.0\nN:Ли;\nEND:VCARD\n");
+    EXPECT_EQ(plain.recoded, 0);
 }
 
 // A contact with every field set, texts that test the escapes and folding.

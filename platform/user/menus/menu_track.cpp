@@ -47,7 +47,7 @@ std::u16string Shortcut(const MenuItemData& item) {
     return tab == std::u16string::npos ? std::u16string() : item.text.substr(tab + 1);
 }
 
-RECT WorkArea() { return RECT{0, 0, screen::kWidth, screen::kHeight - user::kTaskbarHeight}; }
+RECT WorkArea() { return screen::WorkArea(); }
 
 // One open pop-up.
 struct Level {

@@ -26,7 +26,7 @@ HDC user::detail::WindowDCLocked(Window* w, bool clientOnly, const std::vector<R
 HDC GetDC(HWND hwnd) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    if (!hwnd) return screen::ClippedDC(POINT{0, 0}, {RECT{0, 0, screen::kWidth, screen::kHeight}});
+    if (!hwnd) return screen::ClippedDC(POINT{0, 0}, {screen::Bounds()});
     Window* w = Find(hwnd);
     return w ? WindowDCLocked(w, true, nullptr) : nullptr;
 }
@@ -34,7 +34,7 @@ HDC GetDC(HWND hwnd) {
 HDC GetWindowDC(HWND hwnd) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    if (!hwnd) return screen::ClippedDC(POINT{0, 0}, {RECT{0, 0, screen::kWidth, screen::kHeight}});
+    if (!hwnd) return screen::ClippedDC(POINT{0, 0}, {screen::Bounds()});
     Window* w = Find(hwnd);
     return w ? WindowDCLocked(w, false, nullptr) : nullptr;
 }

@@ -123,14 +123,15 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
         RECT sa = area;
         OffsetRect(&sa, o.x, o.y);
         screen::BeginDirect();
-        std::vector<uint32_t> copy(screen::Pixels(), screen::Pixels() + size_t{screen::kWidth} * screen::kHeight);
+        std::vector<uint32_t> copy(screen::Pixels(),
+                                   screen::Pixels() + size_t(screen::Width()) * size_t(screen::Height()));
         uint32_t* px = screen::Pixels();
         for (int y = sa.top; y < sa.bottom; ++y)
             for (int x = sa.left; x < sa.right; ++x) {
                 int sx = x - dx, sy = y - dy;
                 POINT src{sx, sy};
                 if (!PtInRect(&sa, src) || !visible(x, y) || !visible(sx, sy)) continue;
-                px[y * screen::kWidth + x] = copy[sy * screen::kWidth + sx];
+                px[y * screen::Width() + x] = copy[sy * screen::Width() + sx];
             }
         screen::EndDirect();
         screen::MarkChanged();

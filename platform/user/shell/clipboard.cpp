@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -112,8 +113,11 @@ Content Read(bool withBytes = true) {
     return c;
 }
 
+std::atomic<uint64_t> g_writesHere{0};
+
 bool Write(Content& c) {
     c.sequence++;
+    g_writesHere.fetch_add(1, std::memory_order_relaxed);
     std::vector<uint8_t> b(24);
     le::WriteU32(&b[0], kMagic);
     le::WriteU64(&b[4], c.sequence);
@@ -405,6 +409,45 @@ int GetClipboardFormatNameW(UINT format, LPWSTR buf, int cchMax) {
 namespace user::clipboard {
 
 uint64_t Sequence() { return Read(false).sequence; }
+
+uint64_t WritesHere() { return g_writesHere.load(std::memory_order_relaxed); }
+
+namespace {
+
+// "exported": u64 the clipboard's sequence, u64 the FNV-1a hash of the text
+// handed to the desktop then.
+uint64_t TextHash(const std::u16string& text) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (char16_t c : text)
+        for (int shift : {0, 8}) {
+            h ^= uint8_t(c >> shift);
+            h *= 0x100000001b3ull;
+        }
+    return h;
+}
+
+}  // namespace
+
+void NoteExported(const std::u16string& text) {
+    uint8_t record[16];
+    le::WriteU64(record, Sequence());
+    le::WriteU64(record + 8, TextHash(text));
+    const fs::path file = Folder() / "exported", tmp = Folder() / ("exported." + std::to_string(getpid()));
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(record), sizeof record);
+        if (!out) return;
+    }
+    std::error_code ec;
+    fs::rename(tmp, file, ec);
+}
+
+bool CameFromTheDevice(const std::u16string& text) {
+    std::ifstream in(Folder() / "exported", std::ios::binary);
+    uint8_t record[16];
+    if (!in.read(reinterpret_cast<char*>(record), sizeof record)) return false;
+    return le::ReadU64(record) == Sequence() && le::ReadU64(record + 8) == TextHash(text);
+}
 
 namespace {
 

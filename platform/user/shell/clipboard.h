@@ -32,6 +32,16 @@ constexpr size_t kMaxFormatBytes = 64u << 20;
 uint64_t Sequence();
 bool GetText(std::u16string* text);
 void PutText(const std::u16string& text);
+// Bumped each time this process writes the clipboard, without a look at
+// the file: a desktop bridge hands a Copy on at once.
+uint64_t WritesHere();
+// The desktop bridge's memory of what it handed the desktop: `text` was the
+// device clipboard's text as it is now. CameFromTheDevice tells, of text the
+// desktop offers, whether it is that same text with the device clipboard
+// unchanged since (its richer formats, a spreadsheet's formulas, are kept
+// then rather than replaced by the text). Shared by the device's processes.
+void NoteExported(const std::u16string& text);
+bool CameFromTheDevice(const std::u16string& text);
 // Called by DestroyWindow: the owner renders what it only promised.
 void OwnerDestroyed(HWND hwnd);
 

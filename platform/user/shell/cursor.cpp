@@ -21,10 +21,17 @@ HCURSOR Handle(StockCursor& c) { return reinterpret_cast<HCURSOR>(&c); }
 HCURSOR g_current = Handle(g_arrow);
 
 constexpr int kMarkSize = 28;
-constexpr RECT kMark{(screen::kWidth - kMarkSize) / 2, (screen::kHeight - kMarkSize) / 2,
-                     (screen::kWidth + kMarkSize) / 2, (screen::kHeight + kMarkSize) / 2};
+// Where the mark was drawn last, in the middle of the screen as it was then.
+RECT g_mark{};
+
+RECT CentredMark() {
+    return RECT{(screen::Width() - kMarkSize) / 2, (screen::Height() - kMarkSize) / 2,
+                (screen::Width() + kMarkSize) / 2, (screen::Height() + kMarkSize) / 2};
+}
 
 void DrawBusyMark() {
+    g_mark = CentredMark();
+    const RECT& kMark = g_mark;
     screen::BeginDirect();
     uint32_t* px = screen::Pixels();
     for (int y = 0; y < kMarkSize; ++y)
@@ -34,7 +41,7 @@ void DrawBusyMark() {
             int cy = y < kMarkSize / 2 ? y - 4 : kMarkSize - 1 - y - 4;
             bool bar = (y == 4 || y == kMarkSize - 5) && x >= 6 && x < kMarkSize - 6;
             bool glass = y > 4 && y < kMarkSize - 5 && x >= 7 + cy && x < kMarkSize - 7 - cy;
-            px[(kMark.top + y) * screen::kWidth + kMark.left + x] = border || bar || glass ? 0x000000 : 0xFFFFFF;
+            px[(kMark.top + y) * screen::Width() + kMark.left + x] = border || bar || glass ? 0x000000 : 0xFFFFFF;
         }
     screen::EndDirect();
     screen::MarkChanged();
@@ -56,7 +63,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
     g_current = cursor;
     bool wasBusy = before == Handle(g_wait), busy = cursor == Handle(g_wait);
     if (busy && !wasBusy) DrawBusyMark();
-    if (wasBusy && !busy) user::detail::ExposeScreenArea(kMark);
+    if (wasBusy && !busy) user::detail::ExposeScreenArea(g_mark);
     return before;
 }
 

@@ -26,20 +26,26 @@ constexpr COLORREF kBarText = RGB(255, 255, 255);
 constexpr COLORREF kPanelColour = RGB(192, 192, 192);
 constexpr COLORREF kKeyColour = RGB(255, 255, 255);
 
-constexpr RECT kBar = screen::kTaskbar;
-constexpr RECT kPanel = screen::kInputPanel;
+// The bar and the panel follow the screen's size: the bar's start button
+// stays at its left end, its clock, panel button and notification area at
+// its right end; the panel spans the screen with its keyboard in the middle.
+RECT Bar() { return screen::Taskbar(); }
+RECT PanelArea() { return screen::InputPanel(); }
 // The input panel's button on the taskbar: a tap shows or hides the panel.
-constexpr RECT kPanelButton{170, kBar.top + 5, 192, kBar.top + 21};
+RECT PanelButton() {
+    const RECT bar = Bar();
+    return RECT{bar.right - 70, bar.top + 5, bar.right - 48, bar.top + 21};
+}
 
 // The notification area: up to kTrayShown icons in slots to the left of
 // the panel button; the title gives way to them.
 constexpr int kTraySlot = 18;
 constexpr size_t kTrayShown = 4;
-constexpr int kTrayRight = kPanelButton.left - 2;
 
 RECT TrayIconRect(size_t slot, size_t shown) {
-    int left = kTrayRight - int(shown - slot) * kTraySlot + 1;
-    return RECT{left, kPanelButton.top, left + tray::kIconSize, kPanelButton.top + tray::kIconSize};
+    const RECT button = PanelButton();
+    int left = int(button.left) - 2 - int(shown - slot) * kTraySlot + 1;
+    return RECT{left, button.top, left + tray::kIconSize, button.top + tray::kIconSize};
 }
 
 // What the taskbar showed last, so a refresh draws only when it changes.
@@ -101,12 +107,12 @@ void DrawTrayIcons(const Shown& shown, const std::vector<RECT>& clip) {
             for (int y = r.top; y < r.bottom; ++y)
                 for (int x = r.left; x < r.right; ++x) {
                     uint32_t src = icon.pixels[size_t(y - place.top) * tray::kIconSize + size_t(x - place.left)];
-                    uint32_t a = src >> 24, dst = px[y * screen::kWidth + x], out = 0;
+                    uint32_t a = src >> 24, dst = px[y * screen::Width() + x], out = 0;
                     for (int sh = 0; sh <= 16; sh += 8)
                         out |= std::min<uint32_t>(255,
                                                   ((src >> sh) & 0xFF) + (((dst >> sh) & 0xFF) * (255 - a) + 127) / 255)
                                << sh;
-                    px[y * screen::kWidth + x] = out;
+                    px[y * screen::Width() + x] = out;
                 }
         }
     }
@@ -114,30 +120,32 @@ void DrawTrayIcons(const Shown& shown, const std::vector<RECT>& clip) {
 }
 
 void DrawTaskbar(HDC dc, const Shown& shown) {
-    Fill(dc, kBar, kBarColour);
+    const RECT bar = Bar();
+    const RECT button = PanelButton();
+    Fill(dc, bar, kBarColour);
     // The start button: a white square with a dark mark.
-    RECT start{4, kBar.top + 5, 20, kBar.top + 21};
+    RECT start{4, bar.top + 5, 20, bar.top + 21};
     Fill(dc, start, kBarText);
-    RECT mark{9, kBar.top + 10, 15, kBar.top + 16};
+    RECT mark{9, bar.top + 10, 15, bar.top + 16};
     Fill(dc, mark, kBarColour);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, kBarText);
     HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
     WCHAR clock[8];
     wsprintfW(clock, u"%d:%02d", shown.minute / 60, shown.minute % 60);
-    RECT clockRect{kBar.right - 44, kBar.top, kBar.right - 4, kBar.bottom};
+    RECT clockRect{bar.right - 44, bar.top, bar.right - 4, bar.bottom};
     DrawTextW(dc, clock, -1, &clockRect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     // The panel button: a small keyboard.
-    Fill(dc, kPanelButton, kBarText);
+    Fill(dc, button, kBarText);
     for (int row = 0; row < 2; ++row)
-        for (int x = kPanelButton.left + 2; x + 3 <= kPanelButton.right - 2; x += 4) {
-            RECT k{x, kPanelButton.top + 3 + row * 4, x + 3, kPanelButton.top + 5 + row * 4};
+        for (int x = button.left + 2; x + 3 <= button.right - 2; x += 4) {
+            RECT k{x, button.top + 3 + row * 4, x + 3, button.top + 5 + row * 4};
             Fill(dc, k, kBarColour);
         }
-    RECT space{kPanelButton.left + 6, kPanelButton.top + 11, kPanelButton.right - 6, kPanelButton.top + 13};
+    RECT space{button.left + 6, button.top + 11, button.right - 6, button.top + 13};
     Fill(dc, space, kBarColour);
-    int titleRight = shown.tray.empty() ? kPanelButton.left - 4 : int(TrayIconRect(0, shown.tray.size()).left) - 4;
-    RECT titleRect{26, kBar.top, titleRight, kBar.bottom};
+    int titleRight = shown.tray.empty() ? button.left - 4 : int(TrayIconRect(0, shown.tray.size()).left) - 4;
+    RECT titleRect{26, bar.top, titleRight, bar.bottom};
     DrawTextW(dc, shown.title.c_str(), -1, &titleRect,
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(dc, old);
@@ -147,11 +155,19 @@ void DrawTaskbar(HDC dc, const Shown& shown) {
 // right of the one above, and a space bar.
 constexpr const char16_t* kRows[] = {u"1234567890-=", u"qwertyuiop[]", u"asdfghjkl;'", u"zxcvbnm,./"};
 constexpr int kKey = 20;
-constexpr RECT kSpace{kPanel.left + 210, kPanel.top + 3 * kKey, kPanel.right, kPanel.bottom - 1};
-int RowStart(int row) { return row * (kKey / 2) / 2; }
+constexpr int kKeyboardWidth = 240;
+// The keyboard's left edge: the middle of a panel wider than it.
+int KeyboardLeft() { return (int(PanelArea().right - PanelArea().left) - kKeyboardWidth) / 2; }
+RECT SpaceKey() {
+    const RECT panel = PanelArea();
+    const int left = KeyboardLeft();
+    return RECT{left + 210, panel.top + 3 * kKey, left + kKeyboardWidth, panel.bottom - 1};
+}
+int RowStart(int row) { return KeyboardLeft() + row * (kKey / 2) / 2; }
 
 void DrawPanel(HDC dc) {
-    Fill(dc, kPanel, kPanelColour);
+    const RECT panelRect = PanelArea();
+    Fill(dc, panelRect, kPanelColour);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
     HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
@@ -164,11 +180,11 @@ void DrawPanel(HDC dc) {
     };
     for (int row = 0; row < 4; ++row) {
         const char16_t* keys = kRows[row];
-        int y = kPanel.top + row * kKey;
+        int y = panelRect.top + row * kKey;
         int x = RowStart(row);
         for (int i = 0; keys[i]; ++i) key(RECT{x + i * kKey, y, x + (i + 1) * kKey, y + kKey - 1}, keys + i, 1);
     }
-    key(kSpace, u"sp", 2);
+    key(SpaceKey(), u"sp", 2);
     DeleteObject(frame);
     SelectObject(dc, old);
 }
@@ -211,7 +227,8 @@ void PaintDesktopLocked(const RECT& area) {
     // The panel lies over the windows, under the topmost ones only.
     std::vector<RECT> panel;
     RECT panelArea;
-    if (now.panel && IntersectRect(&panelArea, &area, &kPanel)) {
+    const RECT panelRect = PanelArea();
+    if (now.panel && IntersectRect(&panelArea, &area, &panelRect)) {
         panel.push_back(panelArea);
         for (const Window* t : S().tops)
             if (t->visible() && (t->exStyle & WS_EX_TOPMOST)) SubtractAll(panel, ScreenRectOf(t));
@@ -220,9 +237,9 @@ void PaintDesktopLocked(const RECT& area) {
     screen::BeginDirect();
     uint32_t* px = screen::Pixels();
     for (const RECT& r : desktop)
-        for (int y = std::max(0, int(r.top)); y < std::min(screen::kHeight, int(r.bottom)); ++y)
-            for (int x = std::max(0, int(r.left)); x < std::min(screen::kWidth, int(r.right)); ++x)
-                px[y * screen::kWidth + x] = 0xFFFFFF;
+        for (int y = std::max(0, int(r.top)); y < std::min(screen::Height(), int(r.bottom)); ++y)
+            for (int x = std::max(0, int(r.left)); x < std::min(screen::Width(), int(r.right)); ++x)
+                px[y * screen::Width() + x] = 0xFFFFFF;
     screen::EndDirect();
 
     // The bar is drawn only where the area touches it, except that a bar whose
@@ -230,8 +247,9 @@ void PaintDesktopLocked(const RECT& area) {
     // what it shows is what g_shown says (a paint of some window's area alone
     // must not mark a bar never drawn as up to date).
     RECT barArea;
-    if (IntersectRect(&barArea, &area, &kBar)) {
-        if (!SameState(now, g_shown)) barArea = kBar;
+    const RECT wholeBar = Bar();
+    if (IntersectRect(&barArea, &area, &wholeBar)) {
+        if (!SameState(now, g_shown)) barArea = wholeBar;
         std::vector<RECT> bar = Uncovered(barArea);
         if (!bar.empty()) {
             HDC dc = screen::ClippedDC(POINT{0, 0}, bar);
@@ -271,7 +289,10 @@ Shown ShowingNow() {
 
 }  // namespace
 
-bool PanelButtonAtLocked(POINT pt) { return PtInRect(&kPanelButton, pt) && DesktopShowsAt(pt); }
+bool PanelButtonAtLocked(POINT pt) {
+    const RECT button = PanelButton();
+    return PtInRect(&button, pt) && DesktopShowsAt(pt);
+}
 
 bool TrayIconAtLocked(POINT pt, HWND* hwnd, UINT* id, UINT* message) {
     if (!g_shown.valid || !DesktopShowsAt(pt)) return false;
@@ -295,9 +316,10 @@ void ForgetShellLocked() {
 }
 
 WCHAR PanelKeyAtLocked(POINT pt) {
-    if (!g_shown.panel || !PtInRect(&kPanel, pt) || !DesktopShowsAt(pt, true)) return 0;
-    if (PtInRect(&kSpace, pt)) return u' ';
-    int row = (pt.y - kPanel.top) / kKey;
+    const RECT panelRect = PanelArea(), space = SpaceKey();
+    if (!g_shown.panel || !PtInRect(&panelRect, pt) || !DesktopShowsAt(pt, true)) return 0;
+    if (PtInRect(&space, pt)) return u' ';
+    int row = (pt.y - panelRect.top) / kKey;
     if (row < 0 || row > 3) return 0;
     int x = pt.x - RowStart(row);
     if (x < 0) return 0;
@@ -329,6 +351,6 @@ void user::RefreshShell() {
     Shown now = ShowingNow();
     if (SameState(now, g_shown)) return;
     bool panelChanged = !g_shown.valid || now.panel != g_shown.panel;
-    PaintDesktopLocked(kBar);
-    if (panelChanged) ExposeScreenArea(kPanel);  // windows there repaint, and the panel shows or goes
+    PaintDesktopLocked(Bar());
+    if (panelChanged) ExposeScreenArea(PanelArea());  // windows there repaint, and the panel shows or goes
 }

@@ -28,8 +28,8 @@ bool StorePanel(bool on) {
 }
 
 RECT RoomAboveInputPanel() {
-    RECT work = screen::kWorkArea;
-    if (PanelOn()) work.bottom = std::min(work.bottom, screen::kInputPanel.top);
+    RECT work = screen::WorkArea();
+    if (PanelOn()) work.bottom = std::min(work.bottom, screen::InputPanel().top);
     return work;
 }
 

@@ -24,6 +24,9 @@ BOOL MessageBeep(UINT type);
 // ---- System ---------------------------------------------------------------
 // WM_SETTINGCHANGE wParam when the input panel changes
 constexpr UINT SPI_SETSIPINFO = 224, SPI_GETSIPINFO = 225, SPI_GETWORKAREA = 48;
+// WM_SETTINGCHANGE wParam when the screen turned or took another size
+// (WM_DISPLAYCHANGE comes first)
+constexpr UINT SETTINGCHANGE_RESET = 0x3002;
 constexpr UINT SPIF_UPDATEINIFILE = 1, SPIF_SENDCHANGE = 2;
 BOOL SystemParametersInfoW(UINT action, UINT uiParam, PVOID pvParam, UINT winIni);
 

@@ -15,8 +15,6 @@ namespace {
 std::mutex g_mutex;
 std::vector<HWND> g_registered;
 
-constexpr RECT kPanel = screen::kInputPanel;
-
 void Notify() {
     static const char16_t kSection[] = u"SipInfo";
     std::vector<HWND> targets;
@@ -48,8 +46,9 @@ BOOL SipGetInfo(SIPINFO* info) {
     if (!info) return FALSE;
     bool on = PanelOn();
     info->fdwFlags = SIPF_DOCKED | (on ? SIPF_ON : 0);
-    info->rcSipRect = kPanel;
-    info->rcVisibleDesktop = RECT{0, 0, screen::kWidth, on ? kPanel.top : kPanel.bottom};
+    const RECT panel = screen::InputPanel();
+    info->rcSipRect = panel;
+    info->rcVisibleDesktop = RECT{0, 0, screen::Width(), on ? panel.top : panel.bottom};
     info->dwImDataSize = 0;
     return TRUE;
 }
@@ -70,7 +69,7 @@ BOOL SystemParametersInfoW(UINT action, UINT, PVOID pvParam, UINT) {
     switch (action) {
         case SPI_GETWORKAREA: {
             if (!pvParam) return FALSE;
-            *static_cast<RECT*>(pvParam) = screen::kWorkArea;
+            *static_cast<RECT*>(pvParam) = screen::WorkArea();
             return TRUE;
         }
         case SPI_GETSIPINFO: return SipGetInfo(static_cast<SIPINFO*>(pvParam));

@@ -130,8 +130,8 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT pts, UINT count) {
 
 int GetSystemMetrics(int index) {
     switch (index) {
-        case SM_CXSCREEN: return screen::kWidth;
-        case SM_CYSCREEN: return screen::kHeight;
+        case SM_CXSCREEN: return screen::Width();
+        case SM_CYSCREEN: return screen::Height();
         // clang-format off
         case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL:
         case SM_CYVTHUMB: case SM_CXHTHUMB: return 13;
@@ -141,8 +141,8 @@ int GetSystemMetrics(int index) {
         case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
         case SM_CXSMICON: case SM_CYSMICON: return 16;
         // clang-format on
-        case SM_CXFULLSCREEN: return screen::kWidth;
-        case SM_CYFULLSCREEN: return screen::kHeight - user::kTaskbarHeight;
+        case SM_CXFULLSCREEN: return screen::Width();
+        case SM_CYFULLSCREEN: return screen::Height() - user::kTaskbarHeight;
         case SM_CXDOUBLECLK:
         case SM_CYDOUBLECLK: return 8;
         case SM_DEBUG:

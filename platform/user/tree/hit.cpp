@@ -30,7 +30,10 @@ Window* TopLevelAtLocked(POINT pt) {
 }
 
 const RECT* PanelOverLocked(const Window* top) {
-    return S().panelShown && !(top->exStyle & WS_EX_TOPMOST) ? &screen::kInputPanel : nullptr;
+    // Read under the tree's lock, as every caller holds it.
+    static RECT panel;
+    panel = screen::InputPanel();
+    return S().panelShown && !(top->exStyle & WS_EX_TOPMOST) ? &panel : nullptr;
 }
 
 }  // namespace user::detail

@@ -99,7 +99,7 @@ std::vector<RECT> VisibleRects(const Window* w, bool clientOnly) {
         RECT c = ClientScreenRect(a);
         if (!IntersectRect(&start, &start, &c)) return rects;
     }
-    RECT screenRect{0, 0, screen::kWidth, screen::kHeight};
+    RECT screenRect = screen::Bounds();
     if (!IntersectRect(&start, &start, &screenRect)) return rects;
     rects.push_back(start);
     // Whatever lies above this window or above any of its ancestors.

@@ -86,7 +86,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
             w->owner = TopOf(parentWindow)->hwnd();
         }
         // Default places: a top-level window fills the work area.
-        const RECT work = screen::kWorkArea;
+        const RECT work = screen::WorkArea();
         if (x == CW_USEDEFAULT) {
             x = child ? 0 : work.left;
             y = child ? 0 : work.top;

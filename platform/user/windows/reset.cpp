@@ -44,5 +44,5 @@ void user::ResetForTests() {
     s.penDown = false;
     s.penTarget = nullptr;
     ForgetShellLocked();
-    PaintDesktopLocked(RECT{0, 0, screen::kWidth, screen::kHeight});
+    PaintDesktopLocked(screen::Bounds());
 }

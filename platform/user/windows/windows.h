@@ -14,4 +14,5 @@
 #include "platform/user/windows/loop.h"
 #include "platform/user/windows/place.h"
 #include "platform/user/windows/reset.h"
+#include "platform/user/windows/screen_size.h"
 #include "platform/user/windows/wheel.h"

@@ -17,6 +17,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "platform/base/text.h"
 #include "platform/kernel/device.h"
@@ -148,10 +149,22 @@ protected:
         return out;
     }
     // A task file as a server's client would write it.
-    void WriteTaskFile(const std::string& name, const std::string& uid, const std::string& subject) {
+    // `more` are further lines of the task ("LAST-MODIFIED:...\r\n").
+    void WriteTaskFile(const std::string& name, const std::string& uid, const std::string& subject,
+                       const std::string& more = "") {
         std::ofstream(calendar / name, std::ios::binary)
             << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//server//EN\r\nBEGIN:VTODO\r\nUID:" << uid
-            << "\r\nSUMMARY:" << subject << "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+            << "\r\nSUMMARY:" << subject << "\r\n"
+            << more << "END:VTODO\r\nEND:VCALENDAR\r\n";
+    }
+    // A LAST-MODIFIED line `seconds` from now.
+    static std::string ModifiedLine(int seconds) {
+        const time_t at = time(nullptr) + seconds;
+        std::tm tm{};
+        gmtime_r(&at, &tm);
+        char buf[64];
+        std::strftime(buf, sizeof buf, "LAST-MODIFIED:%Y%m%dT%H%M%SZ\r\n", &tm);
+        return buf;
     }
     // Sets a file's mtime `seconds` from now.
     static void Age(const fs::path& p, int seconds) {
@@ -231,11 +244,14 @@ TEST_F(Exchange, ChangesOnEachSideReachTheOther) {
     EXPECT_EQ(out.filesWritten + out.filesDeleted + out.itemsTaken + out.itemsDeleted, 0);
 }
 
-// Both sides changed one item: the newer change wins, the other is kept as a
-// copy with a uid of its own, on both sides. An edit wins over a deletion.
+// Both sides changed one item: the newer change by the items' own times
+// wins (the file's LAST-MODIFIED against the device's save; the file's
+// mtime, which says when it was copied, counts for nothing), the other is
+// kept as a copy with a uid of its own, on both sides. An edit wins over a
+// deletion.
 TEST_F(Exchange, ConflictsKeepBothVersionsAndAnEditBeatsADeletion) {
     const struct {
-        int fileAge;  // the file's mtime from now
+        int fileAge;  // the file's LAST-MODIFIED from now; its mtime is the other way
         std::u16string winner, copy;
     } cases[] = {{+60, u"file", u"store"}, {-60, u"store", u"file"}};
     for (const auto& c : cases) {
@@ -243,8 +259,8 @@ TEST_F(Exchange, ConflictsKeepBothVersionsAndAnEditBeatsADeletion) {
         Round();
         std::map<std::u16string, fs::path> names;
         const std::u16string uid = FileTasks(&names).begin()->first;
-        WriteTaskFile(names[uid].filename().string(), Utf16ToUtf8(uid), "file");
-        Age(names[uid], c.fileAge);
+        WriteTaskFile(names[uid].filename().string(), Utf16ToUtf8(uid), "file", ModifiedLine(c.fileAge));
+        Age(names[uid], -60 * c.fileAge);
         EditTask(uid, u"store");
         vdir::Outcome out = Round();
         EXPECT_EQ(out.conflicts, 1);
@@ -379,6 +395,126 @@ TEST_F(Exchange, AStateRecordNamingNoFileOfTheFolderLeadsNowhere) {
     EXPECT_FALSE(fs::exists(calendar.parent_path() / "outside.ics"));
     EXPECT_FALSE(fs::exists(calendar / "no-extension"));
     EXPECT_FALSE(fs::exists(calendar / ".hidden.ics"));
+}
+
+// What other programs stored that the device cannot hold stays on the
+// server: the device's edit replaces its own field's line and nothing else.
+TEST_F(Exchange, AnEditOnTheDeviceKeepsEverythingElseOfTheFile) {
+    const std::string card =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:anna\r\nN:Lee;Anna;;;\r\nFN:Anna Lee\r\nNICKNAME:Annie\r\n"
+        "EMAIL:1@x.org\r\nEMAIL:2@x.org\r\nEMAIL:3@x.org\r\nEMAIL:4@x.org\r\n"
+        "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAgGBgcGBQgHBwcJ\r\n"
+        "X-FOO;X-BAR=1:kept\r\nREV:20250101T000000Z\r\nEND:VCARD\r\n";
+    const std::string task =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//server//EN\r\nBEGIN:VTODO\r\nUID:t-1\r\n"
+        "DTSTAMP:20250101T000000Z\r\nSUMMARY:Plan\r\nLOCATION:Room 4\r\nX-OTHER:yes\r\n"
+        "DTSTART:20250110T090000\r\nRRULE:FREQ=WEEKLY\r\nEXDATE:20250117T090000\r\n"
+        "ORGANIZER:mailto:boss@x.org\r\nATTENDEE:mailto:anna@x.org\r\nRELATED-TO:parent\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:a\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n"
+        "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    std::ofstream(contacts / "anna.vcf", std::ios::binary) << card;
+    std::ofstream(calendar / "t-1.ics", std::ios::binary) << task;
+    vdir::Outcome out = Round();
+    EXPECT_EQ(out.itemsTaken, 2);
+    EXPECT_EQ(out.filesWritten, 0);  // nothing came from the device
+    EXPECT_EQ(Slurp(contacts / "anna.vcf"), card);
+    EXPECT_EQ(Slurp(calendar / "t-1.ics"), task);
+    // Edited on the device, one field each.
+    EditTask(u"t-1", u"Plan, revised");
+    {
+        Ref<IFolder> folder;
+        Ref<IPOutlookItemCollection> items;
+        Ref<IDispatch> d;
+        Ref<IContact> c;
+        ASSERT_EQ(app.p->GetDefaultFolder(olFolderContacts, &folder.p), S_OK);
+        ASSERT_EQ(folder.p->get_Items(&items.p), S_OK);
+        ASSERT_EQ(items.p->Item(1, &d.p), S_OK);
+        ASSERT_EQ(d.p->QueryInterface(IID_IContact, reinterpret_cast<void**>(&c.p)), S_OK);
+        BSTR title = SysAllocString(u"Engineer");
+        ASSERT_EQ(c.p->put_JobTitle(title), S_OK);
+        SysFreeString(title);
+        ASSERT_EQ(c.p->Save(), S_OK);
+    }
+    out = Round();
+    EXPECT_EQ(out.filesWritten, 2);
+    const std::string cardAfter = Slurp(contacts / "anna.vcf"), taskAfter = Slurp(calendar / "t-1.ics");
+    auto without = [](std::string text, std::initializer_list<const char*> starts) {
+        std::string out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            bool drop = false;
+            for (const char* s : starts) drop = drop || line.starts_with(s);
+            if (!drop) out += line + "\n";
+        }
+        return out;
+    };
+    EXPECT_EQ(without(cardAfter, {"TITLE", "REV"}), without(card, {"REV"})) << cardAfter;
+    EXPECT_NE(cardAfter.find("TITLE:Engineer\r\n"), std::string::npos) << cardAfter;
+    EXPECT_EQ(without(taskAfter, {"SUMMARY", "DTSTAMP"}), without(task, {"SUMMARY", "DTSTAMP"})) << taskAfter;
+    EXPECT_NE(taskAfter.find("SUMMARY:Plan\\, revised\r\n"), std::string::npos) << taskAfter;
+    // And the next round sends nothing again.
+    out = Round();
+    EXPECT_EQ(out.filesWritten + out.itemsTaken + out.conflicts, 0);
+}
+
+// Files the round cannot take whole, or that clash, do not stop the rest,
+// and none of them is written back: a text longer than a field holds (cut
+// on the device, said), six files sharing one UID (one item each, the later
+// ones with a uid of their own on the device), a recurring event with its
+// moved instances (one item), tasks cancelled, in process and done.
+TEST_F(Exchange, FilesThatDoNotFitOrClashAreTakenAndLeftAsTheyAre) {
+    std::map<std::string, std::string> files;
+    auto put = [&](const std::string& name, const std::string& body) {
+        files[name] = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//server//EN\r\n" + body + "END:VCALENDAR\r\n";
+        std::ofstream(calendar / name, std::ios::binary) << files[name];
+    };
+    put("long.ics", "BEGIN:VTODO\r\nUID:long\r\nSUMMARY:" + std::string(40000, 'x') + "\r\nEND:VTODO\r\n");
+    for (int i = 1; i <= 5; ++i)
+        put("same-" + std::to_string(i) + ".ics",
+            "BEGIN:VTODO\r\nUID:same\r\nSUMMARY:same " + std::to_string(i) + "\r\nEND:VTODO\r\n");
+    put("same-event.ics",
+        "BEGIN:VEVENT\r\nUID:same\r\nSUMMARY:same event\r\nDTSTART:20250101T100000\r\nEND:VEVENT\r\n");
+    put("series.ics",
+        "BEGIN:VEVENT\r\nUID:series\r\nSUMMARY:Weekly\r\nDTSTART:20250101T100000\r\nRRULE:FREQ=WEEKLY\r\n"
+        "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:series\r\nRECURRENCE-ID:20250108T100000\r\nSUMMARY:Moved\r\n"
+        "DTSTART:20250109T100000\r\nEND:VEVENT\r\n");
+    put("cancelled.ics", "BEGIN:VTODO\r\nUID:c\r\nSUMMARY:c\r\nSTATUS:CANCELLED\r\nEND:VTODO\r\n");
+    put("half.ics", "BEGIN:VTODO\r\nUID:h\r\nSUMMARY:h\r\nSTATUS:IN-PROCESS\r\nPERCENT-COMPLETE:50\r\nEND:VTODO\r\n");
+    put("done.ics",
+        "BEGIN:VTODO\r\nUID:d\r\nSUMMARY:d\r\nSTATUS:COMPLETED\r\nCOMPLETED:20250102T100000Z\r\n"
+        "END:VTODO\r\n");
+    vdir::Outcome out = Round();
+    EXPECT_EQ(out.itemsTaken, int(files.size()));
+    EXPECT_EQ(out.filesWritten, 0);
+    ASSERT_FALSE(out.warnings.empty());
+    EXPECT_NE(out.warnings[0].find("long.ics"), std::string::npos) << out.warnings[0];
+    const Subjects store = StoreTasks();
+    EXPECT_EQ(store.size(), 9u);
+    std::set<std::u16string> uids;
+    for (const auto& [uid, subject] : store) uids.insert(uid);
+    EXPECT_EQ(uids.size(), store.size()) << "a uid twice";
+    EXPECT_EQ(store.count(u"long"), 1u);
+    EXPECT_EQ(store.find(u"long")->second.size(), pim::kMaxText);
+    EXPECT_EQ(store.count(u"same"), 1u);
+    for (const auto& [name, text] : files) EXPECT_EQ(Slurp(calendar / name), text) << name;
+    // Everything edited on the device but the cut text: each file keeps what it had.
+    EachTask([&](ITask* t) {
+        pim::TaskValues v;
+        pim::GetTask(t, &v);
+        v.body = u"note";
+        ASSERT_EQ(pim::PutTask(v, t), S_OK);
+        ASSERT_EQ(t->Save(), S_OK);
+    });
+    out = Round();
+    EXPECT_EQ(out.itemsTaken, 0);
+    EXPECT_EQ(out.conflicts, 0);
+    EXPECT_NE(Slurp(calendar / "long.ics").find(std::string(40000, 'x')), std::string::npos);
+    EXPECT_NE(Slurp(calendar / "cancelled.ics").find("STATUS:CANCELLED\r\n"), std::string::npos);
+    EXPECT_NE(Slurp(calendar / "half.ics").find("STATUS:IN-PROCESS\r\nPERCENT-COMPLETE:50\r\n"), std::string::npos);
+    EXPECT_NE(Slurp(calendar / "done.ics").find("COMPLETED:20250102T100000Z\r\n"), std::string::npos);
+    EXPECT_EQ(Slurp(calendar / "series.ics"), files["series.ics"]);  // not a task: untouched
+    out = Round();
+    EXPECT_EQ(out.filesWritten + out.itemsTaken + out.conflicts, 0);
 }
 
 // The tool killed at random points of its rounds while both sides change,

@@ -7,7 +7,8 @@ configuration written here), and runs the cycle the README gives:
 vdirsyncer sync, pim-vdir, vdirsyncer sync. Another client (python3-caldav,
 and plain HTTP) edits the server; the device is read through store-seed's dump
 and edited through store-seed. Checks each direction, deletions both ways, a
-conflict keeping both versions, 1,000 items each way, and a server that is
+conflict keeping both versions, what the device cannot hold kept on the
+server through a device's edit, 1,000 items each way, and a server that is
 down or refuses: the cycle fails with a message and the device is as it was.
 With --silent-server, only a server that stops answering: vdirsyncer reaches
 it through a relay on loopback that, once told to, takes connections and
@@ -381,6 +382,57 @@ try:
         check(any(contact in body for body in server_card_texts()), f"the contact added in Addrix ({lang}) is on the server")
     cycle()
     check(device_tasks() == server_tasks(), "the first device follows: " + repr(device_tasks()))
+
+    # Another client stores what the device cannot hold: a photo, a nickname,
+    # a fourth e-mail and an X- property on a contact; a place, an X-
+    # property, an exception date, a second alarm and an attendee on a task.
+    # The device edits the task's subject; after the cycle the server holds
+    # every one of them as it was, and the new subject. A recurring event
+    # with a moved and a cancelled occurrence stays one item, whole.
+    photo = __import__("base64").b64encode(bytes(range(256)) * 4).decode()
+    card = ("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:keep-card\r\nN:Keep;Kim;;;\r\nFN:Kim Keep\r\n"
+            "NICKNAME:Kimmy\r\nEMAIL:1@x.org\r\nEMAIL:2@x.org\r\nEMAIL:3@x.org\r\nEMAIL:4@x.org\r\n"
+            f"X-FOO;X-BAR=1:kept\r\nPHOTO;ENCODING=b;TYPE=JPEG:{photo}\r\nEND:VCARD\r\n")
+    http("PUT", f"/{USER}/contacts/keep-card.vcf", card, {"Content-Type": "text/vcard"})
+    card = http("GET", f"/{USER}/contacts/keep-card.vcf")[1]  # as the server keeps it
+    kept_lines = ["LOCATION:Room 4", "X-OTHER:yes", "EXDATE:20250117T090000", "TRIGGER:-PT1H",
+                  "ATTENDEE;CN=Anna:mailto:anna@x.org", "ORGANIZER:mailto:boss@x.org"]
+    server_calendar().save_todo(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//caldav//EN\r\nBEGIN:VTODO\r\nUID:keep-task\r\n"
+        "DTSTAMP:20250101T000000Z\r\nSUMMARY:Keep me\r\nDTSTART:20250110T090000\r\nRRULE:FREQ=WEEKLY\r\n"
+        + "".join(line + "\r\n" for line in kept_lines if not line.startswith("TRIGGER")) +
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:first\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n"
+        "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\nEND:VTODO\r\nEND:VCALENDAR\r\n")
+    series = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//caldav//EN\r\n"
+              "BEGIN:VEVENT\r\nUID:series\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Weekly\r\n"
+              "DTSTART:20250101T100000\r\nRRULE:FREQ=WEEKLY\r\nEXDATE:20250115T100000\r\nEND:VEVENT\r\n"
+              "BEGIN:VEVENT\r\nUID:series\r\nDTSTAMP:20250101T000000Z\r\nRECURRENCE-ID:20250108T100000\r\n"
+              "SUMMARY:Moved\r\nDTSTART:20250109T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+    http("PUT", f"/{USER}/calendar/series.ics", series, {"Content-Type": "text/calendar"})
+    r = cycle()
+    check(r.returncode == 0, "the cycle taking what the device cannot hold runs " + r.stderr[-300:])
+    check(store_holds(DEVICE, ["Keep me", "Kim", "Weekly"]), "the items are on the device")
+    import sqlite3
+    db = sqlite3.connect(f"file:{DEVICE}/.system/objectstore.sqlite3?mode=ro", uri=True)
+    oid = db.execute("SELECT oid FROM recs WHERE instr(props, ?) > 0", ("Keep me".encode("utf-16-le"),)).fetchone()[0]
+    db.close()
+    r = run([f"{BIN}/store-seed", "--device", DEVICE, "--change-task", str(oid), "Keep me, edited"])
+    check(r.returncode == 0, "the device edits the task's subject")
+    r = cycle()
+    check(r.returncode == 0, "the cycle after the device's edit runs " + r.stderr[-300:])
+    todo_text = next(t.data for t in server_calendar().todos(include_completed=True)
+                     if "keep-task" in t.data)
+    unfolded = todo_text.replace("\r\n ", "").replace("\n ", "")
+    check("SUMMARY:Keep me\\, edited" in unfolded, "the device's edit is on the server")
+    lost = [line for line in kept_lines if line not in unfolded]
+    check(not lost, "the server keeps every line the device cannot hold: lost " + repr(lost))
+    check(unfolded.count("BEGIN:VALARM") == 2, "both alarms are on the server")
+    card_now = http("GET", f"/{USER}/contacts/keep-card.vcf")[1]
+    check(card_now == card, "the contact the device did not change is as it was on the server")
+    series_now = http("GET", f"/{USER}/calendar/series.ics")[1]
+    check("RECURRENCE-ID:20250108T100000" in series_now and "SUMMARY:Weekly" in series_now,
+          "the recurring event keeps its moved occurrence and its own title")
+    check(len(re.findall(r"^appointment ", dump(), re.M)) == 1, "the recurring event is one item on the device")
 
     # The device deletes and edits; the server follows.
     saved = seed('task Subject="Device new"\n', "--report")

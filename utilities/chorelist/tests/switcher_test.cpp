@@ -82,7 +82,11 @@ protected:
     }
     void TearDown() override { user::remote::Shutdown(); }
 
-    static HWND Dialog() { return FindWindowW(nullptr, u"Chorelist"); }
+    // The one dialog of the program run: titled by its program, Chorelist or jobwatch.
+    static HWND Dialog() {
+        HWND dialog = FindWindowW(nullptr, u"Chorelist");
+        return dialog ? dialog : FindWindowW(nullptr, u"jobwatch");
+    }
     static HWND List() { return GetDlgItem(Dialog(), IDC_TASKS); }
     static std::vector<std::u16string> Lines() {
         std::vector<std::u16string> lines;

@@ -292,3 +292,57 @@ TEST_F(Lexshift, TheCardOptionMapsAFolderOrIsRefusedBeforeTheSwitch) {
 }
 
 }  // namespace
+
+// The default device (neither --device nor DEVICE_ROOT) follows the
+// desktop's language at each start, switched as Lexshift switches it; until
+// Lexshift is told a language, which it keeps whatever the desktop speaks.
+TEST(LexshiftDesktop, TheDefaultDeviceFollowsTheDesktopsLanguageUnlessOneWasChosen) {
+    device::ScopedTempDevice home;
+    const fs::path data = home.dir() / "data", root = data / "handheld-suite" / "device";
+    auto start = [&](const char* lang, std::vector<std::string> args = {}) {
+        registry::CloseForTesting();
+        device::ChildResult r = device::RunProgram({.program = "Lexshift",
+                                                    .headless = false,
+                                                    .args = std::move(args),
+                                                    .env = {{"DEVICE_ROOT", std::nullopt},
+                                                            {"HOME", home.dir().string()},
+                                                            {"XDG_DATA_HOME", data.string()},
+                                                            {"XDG_CONFIG_HOME", (home.dir() / "config").string()},
+                                                            {"LC_ALL", std::nullopt},
+                                                            {"LC_MESSAGES", std::nullopt},
+                                                            {"LANG", std::string(lang)}},
+                                                    .stderrTo = device::ChildStderr::Output});
+        EXPECT_EQ(r.status, 0) << lang << ": " << r.out;
+        device::SetRoot(root);
+        return registry::ReadDword(HKEY_CURRENT_USER, lexshift::kMuiKey, lexshift::kCurrentLanguage).value_or(0);
+    };
+    struct Step {
+        const char* lang;
+        std::vector<std::string> args;
+        DWORD language;  // the interface language after the start
+    } steps[] = {
+        {"en_US.UTF-8", {}, kEnglish},                         // laid out afresh in English
+        {"ru_RU.UTF-8", {}, kRussian},                         // the desktop turned Russian: so does the device
+        {"en_US.UTF-8", {}, kEnglish},                         // and back
+        {"ru_RU.UTF-8", {"--language", "en"}, kEnglish},       // the user chose English in Lexshift
+        {"ru_RU.UTF-8", {}, kEnglish},                         // which stays, whatever the desktop speaks
+        {"ru_RU.UTF-8", {"--language", "desktop"}, kRussian},  // following the desktop again
+        {"en_US.UTF-8", {}, kEnglish},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.lang) + (s.args.empty() ? "" : " " + s.args[1]));
+        EXPECT_EQ(start(s.lang, s.args), s.language);
+        // Lexshift's switch ran too: its texts speak the same language.
+        EXPECT_EQ(
+            registry::ReadDword(HKEY_LOCAL_MACHINE, lexshift::kLexshiftKey, lexshift::kLastLanguage).value_or(kEnglish),
+            s.language);
+    }
+    registry::CloseForTesting();
+    const device::ChildResult bad = device::RunProgram({.program = "Lexshift",
+                                                        .device = home.dir() / "other",
+                                                        .headless = false,
+                                                        .args = {"--language", "fr"},
+                                                        .stderrTo = device::ChildStderr::Output});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_FALSE(fs::exists(home.dir() / "other"));  // refused before any device folder
+}

@@ -291,6 +291,60 @@ TEST_F(BackupDlgTest, ARestoreAnsweredNoChangesNothing) {
     EXPECT_EQ(DumpOf("Alpha"), live);
 }
 
+// The tasks database is listed by a name in the interface's language, in
+// both lists; it is backed up and restored under the name the stores keep.
+TEST_F(BackupDlgTest, ThePimDatabasesAreListedInTheInterfacesLanguage) {
+    Seed("task Subject=\"Отчёт\"\ncontact FirstName=\"Анна\"\n");
+    for (const DWORD language : {1033u, 1049u}) {
+        SCOPED_TRACE(language);
+        registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", language);
+        const CString tasks = language == 1033 ? u"Tasks Database" : u"База дел";
+        const CString contacts = language == 1033 ? u"Contacts Database" : u"База контактов";
+        Open();
+        BackUp(tasks);
+        BackUp(contacts);
+        for (const CListCtrl* list : {&dlg->m_backupList, &dlg->m_restoreList}) {
+            std::vector<CString> names;
+            for (const auto& [name, items] : Rows(*list)) names.push_back(name);
+            EXPECT_NE(std::find(names.begin(), names.end(), tasks), names.end());
+            EXPECT_NE(std::find(names.begin(), names.end(), contacts), names.end());
+            if (language == 1033) {
+                EXPECT_EQ(std::find(names.begin(), names.end(), CString(u"База дел")), names.end());
+            }
+        }
+        auto tasksHeld = [] {
+            for (const vaultra::DatabaseEntry& db : vaultra::StoreDatabases())
+                if (db.name == u"База дел") return int(db.records);
+            return -1;
+        };
+        const int held = tasksHeld();
+        ASSERT_GT(held, 0);
+        Seed("task Subject=\"Другое\"\n");
+        EXPECT_EQ(tasksHeld(), held + 1);
+        Restore(tasks);
+        EXPECT_EQ(tasksHeld(), held);
+        EXPECT_TRUE(Messages() == std::vector<std::u16string>{language == 1033 ? u"Restore Selected Files?"
+                                                                               : u"Восстановить выбранные файлы?"});
+        user::testhooks::ClearCalls();
+        dlg->DestroyWindow();
+    }
+}
+
+// After a restore the lists come back unticked, and the Restore button
+// keeps the focus: Enter pressed again asks nothing and does nothing.
+TEST_F(BackupDlgTest, EnterAfterARestoreAsksNothingAgain) {
+    Seed(Records(2, "Alpha"));
+    Open();
+    BackUp(u"Alpha");
+    Restore(u"Alpha");
+    EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Restore Selected Files?"}));
+    dlg->GetDlgItem(IDC_RESTORE)->SetFocus();
+    t.Key("Enter");
+    t.PumpUntilIdle();
+    Press(IDC_RESTORE);
+    EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"Restore Selected Files?"}));
+}
+
 // A restore that cannot read its backup, or any record of it, says why and
 // leaves the live store as it was, byte for byte. A backup file that is
 // there but is no sound volume is also said to be damaged when the list is
