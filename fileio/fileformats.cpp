@@ -4,6 +4,7 @@
 
 #include "engine/formula/recalc.h"
 #include "engine/model/apperror.h"
+#include "engine/model/locale.h"
 #include "engine/model/session.h"
 #include "fileio/native/native.h"
 #include "fileio/pxl/pxl.h"
@@ -23,8 +24,8 @@ bool OpenNative(WorkbookDoc& doc, const WCHAR* path, OpenNotes* notes) {
 }
 
 // The other readers report a file they refuse through the pending error.
-bool OpenCsv(WorkbookDoc& doc, const WCHAR* path, OpenNotes*) {
-    WorkbookOpenCsv(doc, path);
+bool OpenText(WorkbookDoc& doc, const WCHAR* path, OpenNotes* notes) {
+    WorkbookOpenText(doc, path, notes ? notes->textLayout : nullptr);
     return true;
 }
 
@@ -58,16 +59,24 @@ void SaveNativeFile(WorkbookDoc& doc, const WCHAR* path, int32_t fullScreenZoom)
 }
 
 void SavePxl(WorkbookDoc& doc, const WCHAR* path, int32_t) { WorkbookSavePxl(doc, path); }
+// A text file in the device's own layout; callers that asked the user for
+// one call WorkbookSaveText.
+void SaveText(WorkbookDoc& doc, const WCHAR* path, int32_t) {
+    WorkbookSaveText(doc, path, LocaleTextLayout(TheLocale()));
+}
 void SaveXls(WorkbookDoc& doc, const WCHAR* path, int32_t) { WorkbookSaveXls(doc, path); }
 void SaveXlsx(WorkbookDoc& doc, const WCHAR* path, int32_t) { WorkbookSaveXlsx(doc, path); }
 
-// There is no comma-separated writer: a text file is only imported.
+// A text file holds the values of one sheet: it is imported into a workbook
+// that stays untitled, and written from the active sheet. ".txt" files are
+// listed under the same filter as ".csv" ones.
 constexpr FileFormat kFormats[] = {
     {kFileNative, u".lu", 2, 1, OpenNative, SaveNativeFile, true, false, true},
-    {kFileCsv, u".csv", 5, 0, OpenCsv, nullptr, false, true, false},
+    {kFileCsv, u".csv", 5, 5, OpenText, SaveText, false, true, false},
     {kFilePxl, u".pxl", 3, 2, OpenPxl, SavePxl, false, false, false},
     {kFileXls, u".xls", 4, 3, OpenXls, SaveXls, false, false, false},
     {kFileXlsx, u".xlsx", 6, 4, OpenXlsx, SaveXlsx, false, false, true},
+    {kFileText, u".txt", 0, 0, OpenText, SaveText, false, true, false},
 };
 
 // Rows in kind order, so a kind is its row's index.
@@ -84,6 +93,18 @@ std::span<const FileFormat> FileFormats() { return kFormats; }
 
 const FileFormat& FileFormatOf(int kind) {
     return kind >= 0 && size_t(kind) < std::size(kFormats) ? kFormats[kind] : kFormats[kFileNative];
+}
+
+bool PathNamesFormat(const WCHAR* path) {
+    if (!path) return false;
+    const WCHAR* name = path;
+    for (const WCHAR* p = path; *p; ++p)
+        if (*p == u'\\' || *p == u'/') name = p + 1;
+    const WCHAR* dot = wcsrchr(name, u'.');
+    if (!dot) return true;
+    for (const FileFormat& f : kFormats)
+        if (_wcsicmp(dot, f.extension) == 0) return true;
+    return false;
 }
 
 int FileKindOfPath(const WCHAR* path) {

@@ -1,15 +1,21 @@
 #include "sheetapp/files/files.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "engine/model/apperror.h"
+#include "engine/edit/autofit.h"
 #include "engine/edit/context.h"
 #include "engine/formula/keptformula.h"
 #include "engine/model/fileutil.h"
 #include "engine/model/heap.h"
+#include "engine/model/locale.h"
 #include "engine/edit/tasks.h"
 #include "engine/model/workbook.h"
 #include "fileio/fileformats.h"
+#include "fileio/text/textio.h"
+#include "fileio/text/textlayout.h"
 #include "fileio/workbook_file.h"
 #include "platform/base/text.h"
 #include "platform/kernel/documents.h"
@@ -183,6 +189,43 @@ bool MaySaveOver(View& view, FileState& files, const WCHAR* path) {
 
 }  // namespace
 
+namespace {
+
+// A text file has no column widths: each column is made as wide as what it
+// holds needs (never narrower than it was), so no value opens as "#"s.
+void FitTextColumns(WorkbookDoc& doc) {
+    Worksheet* sheet = doc.activeSheet;
+    const int last = sheet ? SheetLastValueColumn(*sheet) : -1;
+    if (last < 0) return;
+    std::vector<int> pixels(size_t(last) + 1);
+    SheetAutofitColumns(*sheet, 0, last, pixels.data());
+    for (int column = 0; column <= last; ++column) {
+        const uint32_t width = std::min<uint32_t>(ColumnWidthForPixels(pixels[size_t(column)]), 0xFFFF);
+        if (int(width) > ColumnWidth(sheet->columns, column))
+            SetColumnsWidth(sheet->columns, uint16_t(column), uint16_t(column), int(width));
+    }
+}
+
+// The active sheet as text, in the layout the user confirms (the one it was
+// read in, else the device's); what the file cannot hold is said once written.
+bool SaveText(View& view, FileState& files, WorkbookDoc& doc, const WCHAR* path) {
+    TextLayout layout = files.textLayout ? *files.textLayout : LocaleTextLayout(TheLocale());
+    if (!CallsOf(view).askTextLayout(true, {}, layout)) return false;
+    TextWriteNotes written;
+    WorkbookSaveText(doc, path, layout, &written);
+    if (AppErrorPending()) return false;
+    files.textLayout = layout;
+    std::u16string told;
+    for (const auto& [count, text] :
+         {std::pair{written.otherSheets, IDS_TEXT_OTHER_SHEETS}, std::pair{written.formulas, IDS_TEXT_FORMULAS},
+          std::pair{written.linesNotEncoded, IDS_TEXT_NOT_ENCODED}})
+        if (count > 0) told += (told.empty() ? u"" : u"\n") + CountLine(text, count);
+    if (!told.empty()) MessageBoxW(BookOf(view).hwndMain, told.c_str(), kProgramTitle, MB_OK | MB_ICONINFORMATION);
+    return true;
+}
+
+}  // namespace
+
 void CloseWorkbook(View& view) {
     BookWindow& book = BookOf(view);
     if (!book.doc) return;
@@ -204,18 +247,31 @@ int NewWorkbook(View& view, int sheets) {
 bool OpenWorkbook(View& view, FileState& files, const std::u16string& path) {
     BookWindow& book = BookOf(view);
     RoomCalls& calls = CallsOf(view);
+    // A text file says nothing of its layout: the user confirms the one its
+    // first lines suggest, or opens nothing.
+    OpenNotes notes;
+    TextLayout layout;
+    const int kind = FileKindOfPath(path.c_str());
+    if (kind == kFileCsv || kind == kFileText) {
+        const std::string head = ReadTextHead(path.c_str());
+        layout = DetectTextLayout(head, TheLocale());
+        if (!calls.askTextLayout(false, head, layout)) return false;
+        notes.textLayout = &layout;
+    }
     // Text promised from the workbook that may go is rendered while it is here.
     RenderPromisedText(view);
-    OpenNotes notes;
     const bool opened = WorkbookOpen(path.c_str(), &notes);
     // A refused file leaves the workbook that was open.
     book.doc = CurrentSession().document;
     if (!book.doc) NewWorkbook(view, 3);
+    // Before the view is laid out anew: it measures the columns.
+    if (opened && notes.textLayout) FitTextColumns(*book.doc);
     calls.resetViewAfterLoad();
     // The items of the workbook now open (those of a refused file's
     // workbook were never put in).
     calls.insertTaskMenu();
     if (opened) AddRecentFile(book, files, path.c_str());
+    if (opened && notes.textLayout) files.textLayout = layout;
     calls.setWindowTitle();
     if (opened) TellChangesOnOpen(view, files, path, notes);
     return opened;
@@ -286,8 +342,8 @@ bool SaveWorkbook(View& view, FileState& files, const WCHAR* requested) {
     WorkbookDoc& doc = *BookOf(view).doc;
     std::u16string target = requested;
     int kind = FileKindOfPath(requested);
-    if (!FileFormatOf(kind).Writable()) {
-        Ask(view, IDS_NO_TEXT_WRITER, MB_OK | MB_ICONEXCLAMATION);
+    if (!PathNamesFormat(requested) || !FileFormatOf(kind).Writable()) {
+        Ask(view, IDS_NO_SUCH_FORMAT, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (doc.passwordCheck && !FileFormatOf(kind).keepsPassword) {
@@ -308,14 +364,18 @@ bool SaveWorkbook(View& view, FileState& files, const WCHAR* requested) {
     }
     const WCHAR* path = target.c_str();
     if (!MaySaveOver(view, files, path)) return false;
-    WorkbookSave(doc, path, kind, full.fullScreen ? full.fullScreenZoom : 0);
-    if (AppErrorPending()) return false;
-    // Formulas of other programs go into this file as their values: said once
-    // it is written.
-    if (!FileFormatOf(kind).formulaTexts)
-        if (const int32_t kept = CountKeptFormulas(doc); kept > 0)
-            MessageBoxW(BookOf(view).hwndMain, CountLine(IDS_SAVED_FORMULAS_AS_VALUES, kept).c_str(), kProgramTitle,
-                        MB_OK | MB_ICONINFORMATION);
+    if (kind == kFileCsv || kind == kFileText) {
+        if (!SaveText(view, files, doc, path)) return false;
+    } else {
+        WorkbookSave(doc, path, kind, full.fullScreen ? full.fullScreenZoom : 0);
+        if (AppErrorPending()) return false;
+        // Formulas of other programs go into this file as their values: said
+        // once it is written.
+        if (!FileFormatOf(kind).formulaTexts)
+            if (const int32_t kept = CountKeptFormulas(doc); kept > 0)
+                MessageBoxW(BookOf(view).hwndMain, CountLine(IDS_SAVED_FORMULAS_AS_VALUES, kept).c_str(), kProgramTitle,
+                            MB_OK | MB_ICONINFORMATION);
+    }
     if (IsPartlyReadFile(files, path)) files.partlyReadPath.clear();
     lstrcpynW(doc.path, path, int(sizeof doc.path / sizeof doc.path[0]));
     CallsOf(view).setWindowTitle();

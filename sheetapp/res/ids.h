@@ -346,7 +346,7 @@
 #define IDS_OPEN_TITLE 2586
 #define IDS_SAVE_TITLE 2587
 #define IDS_PASSWORD_NATIVE_ONLY 2628
-#define IDS_NO_TEXT_WRITER 2629
+#define IDS_NO_SUCH_FORMAT 2629
 #define IDS_CUT_SOURCE_GONE 2630
 // What opening an Excel file left out or changed, and the question before saving over it
 #define IDS_FORMULAS_KEPT_AS_VALUES 2671
@@ -369,6 +369,24 @@
 #define IDS_SAVE_LEFT_OUT_LOST 2691
 // The kinds of content Lumo has no place for, in the order of their bits (XlsDropped)
 #define IDS_DROPPED_FIRST 2740
+// The Text File dialog
+#define IDD_TEXT_FILE 167
+#define IDC_TEXT_SEPARATOR 1201
+#define IDC_TEXT_OTHER 1202
+#define IDC_TEXT_DECIMAL 1203
+#define IDC_TEXT_GROUP 1204
+#define IDC_TEXT_ENCODING 1205
+#define IDC_TEXT_DATES 1206
+#define IDC_TEXT_PREVIEW 1207
+#define IDS_TEXT_SEPARATORS 2760
+#define IDS_TEXT_DECIMALS 2761
+#define IDS_TEXT_GROUPS 2762
+#define IDS_TEXT_DATES 2763
+#define IDS_TEXT_SAVE_CAPTION 2764
+#define IDS_TEXT_MARKS_CLASH 2765
+#define IDS_TEXT_OTHER_SHEETS 2766
+#define IDS_TEXT_FORMULAS 2767
+#define IDS_TEXT_NOT_ENCODED 2768
 #define IDS_RECENT_EMPTY 2578
 #define IDS_SAVE_CHANGES 2573
 #define IDS_LOCKED_CELL 2576

@@ -16,6 +16,7 @@
 #include "sheetapp/files/recentfiles.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/cell_edit.h"
+#include "engine/edit/autofit.h"
 
 namespace {
 
@@ -135,13 +136,13 @@ TEST_F(FilesTest, NoToReplaceShowsTheDialogAgainAndWritesNothing) {
 
 TEST_F(FilesTest, ASaveThatWritesNothingIsNeverTakenForSaved) {
     Enter(0, 0, u"1");
-    // There is no text writer: a ".csv" name is refused and said so.
-    harness.Answer("filedialog", 1, u"\\My Documents\\t.csv");
+    // A name whose extension is no format's is refused and said so.
+    harness.Answer("filedialog", 1, u"\\My Documents\\t.ods");
     EXPECT_FALSE(SaveCommand(*app, app->files, true));
-    EXPECT_FALSE(fs::exists(OnDevice("t.csv")));
+    EXPECT_FALSE(fs::exists(OnDevice("t.ods")));
     EXPECT_EQ(app->doc->modified, 1u);
     EXPECT_EQ(app->doc->path[0], 0);
-    EXPECT_EQ(harness.Calls().back().text, LoadAppString(IDS_NO_TEXT_WRITER));
+    EXPECT_EQ(harness.Calls().back().text, LoadAppString(IDS_NO_SUCH_FORMAT));
     EXPECT_EQ(RecentFileGet(app->files.recentFiles, 0), nullptr);
 
     // A workbook with a password asks before it leaves the native format;
@@ -199,6 +200,48 @@ TEST_F(FilesTest, APasswordWorkbookSavedAsExcelSaysWhatHappens) {
     EXPECT_FALSE(fs::exists(OnDevice("taken.xls")));
 }
 
+// A text file opens in the layout the user confirms, proposed from its first
+// lines; Cancel opens nothing. Saved as text, the dialog proposes the layout
+// it was read in, and the file comes back as it went.
+TEST_F(FilesTest, ATextFileOpensAndSavesInTheLayoutTheUserConfirms) {
+    const std::string csv = "Name;Amount;Date\r\nM\xC3\xBCller;1 234,56;31.12.2024\r\n\"Lee; Ann\";7,25;01.02.2024\r\n";
+    std::ofstream(OnDevice("data.csv"), std::ios::binary) << csv;
+    Enter(0, 0, u"kept");
+    app->doc->modified = 0;
+    harness.WhenIdle([] { Click(GetActiveWindow(), IDCANCEL); });
+    EXPECT_FALSE(OpenWorkbook(*app, app->files, u"\\My Documents\\data.csv"));
+    EXPECT_EQ(CellText(0, 0), u"kept");
+
+    std::vector<int> proposed;
+    harness.WhenIdle([&proposed] {
+        HWND dialog = GetActiveWindow();
+        for (int id : {IDC_TEXT_SEPARATOR, IDC_TEXT_DECIMAL, IDC_TEXT_GROUP, IDC_TEXT_DATES})
+            proposed.push_back(int(SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0)));
+        Click(dialog, IDOK);
+    });
+    ASSERT_TRUE(OpenWorkbook(*app, app->files, u"\\My Documents\\data.csv"));
+    EXPECT_EQ(proposed, (std::vector<int>{1, 1, 1, 0}));  // semicolon, comma, space, day first
+    ASSERT_NE(Value(1, 1), nullptr);
+    EXPECT_EQ(Value(1, 1)->Type(), kValueNumber);
+    EXPECT_DOUBLE_EQ(Value(1, 1)->Number(), 1234.56);
+    EXPECT_EQ(Value(2, 1)->Type(), kValueDate);
+    // The dates' column is as wide as they need.
+    EXPECT_GT(ColumnWidth(Sheet().columns, 2), Sheet().columns.defaultWidth);
+    EXPECT_EQ(ColumnWidth(Sheet().columns, 2), int(ColumnWidthForPixels(SheetAutofitColumn(Sheet(), 2))));
+
+    std::u16string caption;
+    harness.WhenIdle([&caption] {
+        WCHAR text[64] = {};
+        GetWindowTextW(GetActiveWindow(), text, 64);
+        caption = text;
+        Click(GetActiveWindow(), IDOK);
+    });
+    ASSERT_TRUE(SaveWorkbook(*app, app->files, u"\\My Documents\\again.csv"));
+    EXPECT_EQ(caption, u"Save as Text");
+    std::ifstream in(OnDevice("again.csv"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), csv);
+}
+
 TEST_F(FilesTest, NoToSaveChangesKeepsTheWorkbookModifiedWhenTheOpenIsCancelled) {
     Enter(0, 0, u"1");
     harness.Answer("messagebox", IDNO);
@@ -217,6 +260,7 @@ TEST_F(FilesTest, OpenTakesTheFiltersExtensionAndACsvFileStaysUntitled) {
     std::ofstream(OnDevice("data.csv")) << "5,6\n";
     app->files.openFilterIndex = 5;  // Text Files
     harness.Answer("filedialog", 1, u"\\My Documents\\data");
+    harness.WhenIdle([] { Click(GetActiveWindow(), IDOK); });  // the layout proposed
     Command(ID_FILE_OPEN);
     EXPECT_DOUBLE_EQ(Value(1, 0)->Number(), 6);
     EXPECT_EQ(Title(), u"Lumo");

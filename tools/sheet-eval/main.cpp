@@ -50,11 +50,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -74,6 +76,8 @@
 #include "engine/edit/undo.h"
 #include "engine/model/workbook.h"
 #include "fileio/fileformats.h"
+#include "fileio/text/textio.h"
+#include "fileio/text/textlayout.h"
 #include "fileio/workbook_file.h"
 #include "platform/base/heap.h"
 #include "platform/base/text.h"
@@ -110,6 +114,17 @@ const cmdline::Program kProgram{
          "commands (.lu native, .pxl Pocket Excel, .xls Excel 5.0/95,\n"
          ".xlsx Excel)"},
         {"password", "TEXT", "opens a protected workbook; protects what --save writes"},
+        {"separator", "C",
+         "text files (.csv, .txt) separate fields with C: a character,\n"
+         "or tab, comma, semicolon (default: what --open's file shows)"},
+        {"decimal-mark", "C", "text files write numbers' decimals after C (. or ,)"},
+        {"group-mark", "C",
+         "text files group numbers' digits by threes with C (none,\n"
+         "space, . , or ')"},
+        {"encoding", "NAME",
+         "text files are in NAME: utf-8, 1252, 1251, 1250, 866, koi8-r\n"
+         "or 437"},
+        {"date-order", "ORDER", "text files write dates dmy, mdy or ymd"},
     },
     true,
     0,
@@ -132,6 +147,11 @@ const cmdline::Program kProgram{
     "  ! fill-down RANGE  ! fill-right RANGE\n"
     "  ! clear-all RANGE  ! clear-formats RANGE  ! clear-contents RANGE\n"
     "  ! undo  ! redo                 RANGE (and AT) may name a sheet: Sheet2!B2:D9\n"
+    "\n"
+    "A text file (.csv, .txt) is read and written in a layout: its separator,\n"
+    "decimal and group marks, encoding and date order. Opening, each the file\n"
+    "does not show is proposed from its first lines; saving, the layout it was\n"
+    "opened in, else the locale's. The options above set any of them.\n"
     "\n"
     "PATH is a file of this computer (/home/me/book.xls, ./book.csv), whose folder\n"
     "the run sees as a folder of the device, or a path on the device\n"
@@ -187,8 +207,75 @@ size_t HeapNeeded(std::string_view input, const char* open) {
     return bytes * 4;
 }
 
+// The layout options given on the command line: each one given replaces
+// that part of a layout.
+struct LayoutOptions {
+    std::optional<WCHAR> separator, decimal, group;
+    std::optional<UINT> codePage;
+    std::optional<uint8_t> dateOrder;
+    TextLayout Over(TextLayout layout) const {
+        if (separator) layout.separator = *separator;
+        if (decimal) layout.decimal = *decimal;
+        if (group) layout.group = *group;
+        if (codePage) layout.codePage = *codePage;
+        if (dateOrder) layout.dateOrder = *dateOrder;
+        return layout;
+    }
+};
+
+// Reads the layout options; false (after saying which) for a value that names nothing.
+bool ReadLayoutOptions(const cmdline::Parsed& parsed, LayoutOptions& out) {
+    auto bad = [](const char* option, const std::string& value) {
+        std::fprintf(stderr, "sheet-eval: --%s %s names nothing this program knows\n", option, value.c_str());
+        return false;
+    };
+    auto character = [](const std::string& v, std::optional<WCHAR>& to, bool noneAllowed) {
+        static const std::pair<const char*, WCHAR> kNamed[] = {
+            {"tab", u'\t'}, {"comma", u','}, {"semicolon", u';'}, {"space", u' '}, {"none", 0}};
+        for (const auto& [name, c] : kNamed)
+            if (v == name && (c != 0 || noneAllowed)) {
+                to = c;
+                return true;
+            }
+        const std::u16string wide = Utf8ToUtf16(v);
+        if (wide.size() != 1 || wide[0] == u'"' || wide[0] == u'\n' || wide[0] == u'\r') return false;
+        to = wide[0];
+        return true;
+    };
+    if (const std::string* v = parsed.Value("separator"))
+        if (!character(*v, out.separator, false)) return bad("separator", *v);
+    if (const std::string* v = parsed.Value("decimal-mark"))
+        if (!character(*v, out.decimal, false) || (*out.decimal != u'.' && *out.decimal != u','))
+            return bad("decimal-mark", *v);
+    if (const std::string* v = parsed.Value("group-mark"))
+        if (!character(*v, out.group, true)) return bad("group-mark", *v);
+    if (const std::string* v = parsed.Value("encoding")) {
+        std::string name = *v;
+        for (char& c : name) c = char(std::tolower(uint8_t(c)));
+        if (name == "utf-8" || name == "utf8") out.codePage = 65001;
+        else if (name == "koi8-r") out.codePage = 20866;
+        for (UINT page : kTextCodePages)
+            if (name == std::to_string(page) || name == "cp" + std::to_string(page) ||
+                name == "windows-" + std::to_string(page))
+                out.codePage = page;
+        if (!out.codePage) return bad("encoding", *v);
+    }
+    if (const std::string* v = parsed.Value("date-order")) {
+        if (*v == "mdy") out.dateOrder = kOrderMDY;
+        else if (*v == "dmy") out.dateOrder = kOrderDMY;
+        else if (*v == "ymd") out.dateOrder = kOrderYMD;
+        else return bad("date-order", *v);
+    }
+    if (out.separator && out.decimal && *out.separator == *out.decimal) return bad("separator", "and --decimal-mark");
+    return true;
+}
+
+bool IsTextKind(int kind) { return kind == kFileCsv || kind == kFileText; }
+
 struct Options {
     LCID locale = 1033;
+    LayoutOptions layout;
+    std::optional<TextLayout> openedLayout;  // the layout a text file was opened in
     bool display = false;
     bool formulas = false;
     const char* file = nullptr;
@@ -288,10 +375,17 @@ void PrintReadNotes(const XlsReadNotes& excel) {
 }
 
 // Replaces the workbook by the file; null (after saying why) when refused.
-WorkbookDoc* OpenWorkbookFile(const Options& o, const FileHost& host) {
+WorkbookDoc* OpenWorkbookFile(Options& o, const FileHost& host) {
     ClearAppError();
     OpenNotes notes;
     if (!FolderOnDevice(Utf8ToUtf16(o.open))) return nullptr;
+    const std::u16string path = Utf8ToUtf16(o.open);
+    TextLayout layout;
+    if (IsTextKind(FileKindOfPath(path.c_str()))) {
+        layout = o.layout.Over(DetectTextLayout(ReadTextHead(path.c_str()), TheLocale()));
+        notes.textLayout = &layout;
+        o.openedLayout = layout;
+    }
     if (!WorkbookOpen(Utf8ToUtf16(o.open).c_str(), &notes)) {
         int32_t code = AppErrorPending();
         // A cancelled question: the workbook has a password nobody gave.
@@ -308,10 +402,6 @@ WorkbookDoc* OpenWorkbookFile(const Options& o, const FileHost& host) {
 bool SaveWorkbookFile(WorkbookDoc& doc, const Options& o) {
     const std::u16string path = Utf8ToUtf16(o.save);
     const int kind = FileKindOfPath(path.c_str());
-    if (!FileFormatOf(kind).Writable()) {
-        std::fputs("sheet-eval: there is no comma-separated writer\n", stderr);
-        return false;
-    }
     if (!FolderOnDevice(path)) return false;
     // Only the native format keeps a password: the others would write the
     // protected workbook in the clear.
@@ -327,6 +417,25 @@ bool SaveWorkbookFile(WorkbookDoc& doc, const Options& o) {
         doc.passwordCheck = PasswordChecksum(doc.password);
     }
     ClearAppError();
+    if (IsTextKind(kind)) {
+        const TextLayout layout = o.layout.Over(o.openedLayout ? *o.openedLayout : LocaleTextLayout(TheLocale()));
+        TextWriteNotes written;
+        WorkbookSaveText(doc, path.c_str(), layout, &written);
+        if (int32_t code = AppErrorPending()) {
+            PrintFileError(code);
+            return false;
+        }
+        if (written.otherSheets > 0)
+            Note(Counted(written.otherSheets, "other sheet was", "other sheets were") +
+                 " not written: a text file holds the active sheet");
+        if (written.formulas > 0)
+            Note(Counted(written.formulas, "formula was", "formulas were") + " written as " +
+                 (written.formulas == 1 ? "its value" : "their values"));
+        if (written.linesNotEncoded > 0)
+            Note(Counted(written.linesNotEncoded, "line holds", "lines hold") +
+                 " characters the encoding cannot hold, written as ?");
+        return true;
+    }
     WorkbookSave(doc, path.c_str(), kind);
     if (int32_t code = AppErrorPending()) {
         PrintFileError(code);
@@ -455,6 +564,14 @@ int main(int argc, char** argv) {
     auto text = [&](const char* name) { return parsed.Value(name) ? parsed.Value(name)->c_str() : nullptr; };
     o.open = text("open");
     o.save = text("save");
+    if (!ReadLayoutOptions(parsed, o.layout)) return 2;
+    // A name whose extension is no format's is refused, not written or read
+    // as the native format.
+    for (const char* path : {o.open, o.save})
+        if (path && !PathNamesFormat(Utf8ToUtf16(path).c_str())) {
+            std::fprintf(stderr, "sheet-eval: %s: its extension names no format this program reads or writes\n", path);
+            return 2;
+        }
     o.password = text("password");
     if (!parsed.arguments.empty()) o.file = parsed.arguments[0].c_str();
     std::string error;
