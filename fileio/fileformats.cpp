@@ -4,7 +4,7 @@
 
 #include "engine/formula/recalc.h"
 #include "engine/model/apperror.h"
-#include "engine/model/locale.h"
+#include "fileio/text/textlayout.h"
 #include "engine/model/session.h"
 #include "fileio/native/native.h"
 #include "fileio/pxl/pxl.h"
@@ -61,9 +61,7 @@ void SaveNativeFile(WorkbookDoc& doc, const WCHAR* path, int32_t fullScreenZoom)
 void SavePxl(WorkbookDoc& doc, const WCHAR* path, int32_t) { WorkbookSavePxl(doc, path); }
 // A text file in the device's own layout; callers that asked the user for
 // one call WorkbookSaveText.
-void SaveText(WorkbookDoc& doc, const WCHAR* path, int32_t) {
-    WorkbookSaveText(doc, path, LocaleTextLayout(TheLocale()));
-}
+void SaveText(WorkbookDoc& doc, const WCHAR* path, int32_t) { WorkbookSaveText(doc, path, DeviceTextLayout()); }
 void SaveXls(WorkbookDoc& doc, const WCHAR* path, int32_t) { WorkbookSaveXls(doc, path); }
 void SaveXlsx(WorkbookDoc& doc, const WCHAR* path, int32_t) { WorkbookSaveXlsx(doc, path); }
 

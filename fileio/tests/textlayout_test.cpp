@@ -44,12 +44,11 @@ TEST_F(TextLayoutTest, TheLayoutIsProposedFromTheHead) {
         {"UTF-8 mark", "\xEF\xBB\xBFx;y\n1;2\n", u';', u'.', 0, 65001, kOrderMDY},
         {"Cyrillic in Windows-1251", "\xC8\xE2\xE0\xED\xEE\xE2;\xCF\xB8\xF2\xF0\n1;2\n", u';', u'.', 0, 1251,
          kOrderMDY},
-        {"accented Latin letters alone among ASCII ones", "caf\xE9,na\xEFve\n\xC3,2\n", u',', u'.', 0, 1252,
-         kOrderMDY},
+        {"accented Latin letters alone among ASCII ones", "caf\xE9,na\xEFve\n\xC3,2\n", u',', u'.', 0, 1252, kOrderMDY},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const TextLayout l = DetectTextLayout(c.head, LocaleInfo());
+        const TextLayout l = DetectTextLayout(c.head, LocaleTextLayout(LocaleInfo()));
         EXPECT_EQ(l.separator, c.separator);
         EXPECT_EQ(l.decimal, c.decimal);
         EXPECT_EQ(l.group, c.group);
@@ -133,7 +132,7 @@ TEST_F(TextLayoutTest, ThreeThousandRowsInAnotherLayoutComeBackAsTheyWent) {
                "\r\n";
     }
     WriteBytes(u"\\payments.csv", csv);
-    const TextLayout proposed = DetectTextLayout(csv.substr(0, kTextHeadBytes), TheLocale());
+    const TextLayout proposed = DetectTextLayout(csv.substr(0, kTextHeadBytes), DeviceTextLayout());
     TextLayout layout;
     layout.separator = u';';
     layout.decimal = u',';
@@ -184,13 +183,12 @@ TEST_F(TextLayoutTest, DatesFromTextStayDatesInEveryFormat) {
     }
     if (device::RunChild({"/usr/bin/python3", "-c", "import openpyxl"}, "", std::chrono::seconds(60)).status != 0)
         GTEST_SKIP() << "python3-openpyxl is not installed";
-    const device::ChildResult theirs = device::RunChild(
-        {"/usr/bin/python3", "-c",
-         "import sys, openpyxl\n"
-         "s = openpyxl.load_workbook(sys.argv[1]).active\n"
-         "print(s['A2'].is_date, s['A3'].is_date, s['B2'].is_date)\n",
-         (device_.dir() / "when.xlsx").string()},
-        "", std::chrono::seconds(60));
+    const device::ChildResult theirs = device::RunChild({"/usr/bin/python3", "-c",
+                                                         "import sys, openpyxl\n"
+                                                         "s = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                                         "print(s['A2'].is_date, s['A3'].is_date, s['B2'].is_date)\n",
+                                                         (device_.dir() / "when.xlsx").string()},
+                                                        "", std::chrono::seconds(60));
     EXPECT_EQ(theirs.out, "True True False\n");
 }
 

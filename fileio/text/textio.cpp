@@ -228,7 +228,7 @@ void PasteText(WorkbookDoc& doc, LoadContext& context) {
     }
 }
 
-void ImportCsv(WorkbookDoc& doc, LoadContext& context) { ImportText(doc, context, LocaleTextLayout(TheLocale())); }
+void ImportCsv(WorkbookDoc& doc, LoadContext& context) { ImportText(doc, context, DeviceTextLayout()); }
 
 void ImportText(WorkbookDoc& doc, LoadContext& context, const TextLayout& layout) {
     auto* file = dynamic_cast<FileStream*>(context.stream);
@@ -326,7 +326,7 @@ std::string ReadTextHead(const WCHAR* path) {
 }
 
 void WorkbookOpenText(WorkbookDoc& doc, const WCHAR* path, const TextLayout* layout) {
-    const TextLayout used = layout ? *layout : LocaleTextLayout(TheLocale());
+    const TextLayout used = layout ? *layout : DeviceTextLayout();
     ClearAppError();
     LoadFromFile(path, [&](LoadContext& context) { ImportText(doc, context, used); });
 }

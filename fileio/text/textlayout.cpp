@@ -265,8 +265,10 @@ TextLayout LocaleTextLayout(const LocaleInfo& locale) {
     return l;
 }
 
-TextLayout DetectTextLayout(std::string_view head, const LocaleInfo& locale) {
-    TextLayout l = LocaleTextLayout(locale);
+TextLayout DeviceTextLayout() { return LocaleTextLayout(TheLocale()); }
+
+TextLayout DetectTextLayout(std::string_view head, const TextLayout& device) {
+    TextLayout l = device;
     if (head.substr(0, 3) == "\xEF\xBB\xBF") {
         l.byteOrderMark = true;
         head.remove_prefix(3);
@@ -285,7 +287,8 @@ TextLayout DetectTextLayout(std::string_view head, const LocaleInfo& locale) {
         ++high;
         // Cyrillic words are runs of such letters; a Latin text's accented
         // letters mostly stand alone among ASCII ones.
-        const bool inRun = (i > 0 && uint8_t(head[i - 1]) >= 0x80) || (i + 1 < head.size() && uint8_t(head[i + 1]) >= 0x80);
+        const bool inRun =
+            (i > 0 && uint8_t(head[i - 1]) >= 0x80) || (i + 1 < head.size() && uint8_t(head[i + 1]) >= 0x80);
         cyrillic += IsCyrillicByte1251(b) && inRun ? 1 : 0;
         const size_t len = b >= 0xF0 && b < 0xF8 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
         if (len == 0) {
@@ -385,8 +388,8 @@ FieldShape ReadTextField(std::u16string_view field, const TextLayout& layout, co
     return shape;
 }
 
-TextLayoutMarks::TextLayoutMarks(const TextLayout& layout) {
-    LocaleInfo& locale = TheLocale();
+TextLayoutMarks::TextLayoutMarks(const TextLayout& layout) : locale_(TheLocale()) {
+    LocaleInfo& locale = locale_;
     decimal_ = locale.decimalSeparator;
     thousands_ = locale.thousandsSeparator;
     locale.decimalSeparator = layout.decimal;
@@ -394,7 +397,7 @@ TextLayoutMarks::TextLayoutMarks(const TextLayout& layout) {
 }
 
 TextLayoutMarks::~TextLayoutMarks() {
-    LocaleInfo& locale = TheLocale();
+    LocaleInfo& locale = locale_;
     locale.decimalSeparator = decimal_;
     locale.thousandsSeparator = thousands_;
 }

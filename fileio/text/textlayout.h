@@ -31,6 +31,8 @@ constexpr UINT kTextCodePages[] = {65001, 1252, 1251, 1250, 866, 20866, 437};
 // The layout this device writes: its list separator and decimal mark, no
 // group marks, UTF-8, its short-date order.
 TextLayout LocaleTextLayout(const LocaleInfo& locale);
+// The same for the locale the program runs in.
+TextLayout DeviceTextLayout();
 
 // The layout proposed for a file that begins with `head` (its first bytes):
 // UTF-8 when they read as UTF-8 (or carry its mark), else the device's code
@@ -38,8 +40,8 @@ TextLayout LocaleTextLayout(const LocaleInfo& locale);
 // separator that splits the lines most evenly (tab, semicolon, comma, bar);
 // the decimal and group marks its numbers show (a comma decimal mark with a
 // semicolon separator); the date order its dates allow. What the head does
-// not tell comes from the device's layout.
-TextLayout DetectTextLayout(std::string_view head, const LocaleInfo& locale);
+// not tell comes from `device` (the device's layout).
+TextLayout DetectTextLayout(std::string_view head, const TextLayout& device);
 
 // How a field read as a number or a date is to be shown.
 struct FieldShape {
@@ -68,6 +70,7 @@ public:
     TextLayoutMarks& operator=(const TextLayoutMarks&) = delete;
 
 private:
+    LocaleInfo& locale_;  // the one the cells' texts are shown in
     WCHAR decimal_, thousands_;
 };
 

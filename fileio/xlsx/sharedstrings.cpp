@@ -14,7 +14,8 @@ namespace {
 
 class SharedStringsHandler : public XmlHandler {
 public:
-    SharedStringsHandler(std::vector<int32_t>& ids, std::vector<uint32_t>& lengths) : ids_(ids), lengths_(lengths) {}
+    SharedStringsHandler(Pool& pool, std::vector<int32_t>& ids, std::vector<uint32_t>& lengths)
+        : pool_(pool), ids_(ids), lengths_(lengths) {}
     void Start(std::string_view name, const char**) override {
         if (name == "si") {
             in_ = true;
@@ -38,8 +39,7 @@ public:
             std::max(text.size(), rich_.text.whole > rich_.text.limit ? size_t(kCellTextLimit) + 1 : text.size()));
         if (text.size() > size_t(kCellTextLimit)) text.resize(kCellTextLimit);
         // The table holds a reference while the file is read.
-        const int32_t id =
-            PoolAdd(CurrentSession().stringPool, text.c_str(), uint32_t((text.size() + 1) * sizeof(char16_t)), 1);
+        const int32_t id = PoolAdd(pool_, text.c_str(), uint32_t((text.size() + 1) * sizeof(char16_t)), 1);
         if (id < 0) return;
         ids_.push_back(id);
         lengths_.push_back(whole);
@@ -49,6 +49,7 @@ public:
     }
 
 private:
+    Pool& pool_;
     std::vector<int32_t>& ids_;
     std::vector<uint32_t>& lengths_;
     RichText rich_;
@@ -57,9 +58,9 @@ private:
 
 }  // namespace
 
-bool ReadSharedStrings(Package& package, const std::string& part, std::vector<int32_t>& ids,
+bool ReadSharedStrings(Package& package, const std::string& part, Pool& pool, std::vector<int32_t>& ids,
                        std::vector<uint32_t>& lengths) {
-    SharedStringsHandler strings(ids, lengths);
+    SharedStringsHandler strings(pool, ids, lengths);
     return ParseXml(package, part, strings);
 }
 

@@ -9,6 +9,8 @@
 
 #include "fileio/xlsx/xmlgate.h"
 
+struct Pool;
+
 namespace xlsx {
 
 class Package;
@@ -40,10 +42,10 @@ private:
     int phonetic_ = 0;
 };
 
-// Reads the shared strings part: per item, its pool id (a reference held
-// while the file is read; the caller releases them) and its length before
+// Reads the shared strings part into `pool`: per item, its pool id (a
+// reference held while the file is read; the caller releases them) and its length before
 // it was cut to a cell's limit. Errors are recorded; false then.
-bool ReadSharedStrings(Package& package, const std::string& part, std::vector<int32_t>& ids,
+bool ReadSharedStrings(Package& package, const std::string& part, Pool& pool, std::vector<int32_t>& ids,
                        std::vector<uint32_t>& lengths);
 
 }  // namespace xlsx

@@ -177,7 +177,7 @@ private:
 SheetHandler::~SheetHandler() {
     for (auto& [si, f] : shared_)
         if (f.translated && !IsSharedErrorProgram(int32_t(f.program)))
-            PoolRelease(CurrentSession().formulaPool, int32_t(f.program));
+            PoolRelease(r_.session.formulaPool, int32_t(f.program));
 }
 
 void SheetHandler::Start(std::string_view name, const char** attrs) {
@@ -432,7 +432,7 @@ bool SheetHandler::CachedValue(CellValue& out) {
         const int64_t index = Int(v.c_str(), -1);
         if (index < 0 || size_t(index) >= r_.sstIds.size()) return false;
         r_.NoteText(r_.sstLengths[size_t(index)]);
-        out.SetTextId(PoolAddRef(CurrentSession().stringPool, r_.sstIds[size_t(index)]));
+        out.SetTextId(PoolAddRef(r_.session.stringPool, r_.sstIds[size_t(index)]));
         return true;
     }
     if (t == "b") {
@@ -471,7 +471,7 @@ uint32_t SheetHandler::Program(int row, int col, bool& translated) {
         auto it = shared_.find(fSi_);
         if (it == shared_.end() || !it->second.translated) return uint32_t(SharedErrorProgram());
         translated = true;
-        PoolAddRef(CurrentSession().formulaPool, int32_t(it->second.program));
+        PoolAddRef(r_.session.formulaPool, int32_t(it->second.program));
         return it->second.program;
     }
     uint32_t program = uint32_t(SharedErrorProgram());
@@ -490,10 +490,10 @@ uint32_t SheetHandler::Program(int row, int col, bool& translated) {
     translated = !IsSharedErrorProgram(int32_t(program));
     if (sharedDefinition && (shared_.size() < kGridCells || shared_.count(fSi_))) {
         auto& slot = shared_[fSi_];
-        if (slot.translated) PoolRelease(CurrentSession().formulaPool, int32_t(slot.program));
+        if (slot.translated) PoolRelease(r_.session.formulaPool, int32_t(slot.program));
         slot.program = program;
         slot.translated = translated;
-        if (translated) PoolAddRef(CurrentSession().formulaPool, int32_t(program));
+        if (translated) PoolAddRef(r_.session.formulaPool, int32_t(program));
         // Cells of the block met before their definition.
         for (auto w = waiting_.begin(); translated && w != waiting_.end();) {
             if (w->si != fSi_) {
@@ -509,7 +509,7 @@ uint32_t SheetHandler::Program(int row, int col, bool& translated) {
                 }
                 rec->origin = CellPos{int16_t(w->row), int16_t(w->col), int16_t(sheet_->index)};
                 rec->program = program;
-                PoolAddRef(CurrentSession().formulaPool, int32_t(program));
+                PoolAddRef(r_.session.formulaPool, int32_t(program));
                 CopyValue(cell->value, rec->result);
                 CellRecord kept;
                 kept.style = cell->style;
@@ -539,7 +539,7 @@ void SheetHandler::KeepFormula(int row, int col, uint32_t program) {
     if (IsSharedErrorProgram(int32_t(program)) || !parts_.movable) return;
     for (char c : formula_.bytes)
         if ((c & 0x80) || c == '_') return;
-    const auto* blob = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(program)));
+    const auto* blob = static_cast<const uint8_t*>(PoolItem(r_.session.formulaPool, int32_t(program)));
     if (!blob) return;
     last.kept = true;
     last.text = formula_.bytes;
@@ -576,7 +576,7 @@ void SheetHandler::CellEnd() {
             FormulaRec* rec = EngineNew<FormulaRec>();
             if (!rec) {
                 SetAppError(kErrOutOfMemory);
-                PoolRelease(CurrentSession().formulaPool, int32_t(program));
+                PoolRelease(r_.session.formulaPool, int32_t(program));
                 if (hasValue) ReleaseValue(cached, false);
                 return;
             }
@@ -654,8 +654,8 @@ bool SheetHandler::StoreKept(int row, int col, std::u16string_view text, std::u1
     FormulaRec* rec = EngineNew<FormulaRec>();
     if (!rec) {
         SetAppError(kErrOutOfMemory);
-        ReleaseTokenRefs(static_cast<uint8_t*>(PoolItem(CurrentSession().formulaPool, program)));
-        PoolRelease(CurrentSession().formulaPool, program);
+        ReleaseTokenRefs(static_cast<uint8_t*>(PoolItem(r_.session.formulaPool, program)));
+        PoolRelease(r_.session.formulaPool, program);
         return false;
     }
     rec->origin = CellPos{int16_t(row), int16_t(col), int16_t(sheet_->index)};
@@ -704,7 +704,7 @@ void SheetHandler::Finish() { r_.notes.formulasAsValues += int32_t(waiting_.size
 
 SheetContext::~SheetContext() {
     FormatMapClear(formats);
-    for (int32_t id : sstIds) PoolRelease(CurrentSession().stringPool, id);
+    for (int32_t id : sstIds) PoolRelease(session.stringPool, id);
 }
 
 int SheetContext::Style(int64_t s) const { return s >= 0 && s < doc.styles.size ? int(s) : 0; }

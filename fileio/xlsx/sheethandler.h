@@ -17,6 +17,7 @@
 #include "fileio/xls/xlsread.h"
 #include "fileio/xlsx/xlsxformula.h"
 
+struct Session;
 struct WorkbookDoc;
 struct Worksheet;
 
@@ -25,12 +26,13 @@ namespace xlsx {
 class Package;
 
 struct SheetContext {
-    SheetContext(WorkbookDoc& d, XlsReadNotes& n) : doc(d), notes(n) {}
+    SheetContext(Session& s, WorkbookDoc& d, XlsReadNotes& n) : session(s), doc(d), notes(n) {}
     SheetContext(const SheetContext&) = delete;
     SheetContext& operator=(const SheetContext&) = delete;
     // Lets go of the shared strings' references and the format map.
     ~SheetContext();
 
+    Session& session;  // whose pools the cells' texts and programs go into
     WorkbookDoc& doc;
     XlsReadNotes& notes;
     FormatMap formats;

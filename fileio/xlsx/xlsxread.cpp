@@ -47,7 +47,7 @@ using namespace xlsx;
 class Reader {
 public:
     Reader(WorkbookDoc& doc, Package& package, XlsReadNotes& notes)
-        : doc_(doc), package_(package), context_(doc, notes) {
+        : doc_(doc), package_(package), context_(CurrentSession(), doc, notes) {
         context_.sheetRefs.ownFunctions = true;  // the tokens are made from texts
     }
     void Run();
@@ -292,7 +292,7 @@ void Reader::Run() {
     Names();
 
     if (!stringsPart.empty() && package_.Has(stringsPart) &&
-        !ReadSharedStrings(package_, stringsPart, context_.sstIds, context_.sstLengths))
+        !ReadSharedStrings(package_, stringsPart, context_.session.stringPool, context_.sstIds, context_.sstLengths))
         return;
 
     for (const Planned& p : planned) {

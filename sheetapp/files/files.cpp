@@ -10,7 +10,6 @@
 #include "engine/formula/keptformula.h"
 #include "engine/model/fileutil.h"
 #include "engine/model/heap.h"
-#include "engine/model/locale.h"
 #include "engine/edit/tasks.h"
 #include "engine/model/workbook.h"
 #include "fileio/fileformats.h"
@@ -209,7 +208,7 @@ void FitTextColumns(WorkbookDoc& doc) {
 // The active sheet as text, in the layout the user confirms (the one it was
 // read in, else the device's); what the file cannot hold is said once written.
 bool SaveText(View& view, FileState& files, WorkbookDoc& doc, const WCHAR* path) {
-    TextLayout layout = files.textLayout ? *files.textLayout : LocaleTextLayout(TheLocale());
+    TextLayout layout = files.textLayout ? *files.textLayout : DeviceTextLayout();
     if (!CallsOf(view).askTextLayout(true, {}, layout)) return false;
     TextWriteNotes written;
     WorkbookSaveText(doc, path, layout, &written);
@@ -254,7 +253,7 @@ bool OpenWorkbook(View& view, FileState& files, const std::u16string& path) {
     const int kind = FileKindOfPath(path.c_str());
     if (kind == kFileCsv || kind == kFileText) {
         const std::string head = ReadTextHead(path.c_str());
-        layout = DetectTextLayout(head, TheLocale());
+        layout = DetectTextLayout(head, DeviceTextLayout());
         if (!calls.askTextLayout(false, head, layout)) return false;
         notes.textLayout = &layout;
     }

@@ -382,7 +382,7 @@ WorkbookDoc* OpenWorkbookFile(Options& o, const FileHost& host) {
     const std::u16string path = Utf8ToUtf16(o.open);
     TextLayout layout;
     if (IsTextKind(FileKindOfPath(path.c_str()))) {
-        layout = o.layout.Over(DetectTextLayout(ReadTextHead(path.c_str()), TheLocale()));
+        layout = o.layout.Over(DetectTextLayout(ReadTextHead(path.c_str()), DeviceTextLayout()));
         notes.textLayout = &layout;
         o.openedLayout = layout;
     }
@@ -418,7 +418,7 @@ bool SaveWorkbookFile(WorkbookDoc& doc, const Options& o) {
     }
     ClearAppError();
     if (IsTextKind(kind)) {
-        const TextLayout layout = o.layout.Over(o.openedLayout ? *o.openedLayout : LocaleTextLayout(TheLocale()));
+        const TextLayout layout = o.layout.Over(o.openedLayout ? *o.openedLayout : DeviceTextLayout());
         TextWriteNotes written;
         WorkbookSaveText(doc, path.c_str(), layout, &written);
         if (int32_t code = AppErrorPending()) {
