@@ -66,6 +66,7 @@ enum AppErrorCode : int32_t {
     kErrTooManySheets = 49,
     kErrNotXlsxFile = 50,
     kErrXlsxTooLarge = 51,
+    kErrXmlDoctype = 52,
 };
 
 // The engine's one pending error. Every cell store and formula asks for it,

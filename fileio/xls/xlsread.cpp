@@ -764,7 +764,8 @@ bool XlsReader::NoteDropped() {
         case 0x001B: kind = kDroppedPageLayout; break;          // HORIZONTALPAGEBREAKS
         case 0x0014:                                            // HEADER
         case 0x0015:                                            // FOOTER: an empty text, or none, when there is none
-            kind = length_ > 0 && (Biff8() ? in.U16() : in.U8()) > 0 && !in.Failed() ? kDroppedPageLayout : 0;
+            kind =
+                length_ > 0 && (Biff8() ? in.U16() : in.U8()) > 0 && !in.Failed() ? uint32_t(kDroppedPageLayout) : 0u;
             break;
         case 0x00AE: kind = kDroppedOther; break;  // SCENMAN
         case 0x005D: {                             // OBJ

@@ -91,6 +91,7 @@ public:
         handler.text_ = [](void* data, const XML_Char* s, int n) { static_cast<ExpatParse*>(data)->gate_.Text(s, n); };
         XML_SetCharacterDataHandler(parser_, handler.text_);
         XML_SetStartDoctypeDeclHandler(parser_, [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+            if (!AppErrorPending()) SetAppError(kErrXmlDoctype);
             XML_StopParser(static_cast<ExpatParse*>(data)->parser_, XML_FALSE);
         });
         XML_SetEntityDeclHandler(parser_, [](void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
@@ -157,6 +158,8 @@ bool ScanXml(Package& package, const std::string& part, XmlHandler& handler) {
         return scanner.result() == XmlScanner::Result::kForeign && toExpat();
     });
     if (ok && !expat && !scanner.Finish()) ok = scanner.result() == XmlScanner::Result::kForeign && toExpat();
+    if (!ok && !expat && scanner.result() == XmlScanner::Result::kDoctype && !AppErrorPending())
+        SetAppError(kErrXmlDoctype);
     if (expat && expat->Ready()) return expat->End(ok);
     if (!ok && !AppErrorPending()) SetAppError(kErrNotXlsxFile);
     return ok;
