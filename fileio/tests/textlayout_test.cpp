@@ -97,7 +97,9 @@ TEST_F(TextLayoutTest, FieldsAreReadAsTheLayoutSays) {
         CellValue v;
         const FieldShape shape = ReadTextField(c.field, *c.layout, CellPos{0, 0, 0}, v);
         EXPECT_EQ(v.Type(), c.type);
-        if (c.type == kValueNumber || c.type == kValueDate) EXPECT_NEAR(v.Number(), c.value, 1e-9);
+        if (c.type == kValueNumber || c.type == kValueDate) {
+            EXPECT_NEAR(v.Number(), c.value, 1e-9);
+        }
         EXPECT_EQ(shape.kind, c.shape);
         ReleaseValue(v, false);
     }

@@ -283,7 +283,9 @@ TEST_F(XlsxIntactTest, FormulaTextsMoveAsSharedFormulasDo) {
         std::u16string out;
         const bool ok = XlsxMovedFormulaText(c.text, c.rows, c.columns, out);
         EXPECT_EQ(ok, c.moved != nullptr);
-        if (c.moved) EXPECT_EQ(out, c.moved);
+        if (c.moved) {
+            EXPECT_EQ(out, c.moved);
+        }
     }
 }
 

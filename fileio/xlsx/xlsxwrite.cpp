@@ -319,7 +319,7 @@ std::string Writer::Workbook(bool tasks) {
     const int32_t count = doc_.sheets.size + (tasks ? 1 : 0);
     for (int32_t i = 0; i < count; ++i) {
         const std::u16string name = i < doc_.sheets.size ? doc_.sheets[i]->name : kTaskSheetName;
-        const uint8_t visibility = i < doc_.sheets.size ? doc_.sheets[i]->visibility : kSheetHidden;
+        const uint8_t visibility = i < doc_.sheets.size ? doc_.sheets[i]->visibility : uint8_t(kSheetHidden);
         x += "<sheet name=\"" + XmlText(name) + "\" sheetId=\"" + std::to_string(i + 1) + "\"" +
              (visibility == kSheetHidden       ? " state=\"hidden\""
               : visibility == kSheetVeryHidden ? " state=\"veryHidden\""
