@@ -2,6 +2,10 @@
 
 #include <iterator>
 
+#include "engine/formula/recalc.h"
+#include "engine/model/apperror.h"
+#include "fileio/text/textlayout.h"
+#include "engine/model/session.h"
 #include "fileio/native/native.h"
 #include "fileio/pxl/pxl.h"
 #include "fileio/streams/savetemp.h"
@@ -20,8 +24,8 @@ bool OpenNative(WorkbookDoc& doc, const WCHAR* path, OpenNotes* notes) {
 }
 
 // The other readers report a file they refuse through the pending error.
-bool OpenCsv(WorkbookDoc& doc, const WCHAR* path, OpenNotes*) {
-    WorkbookOpenCsv(doc, path);
+bool OpenText(WorkbookDoc& doc, const WCHAR* path, OpenNotes* notes) {
+    WorkbookOpenText(doc, path, notes ? notes->textLayout : nullptr);
     return true;
 }
 
@@ -35,8 +39,13 @@ bool OpenXls(WorkbookDoc& doc, const WCHAR* path, OpenNotes* notes) {
     return true;
 }
 
+// A workbook that stores no values for its formulas, or asks for them to be
+// computed, has them computed as it opens, as the program that wrote it expects.
 bool OpenXlsx(WorkbookDoc& doc, const WCHAR* path, OpenNotes* notes) {
-    WorkbookOpenXlsx(doc, path, notes ? &notes->excel : nullptr);
+    XlsReadNotes own;
+    XlsReadNotes& excel = notes ? notes->excel : own;
+    WorkbookOpenXlsx(doc, path, &excel);
+    if (excel.recalculate && !AppErrorPending()) RecalcAll(CurrentSession().chain);
     return true;
 }
 
@@ -50,16 +59,22 @@ void SaveNativeFile(WorkbookDoc& doc, const WCHAR* path, int32_t fullScreenZoom)
 }
 
 void SavePxl(WorkbookDoc& doc, const WCHAR* path, int32_t) { WorkbookSavePxl(doc, path); }
+// A text file in the device's own layout; callers that asked the user for
+// one call WorkbookSaveText.
+void SaveText(WorkbookDoc& doc, const WCHAR* path, int32_t) { WorkbookSaveText(doc, path, DeviceTextLayout()); }
 void SaveXls(WorkbookDoc& doc, const WCHAR* path, int32_t) { WorkbookSaveXls(doc, path); }
 void SaveXlsx(WorkbookDoc& doc, const WCHAR* path, int32_t) { WorkbookSaveXlsx(doc, path); }
 
-// There is no comma-separated writer: a text file is only imported.
+// A text file holds the values of one sheet: it is imported into a workbook
+// that stays untitled, and written from the active sheet. ".txt" files are
+// listed under the same filter as ".csv" ones.
 constexpr FileFormat kFormats[] = {
-    {kFileNative, u".lu", 2, 1, OpenNative, SaveNativeFile, true, false},
-    {kFileCsv, u".csv", 5, 0, OpenCsv, nullptr, false, true},
-    {kFilePxl, u".pxl", 3, 2, OpenPxl, SavePxl, false, false, PxlFormulasAsValues},
-    {kFileXls, u".xls", 4, 3, OpenXls, SaveXls, false, false, XlsFormulasAsValues},
-    {kFileXlsx, u".xlsx", 6, 4, OpenXlsx, SaveXlsx, false, false},
+    {kFileNative, u".lu", 2, 1, OpenNative, SaveNativeFile, true, false, true},
+    {kFileCsv, u".csv", 5, 5, OpenText, SaveText, false, true, false},
+    {kFilePxl, u".pxl", 3, 2, OpenPxl, SavePxl, false, false, false, PxlFormulasAsValues},
+    {kFileXls, u".xls", 4, 3, OpenXls, SaveXls, false, false, false, XlsFormulasAsValues},
+    {kFileXlsx, u".xlsx", 6, 4, OpenXlsx, SaveXlsx, false, false, true},
+    {kFileText, u".txt", 0, 0, OpenText, SaveText, false, true, false},
 };
 
 // Rows in kind order, so a kind is its row's index.
@@ -76,6 +91,18 @@ std::span<const FileFormat> FileFormats() { return kFormats; }
 
 const FileFormat& FileFormatOf(int kind) {
     return kind >= 0 && size_t(kind) < std::size(kFormats) ? kFormats[kind] : kFormats[kFileNative];
+}
+
+bool PathNamesFormat(const WCHAR* path) {
+    if (!path) return false;
+    const WCHAR* name = path;
+    for (const WCHAR* p = path; *p; ++p)
+        if (*p == u'\\' || *p == u'/') name = p + 1;
+    const WCHAR* dot = wcsrchr(name, u'.');
+    if (!dot) return true;
+    for (const FileFormat& f : kFormats)
+        if (_wcsicmp(dot, f.extension) == 0) return true;
+    return false;
 }
 
 int FileKindOfPath(const WCHAR* path) {

@@ -9,15 +9,19 @@
 #include "fileio/xls/xlsread.h"
 #include "platform/base/types.h"
 
+struct TextLayout;
 struct WorkbookDoc;
 
 // What an open noticed that callers without a screen may want to say.
 struct OpenNotes {
     bool newerWriter = false;  // a newer writer's file: some data may be lost (33)
     XlsReadNotes excel;        // what an Excel file's reader left out or changed
+    // How a text file is laid out, as the user chose it (in); null: as its
+    // first bytes suggest.
+    const TextLayout* textLayout = nullptr;
 };
 
-enum FileKind { kFileNative = 0, kFileCsv = 1, kFilePxl = 2, kFileXls = 3, kFileXlsx = 4 };
+enum FileKind { kFileNative = 0, kFileCsv = 1, kFilePxl = 2, kFileXls = 3, kFileXlsx = 4, kFileText = 5 };
 
 struct FileFormat {
     FileKind kind;
@@ -36,6 +40,9 @@ struct FileFormat {
     bool keepsPassword;
     // An import: read into a new workbook of one sheet that stays untitled.
     bool import;
+    // Whether the file keeps the text of a formula this program cannot
+    // compute (another program's, kept as it came); the others keep its value.
+    bool formulaTexts;
     // How many of doc's formulas the format can only keep as their values
     // (functions it has no name for); null where it keeps every formula.
     int32_t (*formulasAsValues)(const WorkbookDoc& doc) = nullptr;
@@ -46,6 +53,9 @@ struct FileFormat {
 std::span<const FileFormat> FileFormats();
 // The row of kind; the native format's for a kind no row has.
 const FileFormat& FileFormatOf(int kind);
+// Whether the path's name has no extension or one of a format: a name such
+// as "book.ods" names none, and is refused rather than saved as another.
+bool PathNamesFormat(const WCHAR* path);
 // The kind named by the path's last extension, ignoring case (the native
 // format for any other or none). Both separators, "\" and "/", end a folder
 // name, so a dot in a folder's name names nothing.

@@ -124,12 +124,12 @@ void PasteClipboardBlock(const uint8_t* data, size_t size, const CellPos& at, bo
 
 void SetPassword(const char16_t* password) { Host().password = password; }
 
-bool OpenOverWorkbook(const WCHAR* path, bool recalc) {
+bool OpenOverWorkbook(const WCHAR* path, bool recalc, OpenNotes* notes) {
     WorkbookDoc* open = NewWorkbookDoc();
     if (!open) Broken("no workbook");
     WorkbookNew(*open, 1);
     const size_t blocks = AppHeapBlockCount();
-    if (!WorkbookOpen(path)) {
+    if (!WorkbookOpen(path, notes)) {
         if (CurrentSession().document != open) Broken("a refused file replaced the open workbook");
         if (AppHeapBlockCount() != blocks) Broken("a refused file left blocks on the private heap");
         return false;

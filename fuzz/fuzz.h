@@ -18,6 +18,7 @@
 
 struct CellPos;
 struct LoadContext;
+struct OpenNotes;
 struct WorkbookDoc;
 struct Worksheet;
 
@@ -51,9 +52,10 @@ void PasteClipboardBlock(const uint8_t* data, size_t size, const CellPos& at, bo
 // Opens the file at path (its extension says the format) with the Open
 // command's entry point, over a workbook that is already open. A refused file
 // must leave that workbook open and nothing behind on the private heap. With
-// recalc, a workbook that opened is recalculated so its formulas run.
+// recalc, a workbook that opened is recalculated so its formulas run;
+// `notes` go to the open as the Open command hands them.
 // Whether it opened.
-bool OpenOverWorkbook(const WCHAR* path, bool recalc);
+bool OpenOverWorkbook(const WCHAR* path, bool recalc, OpenNotes* notes = nullptr);
 
 // Writes bytes to a device path, replacing what was there.
 void WriteDeviceFile(const WCHAR* path, const uint8_t* data, size_t size);

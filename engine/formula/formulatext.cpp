@@ -1,5 +1,6 @@
 #include "engine/formula/formulatext.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -8,6 +9,7 @@
 #include "engine/text/reftext.h"
 #include "engine/text/valuetext.h"
 #include "engine/formula/functable.h"
+#include "engine/formula/keptformula.h"
 #include "engine/model/locale.h"
 #include "engine/model/pool.h"
 #include "engine/formula/recalc.h"
@@ -342,6 +344,17 @@ bool ReadProgram(FormulaTextState& s, const uint8_t* blob, const CellPos& origin
 
 WCHAR* FormulaToText(FormulaTextState& s, const uint8_t* blob, const CellPos& origin, WCHAR* out) {
     out[0] = 0;
+    if (IsKeptFormula(blob)) {
+        // Another program's text, shown as it came.
+        const std::u16string kept = KeptFormulaShownText(blob);
+        if (kept.size() >= size_t(kFormulaTextUnits)) {
+            SetAppError(kErrTooComplex);
+            return out;
+        }
+        std::copy(kept.begin(), kept.end(), out);
+        out[kept.size()] = 0;
+        return out;
+    }
     s.limit = kFormulaTextUnits - 1;
     if (!blob || !ReadProgram(s, blob, origin, kFormulaTextMaxTokens)) return out;
     const size_t n = s.reversed.size();
@@ -351,6 +364,7 @@ WCHAR* FormulaToText(FormulaTextState& s, const uint8_t* blob, const CellPos& or
 }
 
 std::u16string FormulaToString(const uint8_t* blob, const CellPos& origin) {
+    if (IsKeptFormula(blob)) return KeptFormulaShownText(blob);
     FormulaTextState s;
     s.limit = std::numeric_limits<size_t>::max();
     if (!blob || !ReadProgram(s, blob, origin, std::numeric_limits<size_t>::max())) return {};

@@ -67,6 +67,7 @@ enum AppErrorCode : int32_t {
     kErrNotXlsxFile = 50,
     kErrXlsxTooLarge = 51,
     kErrReadOnly = 52,
+    kErrXmlDoctype = 53,
 };
 
 // The engine's one pending error. Every cell store and formula asks for it,

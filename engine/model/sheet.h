@@ -90,6 +90,8 @@ constexpr int kSheetNameMax = 39;
 struct Session;
 struct WorkbookDoc;
 
+enum SheetVisibility : uint8_t { kSheetVisible = 0, kSheetHidden = 1, kSheetVeryHidden = 2 };
+
 struct Worksheet {
     // The workbook the sheet belongs to, and that workbook's session: its
     // cells' texts and programs are the session's pools' items, its formulas
@@ -129,6 +131,9 @@ struct Worksheet {
     CellRange paintedRange;
     PackedCell paintedActive;
     uint32_t tabSelected = 0;
+    // Whether the sheet has a tab (a workbook from a file may hide sheets;
+    // very hidden ones only a program of the file's author shows again).
+    uint8_t visibility = 0;  // SheetVisibility
     uint16_t countryCodes[2] = {0, 42};
     AutoFilter filter;
     SheetPrintSettings print;

@@ -35,6 +35,9 @@
 //          record and show the values. A program that calls a function this
 //          reader does not know leaves its cells their values (a name
 //          calling one is not available), with the newer-file warning.
+//   32772  workbook, when a sheet is hidden: u8 per sheet, in sheet order, 0
+//          visible, 1 hidden, 2 very hidden; a reader without it shows
+//          every sheet
 //   32770* workbook: one per name of one sheet: u32 the name's place among
 //          the records 21, u16 its sheet (0xFFFF: a deleted sheet's name,
 //          seen by no formula); a reader without it reads every name as

@@ -37,6 +37,7 @@ enum RecordType : uint16_t {
     kRecActiveSheet = 32769,
     kRecNameScope = 32770,
     kRecAddedFunctionCells = 32771,
+    kRecSheetStates = 32772,
 };
 // Types from here on are extensions that older readers skip.
 constexpr uint16_t kFirstExtensionType = 32768;

@@ -125,6 +125,7 @@ private:
     bool OnActiveSheet(ByteReader& in);
     bool OnNameScope(ByteReader& in);
     bool OnAddedFunctionCells(ByteReader& in);
+    bool OnSheetStates(ByteReader& in);
     bool OnEnd();
     void WarnNewerData();
     void Finish();
@@ -912,6 +913,17 @@ bool NativeReader::OnNameScope(ByteReader& in) {
     return true;
 }
 
+bool NativeReader::OnSheetStates(ByteReader& in) {
+    if (!WorkbookOnly() || length_ != uint32_t(sheetsNamed_)) return Damaged();
+    for (int32_t i = 0; i < sheetsNamed_; ++i) {
+        const uint8_t state = in.U8();
+        // A state of a newer writer shows the sheet.
+        if (!dry_ && i < doc_.sheets.size)
+            doc_.sheets[i]->visibility = state <= kSheetVeryHidden ? SheetVisibility(state) : kSheetVisible;
+    }
+    return Done(in);
+}
+
 bool NativeReader::OnAddedFunctionCells(ByteReader& in) {
     const int rows = Pasting() ? pasteRows_ : kRowCount;
     const int columns = Pasting() ? pasteColumns_ : kColumnCount;
@@ -1000,6 +1012,7 @@ bool NativeReader::Dispatch() {
         if (formatVersion_ < kFormatVersion || paste_) return true;
         if (type_ == kRecActiveSheet) return OnActiveSheet(in);
         if (type_ == kRecNameScope) return OnNameScope(in);
+        if (type_ == kRecSheetStates) return OnSheetStates(in);
         if (!dry_ && doc_.sheets.size > 0) WorkbookSetActiveSheet(doc_, doc_.sheets[0]);
     }
     // Record 6 and the extension records this reader does not know are

@@ -61,6 +61,7 @@ private:
     void WriteNames(int32_t count, bool convertNames);
     void WritePrograms(int32_t count, bool convertNames);
     void WriteNameScopes();
+    void WriteSheetStates();
     void WriteProgram(const uint8_t* blob, bool convertNames);
     void WriteTask(const TaskRec& task);
     void WriteTables();
@@ -334,6 +335,16 @@ void NativeWriter::WriteNameScopes() {
         r_.U16(names[i].sheet == kNoScope ? kNameOfNoSheet : uint16_t(names[i].sheet));
         Emit(kRecNameScope);
     }
+}
+
+// Only when a sheet is hidden: a workbook whose sheets all show needs none.
+void NativeWriter::WriteSheetStates() {
+    bool hidden = false;
+    for (int32_t i = 0; i < doc_.sheets.size; ++i) hidden |= doc_.sheets[i]->visibility != kSheetVisible;
+    if (!hidden || failed_) return;
+    r_.Start();
+    for (int32_t i = 0; i < doc_.sheets.size; ++i) r_.U8(doc_.sheets[i]->visibility);
+    Emit(kRecSheetStates);
 }
 
 void NativeWriter::WritePrograms(int32_t count, bool convertNames) {
@@ -739,6 +750,7 @@ void NativeWriter::Run() {
     else
         for (int32_t i = 0; i < doc_.sheets.size && !failed_; ++i) WriteSheet(*doc_.sheets[i]);
     if (!selection_) {
+        WriteSheetStates();
         WriteNameScopes();
         r_.Start();
         CellValue index;

@@ -31,8 +31,8 @@ TEST(FileFormats, DialogFiltersName) {
         const char16_t* save;
     };
     const Case cases[] = {
-        {0, u".lu", u".lu"},    {1, u".lu", u".lu"},  {2, u".lu", u".pxl"},  {3, u".pxl", u".xls"},
-        {4, u".xls", u".xlsx"}, {5, u".csv", u".lu"}, {6, u".xlsx", u".lu"}, {7, u".lu", u".lu"},
+        {0, u".lu", u".lu"},    {1, u".lu", u".lu"},   {2, u".lu", u".pxl"},  {3, u".pxl", u".xls"},
+        {4, u".xls", u".xlsx"}, {5, u".csv", u".csv"}, {6, u".xlsx", u".lu"}, {7, u".lu", u".lu"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(std::u16string(ExtensionOfOpenFilter(c.filter)), c.open) << c.filter;
@@ -40,27 +40,29 @@ TEST(FileFormats, DialogFiltersName) {
     }
 }
 
-TEST(FileFormats, OnlyTheNativeFormatKeepsAPasswordAndCsvIsReadOnly) {
+TEST(FileFormats, OnlyTheNativeFormatKeepsAPasswordAndEveryFormatIsWritten) {
     for (const FileFormat& f : FileFormats()) {
         EXPECT_EQ(FileKindOfPath((u"book" + std::u16string(f.extension)).c_str()), f.kind);
         EXPECT_EQ(f.keepsPassword, f.kind == kFileNative) << f.kind;
-        EXPECT_EQ(f.Writable(), f.kind != kFileCsv) << f.kind;
-        EXPECT_EQ(f.saveFilter != 0, f.Writable()) << f.kind;
+        EXPECT_TRUE(f.Writable()) << f.kind;
+        // Text files share the one filter of the dialogs.
+        EXPECT_EQ(f.saveFilter != 0, f.kind != kFileText) << f.kind;
+        EXPECT_EQ(f.formulaTexts, f.kind == kFileNative || f.kind == kFileXlsx) << f.kind;
+        EXPECT_TRUE(PathNamesFormat((u"a\\book" + std::u16string(f.extension)).c_str()));
     }
     EXPECT_EQ(FileFormatOf(99).kind, kFileNative);
+    EXPECT_EQ(FileKindOfPath(u"a.TXT"), kFileText);
+    for (const char16_t* named : {u"book", u"a.b\\book", u"book.XLSX"}) EXPECT_TRUE(PathNamesFormat(named));
+    for (const char16_t* unnamed : {u"book.ods", u"book.", u"a\\b.xls.bak"}) EXPECT_FALSE(PathNamesFormat(unnamed));
 }
 
 class FileFormatSaveTest : public FileTest {};
 
 TEST_F(FileFormatSaveTest, WorkbookSaveRefusesWhatTheTableForbids) {
     ASSERT_NE(NewBook(1), nullptr);
-    EXPECT_FALSE(WorkbookSave(*CurrentSession().document, u"\\book.csv", kFileCsv));
     EXPECT_FALSE(WorkbookSave(*CurrentSession().document, u"\\book.lu", 99));
     EXPECT_EQ(AppErrorPending(), 0);
-    EXPECT_EQ(GetFileAttributesW(u"\\book.csv"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW(u"\\book.lu"), INVALID_FILE_ATTRIBUTES);
-    EXPECT_TRUE(WorkbookSave(*CurrentSession().document, u"\\book.lu", kFileNative));
-    EXPECT_NE(GetFileAttributesW(u"\\book.lu"), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

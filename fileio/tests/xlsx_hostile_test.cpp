@@ -60,7 +60,11 @@ TEST_F(XlsxHostileTest, DocumentTypesAndEntitiesAreRefused) {
         SCOPED_TRACE(doctype);
         EXPECT_EQ(
             ErrorOf(Replaced(Plain().Parts(), "xl/workbook.xml", "<workbook", std::string(doctype) + "<workbook")),
-            kErrNotXlsxFile);
+            kErrXmlDoctype);
+        // A worksheet is read by our own scanner: the same error.
+        EXPECT_EQ(ErrorOf(Replaced(Plain().Parts(), "xl/worksheets/sheet1.xml", "<worksheet",
+                                   std::string(doctype).replace(10, 8, "worksheet") + "<worksheet")),
+                  kErrXmlDoctype);
     }
     // An entity used without a declaration is an XML error.
     EXPECT_EQ(ErrorOf(Replaced(Plain().Parts(), "xl/worksheets/sheet1.xml", "<v>1</v>", "<v>&x;</v>")),
@@ -72,7 +76,6 @@ TEST_F(XlsxHostileTest, DocumentTypesAndEntitiesAreRefused) {
 TEST_F(XlsxHostileTest, WorksheetsThatAreNoXmlGetAClearError) {
     // clang-format off
     const std::pair<const char*, const char*> kDamage[] = {
-        {"<worksheet", "<!DOCTYPE worksheet [<!ENTITY a \"x\">]><worksheet"},
         {"<v>1</v></c>", "<v>1</v>"},                       // an element never closed
         {"</c></row>", "</c></rows>"},                      // closed by another name
         {"r=\"A1\"", "r=\"A1"},                             // an attribute never closed

@@ -131,12 +131,17 @@ TEST_F(XlsxReadTest, FormulasTranslateAndRecalculate) {
         {"Other sheet", "<sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c></row></sheetData>"}};
     WorkbookDoc* doc = Load(book);
     ASSERT_EQ(AppErrorPending(), 0);
-    // The function we lack and the array formula keep the stored values.
-    EXPECT_EQ(notes.formulasAsValues, 2);
+    // The function we lack and the array formula keep their texts, shown
+    // without the file's prefix for newer functions, and the stored values.
+    EXPECT_EQ(notes.formulasAsValues, 0);
+    EXPECT_EQ(notes.formulasKept, 2);
+    EXPECT_EQ(notes.formulasKeptWithoutValue, 0);
     EXPECT_EQ(Value(*doc, 0, "D1").Type(), kValueNumber);
-    EXPECT_EQ(Cell(*doc, 0, "D1")->value.Type(), kValueNumber);
+    EXPECT_EQ(Cell(*doc, 0, "D1")->value.Type(), kValueFormula);
     EXPECT_EQ(Value(*doc, 0, "D1").Number(), 0.7);
-    EXPECT_EQ(Cell(*doc, 0, "D2")->value.Type(), kValueNumber);
+    EXPECT_EQ(FormulaText(*doc, 0, "D1"), u"=STDEV.S(A1:A2)");
+    EXPECT_EQ(FormulaText(*doc, 0, "D2"), u"{=SUM(A1:A2*2)}");
+    EXPECT_EQ(Value(*doc, 0, "D2").Number(), 10.0);
     EXPECT_EQ(FormulaText(*doc, 0, "A3"), u"=Sum(A1:A2)*2");
     EXPECT_EQ(FormulaText(*doc, 0, "B3"), u"=A3*10");
     EXPECT_EQ(FormulaText(*doc, 0, "C1"), u"=A1+1");
@@ -206,7 +211,7 @@ TEST_F(XlsxReadTest, FormulasBelowOthersReadAsTheyReadAlone) {
     ASSERT_EQ(AppErrorPending(), 0);
     std::vector<std::u16string> expected;
     for (const auto& c : cases) expected.push_back(FormulaText(*a, 0, (c.column + std::to_string(c.row)).c_str()));
-    EXPECT_EQ(expected[2], u"");  // beyond our grid: the stored value
+    EXPECT_EQ(expected[2], u"=A16385+1");  // beyond our grid: kept as it came, with the stored value
     EXPECT_EQ(expected[1], u"=Sum(A$3:A5)");
     WorkbookDoc* f = Load(filled);
     ASSERT_EQ(AppErrorPending(), 0);

@@ -135,6 +135,17 @@ Worksheet* AddFileSheet(WorkbookDoc& doc, std::u16string name) {
     return WorkbookAddSheet(doc, usable ? name.c_str() : nullptr);
 }
 
+void ShowActiveSheet(WorkbookDoc& doc) {
+    Worksheet* active = doc.activeSheet;
+    if (!active || active->visibility == kSheetVisible) return;
+    for (int32_t i = 0; i < doc.sheets.size; ++i)
+        if (doc.sheets[i]->visibility == kSheetVisible) {
+            WorkbookSetActiveSheet(doc, doc.sheets[i]);
+            return;
+        }
+    active->visibility = kSheetVisible;
+}
+
 // ---- Numbers -------------------------------------------------------------------
 
 double RkToDouble(uint32_t rk) {

@@ -98,6 +98,10 @@ size_t WriteByteString16(std::u16string_view text, UINT codePage, std::vector<ui
 // another sheet has it. Null when the workbook cannot take another sheet.
 struct Worksheet;
 Worksheet* AddFileSheet(WorkbookDoc& doc, std::u16string name);
+// Once a file's sheets are read: a hidden active sheet gives way to the first
+// visible one, and with none visible it is shown (a window shows the active
+// sheet's tab).
+void ShowActiveSheet(WorkbookDoc& doc);
 
 // ---- Numbers and formats -----------------------------------------------------
 

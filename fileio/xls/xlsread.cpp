@@ -77,7 +77,8 @@ enum XlsRecord : uint16_t {
     kRecString2 = 0x0007,
 };
 
-constexpr uint16_t kSheetTypeMask = 0x0F00;  // BOUNDSHEET options: 0 worksheet
+constexpr uint16_t kSheetTypeMask = 0x0F00;   // BOUNDSHEET options: 0 worksheet
+constexpr uint16_t kSheetStateMask = 0x0003;  // 0 visible, 1 hidden, 2 very hidden
 
 // Cell texts are kept as long as a cell holds them.
 constexpr size_t kCellTextMax = kCellTextLimit;
@@ -239,6 +240,7 @@ private:
 
     void Globals();
     void BoundSheet();
+    bool NoteDropped();
     void Font();
     void Xf();
     void Format();
@@ -374,6 +376,7 @@ void XlsReader::Run() {
         StyleArraySetAtGrow(doc_.styles, 0, s);
     }
     WorkbookSetActiveSheet(doc_, WorkbookSheet(doc_, activeSheet_ < doc_.sheets.size ? activeSheet_ : 0));
+    ShowActiveSheet(doc_);
 }
 
 void XlsReader::Globals() {
@@ -412,7 +415,11 @@ void XlsReader::Globals() {
                 break;
             case kRecSupBook:
                 supBooks_.push_back(length_ == 4 && le::ReadU16(buf_.data() + 2) == 0x0401 ? 1 : 0);
+                // Another workbook's (not this one's, nor add-in functions').
+                if (!supBooks_.back() && !(length_ == 4 && le::ReadU16(buf_.data() + 2) == 0x3A01))
+                    notes_.dropped |= kDroppedExternalLinks;
                 break;
+            case 0x00D3: notes_.dropped |= kDroppedMacros; break;  // OBPROJ: a macro project
             case kRecName: Name(); break;
             case kRecFont: Font(); break;
             case kRecXf: Xf(); break;
@@ -438,6 +445,11 @@ void XlsReader::BoundSheet() {
     std::u16string name;
     bool ok = Biff8() ? ReadBiff8String(in, in.U8(), name) : ReadByteString(in, CodePage(), name);
     sheetRefs_.sheetIndex.push_back(-1);
+    if (ok && (options & kSheetTypeMask) != 0) {
+        // A chart, a macro sheet or a module: not a sheet of ours.
+        const uint16_t type = (options & kSheetTypeMask) >> 8;
+        notes_.dropped |= type == 2 ? kDroppedCharts : type == 1 || type == 6 ? kDroppedMacros : kDroppedOther;
+    }
     if (!ok || (options & kSheetTypeMask) != 0) return;
     anyAnnounced_ = true;
     if (name == kTaskSheetName && !taskSheet_) {
@@ -450,6 +462,8 @@ void XlsReader::BoundSheet() {
     // Sheet names stay unique and printable whatever the file says.
     Worksheet* sheet = AddFileSheet(doc_, name);
     if (!sheet) return;
+    const uint16_t state = options & kSheetStateMask;
+    sheet->visibility = state == 1 ? kSheetHidden : state == 2 ? kSheetVeryHidden : kSheetVisible;
     sheetRefs_.sheetIndex.back() = sheet->index;
     announced_.push_back(sheet);
 }
@@ -706,7 +720,7 @@ void XlsReader::Sheet(Worksheet* sheet) {
     window2TopRow_ = 0;
     while (Next()) {
         if (type_ == kRecBof) {
-            ++depth_;
+            if (depth_++ == 0 && sheet && !sheet->taskSheet) notes_.dropped |= kDroppedCharts;  // an embedded chart
             continue;
         }
         if (type_ == kRecEof) {
@@ -716,7 +730,7 @@ void XlsReader::Sheet(Worksheet* sheet) {
         }
         if (depth_ > 0 || !sheet) continue;
         if (sheet->taskSheet) TaskRecord();
-        else SheetRecord(*sheet);
+        else if (!NoteDropped()) SheetRecord(*sheet);
         if (AppErrorPending()) break;
     }
     EndSheet(sheet);
@@ -731,6 +745,50 @@ void XlsReader::EndSheet(Worksheet* sheet) {
     shared_.clear();
     std::fill(std::begin(lastShared_), std::end(lastShared_), std::pair<uint32_t, const SharedFormula*>{});
     waitingShared_.clear();
+}
+
+// A sheet's records of what the model has no place for are told by kind:
+// comments, conditional formats, validation, drawn objects by their type,
+// filters, headers and footers, page breaks, scenarios. True for such a record.
+bool XlsReader::NoteDropped() {
+    BiffCursor in = Record();
+    uint32_t kind = 0;
+    switch (type_) {
+        case 0x001C: kind = kDroppedComments; break;            // NOTE
+        case 0x01B0:                                            // CONDFMT
+        case 0x01B1: kind = kDroppedConditionalFormats; break;  // CF
+        case 0x01B2:                                            // DVAL
+        case 0x01BE: kind = kDroppedValidation; break;          // DV
+        case 0x009D: kind = kDroppedFilters; break;             // AUTOFILTERINFO
+        case 0x001A:                                            // VERTICALPAGEBREAKS
+        case 0x001B: kind = kDroppedPageLayout; break;          // HORIZONTALPAGEBREAKS
+        case 0x0014:                                            // HEADER
+        case 0x0015:                                            // FOOTER: an empty text, or none, when there is none
+            kind =
+                length_ > 0 && (Biff8() ? in.U16() : in.U8()) > 0 && !in.Failed() ? uint32_t(kDroppedPageLayout) : 0u;
+            break;
+        case 0x00AE: kind = kDroppedOther; break;  // SCENMAN
+        case 0x005D: {                             // OBJ
+            uint16_t type = 0;
+            if (Biff8()) {
+                if (in.U16() != 0x15) return true;  // ftCmo first
+                in.Skip(2);
+                type = in.U16();
+            } else {
+                in.Skip(4);  // the object count
+                type = in.U16();
+            }
+            if (in.Failed()) return true;
+            kind = type == 0x05   ? kDroppedCharts
+                   : type == 0x08 ? kDroppedPictures
+                   : type == 0x19 ? kDroppedComments
+                                  : kDroppedShapes;
+            break;
+        }
+        default: return false;
+    }
+    notes_.dropped |= kind;
+    return true;
 }
 
 // The task sheet holds texts only: they rebuild the workbook's tasks.

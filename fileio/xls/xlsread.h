@@ -17,6 +17,25 @@
 
 struct WorkbookDoc;
 
+// Kinds of content a workbook may hold that the workbook model has no place
+// for: a reader leaves them out and says which.
+enum XlsDropped : uint32_t {
+    kDroppedComments = 1u << 0,
+    kDroppedConditionalFormats = 1u << 1,
+    kDroppedValidation = 1u << 2,
+    kDroppedTables = 1u << 3,
+    kDroppedCharts = 1u << 4,
+    kDroppedPictures = 1u << 5,
+    kDroppedShapes = 1u << 6,
+    kDroppedPivotTables = 1u << 7,
+    kDroppedMacros = 1u << 8,
+    kDroppedExternalLinks = 1u << 9,
+    kDroppedFilters = 1u << 10,
+    kDroppedPageLayout = 1u << 11,  // headers and footers, page breaks
+    kDroppedOther = 1u << 12,       // controls, embedded objects, scenarios, ...
+};
+constexpr int kDroppedKinds = 13;
+
 // What the reader left out or changed, for the user to be told.
 struct XlsReadNotes {
     int32_t formulasAsValues = 0;  // formulas we cannot compute, kept as Excel's stored values
@@ -24,8 +43,17 @@ struct XlsReadNotes {
     int32_t longTexts = 0;         // cell texts longer than an edit keeps (kEditableTextMax), kept whole
     int32_t cutTexts = 0;          // cell texts longer than a cell holds (kCellTextLimit), cut there
     // What the workbook model has no place for (.xlsx files).
-    int32_t mergedRanges = 0;  // merged cell ranges, read as their separate cells
-    int32_t hyperlinks = 0;    // hyperlinks left out; their cells keep their texts
+    int32_t mergedRanges = 0;   // merged cell ranges, read as their separate cells
+    int32_t hyperlinks = 0;     // hyperlinks left out; their cells keep their texts
+    int32_t sheetsLeftOut = 0;  // sheet entries that lead to no sheet in the file
+    // Formulas we cannot compute that keep their text (.xlsx files), written
+    // back as they came; of those, the ones with no stored value (#NAME?).
+    int32_t formulasKept = 0;
+    int32_t formulasKeptWithoutValue = 0;
+    // The file stores no values for some formulas, or asks for them to be
+    // computed on opening.
+    bool recalculate = false;
+    uint32_t dropped = 0;  // XlsDropped: kinds of content left out
 };
 
 // The bytes of a workbook stream, as the reader pulls them.

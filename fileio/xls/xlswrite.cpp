@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/formula/keptformula.h"
 #include "engine/model/apperror.h"
 #include "engine/model/bytecode.h"
 #include "engine/formula/namedefs.h"
@@ -194,16 +195,16 @@ void XlsWriter::Run() {
 
     // BOUNDSHEETs, their sheet positions to be filled in once known.
     std::vector<uint32_t> bound;
-    auto boundSheet = [&](const WCHAR* name) {
+    auto boundSheet = [&](const WCHAR* name, uint8_t visibility) {
         bound.push_back(stream_.position);
         rec_.Start();
         rec_.U32(0);
-        rec_.U16(0);  // a visible worksheet
+        rec_.U16(visibility);  // a worksheet, visible (0), hidden (1) or very hidden (2)
         ByteString(name);
         Emit(kRecBoundSheet);
     };
-    for (int32_t i = 0; i < doc_.sheets.size; ++i) boundSheet(doc_.sheets[i]->name);
-    if (tasks) boundSheet(kTaskSheetName);
+    for (int32_t i = 0; i < doc_.sheets.size; ++i) boundSheet(doc_.sheets[i]->name, doc_.sheets[i]->visibility);
+    if (tasks) boundSheet(kTaskSheetName, kSheetVisible);
     rec_.Start();
     Emit(kRecEof);
     if (!Ok()) return;
@@ -482,7 +483,9 @@ void XlsWriter::Cell(int column, int row, const CellRecord& cell, int style) {
     if (!f) return;
     // A formula BIFF cannot express keeps its value: a formula of its own
     // would lose it on the next recalculation.
-    if (!FormulaTokensToWrite(*f, column, row, true, CodePage(), kFormulaTokenRoom, tokens_)) {
+    // So does another program's formula, which has no tokens here.
+    if (IsKeptFormula(static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(f->program)))) ||
+        !FormulaTokensToWrite(*f, column, row, true, CodePage(), kFormulaTokenRoom, tokens_)) {
         Value(column, row, f->result, xf);
         return;
     }

@@ -646,6 +646,137 @@ bool XlsxIsMovedText(std::string_view base, const XlsxRelativeParts& parts, int3
     return take(base.substr(from)) && rest.empty();
 }
 
+namespace {
+
+bool IsLetter(char16_t c) { return IsAsciiLetter(c); }
+// What may go on a name or number: a reference begins only after none of these.
+bool IsNamePart(char16_t c) { return IsLetter(c) || IsDigit(c) || c == u'_' || c == u'.' || c >= 0x80; }
+
+// A column's letters (at most three, up to XFD) or a row's digits, with
+// an optional "$" before; its 0-based value.
+struct RefPart {
+    size_t end = 0;
+    bool absolute = false;
+    int64_t value = -1;
+};
+
+RefPart ColumnAt(std::u16string_view t, size_t i) {
+    RefPart p;
+    if (i < t.size() && t[i] == u'$') p.absolute = true, ++i;
+    int64_t v = 0;
+    size_t n = 0;
+    while (i < t.size() && IsLetter(t[i]) && n < 4) v = v * 26 + ((t[i] | 0x20) - u'a' + 1), ++i, ++n;
+    if (n == 0 || n > 3 || v > kExcelColumns) return RefPart{};
+    p.end = i;
+    p.value = v - 1;
+    return p;
+}
+
+RefPart RowAt(std::u16string_view t, size_t i) {
+    RefPart p;
+    if (i < t.size() && t[i] == u'$') p.absolute = true, ++i;
+    int64_t v = 0;
+    size_t n = 0;
+    while (i < t.size() && IsDigit(t[i]) && n < 8) v = v * 10 + (t[i] - u'0'), ++i, ++n;
+    if (n == 0 || n > 7 || v < 1 || v > kExcelRows) return RefPart{};
+    p.end = i;
+    p.value = v - 1;
+    return p;
+}
+
+bool MovePart(const RefPart& p, int64_t by, int64_t limit, int64_t& out) {
+    out = p.absolute ? p.value : p.value + by;
+    return out >= 0 && out < limit;
+}
+
+void PutColumn(std::u16string& out, bool absolute, int64_t value) {
+    if (absolute) out += u'$';
+    char16_t letters[4];
+    size_t n = 0;
+    for (int64_t v = value + 1; v > 0; v = (v - 1) / 26) letters[n++] = char16_t(u'A' + (v - 1) % 26);
+    while (n > 0) out += letters[--n];
+}
+
+void PutRow(std::u16string& out, bool absolute, int64_t value) {
+    if (absolute) out += u'$';
+    for (char c : std::to_string(value + 1)) out += char16_t(c);
+}
+
+}  // namespace
+
+bool XlsxMovedFormulaText(std::u16string_view t, int32_t rows, int32_t columns, std::u16string& out) {
+    out.clear();
+    out.reserve(t.size());
+    size_t i = 0;
+    while (i < t.size()) {
+        const char16_t c = t[i];
+        // Texts, quoted sheet names and bracketed parts are copied whole.
+        if (c == u'"' || c == u'\'') {
+            size_t j = i + 1;
+            while (j < t.size() && !(t[j] == c && (j + 1 >= t.size() || t[j + 1] != c))) j += t[j] == c ? 2 : 1;
+            out.append(t.substr(i, std::min(j + 1, t.size()) - i));
+            i = std::min(j + 1, t.size());
+            continue;
+        }
+        if (c == u'[') {
+            int depth = 0;
+            size_t j = i;
+            for (; j < t.size(); ++j) {
+                if (t[j] == u'[') ++depth;
+                else if (t[j] == u']' && --depth == 0) break;
+            }
+            out.append(t.substr(i, std::min(j + 1, t.size()) - i));
+            i = std::min(j + 1, t.size());
+            continue;
+        }
+        const bool start = (IsLetter(c) || IsDigit(c) || c == u'$') && (i == 0 || !IsNamePart(t[i - 1])) &&
+                           (i == 0 || t[i - 1] != u'$');
+        if (!start) {
+            out += c;
+            ++i;
+            continue;
+        }
+        // A cell (A1), a column range (A:C) or a row range (1:3); anything
+        // else beginning here (a name, a function, a number) is copied.
+        const RefPart col = ColumnAt(t, i);
+        const RefPart row = col.end ? RowAt(t, col.end) : RowAt(t, i);
+        auto followedByName = [&](size_t at) { return at < t.size() && (IsNamePart(t[at]) || t[at] == u'('); };
+        int64_t moved = 0, movedRow = 0;
+        if (col.end && row.end && !followedByName(row.end) && t[row.end - 1] != u'$') {
+            if (!MovePart(col, columns, kExcelColumns, moved) || !MovePart(row, rows, kExcelRows, movedRow))
+                return false;
+            PutColumn(out, col.absolute, moved);
+            PutRow(out, row.absolute, movedRow);
+            i = row.end;
+            continue;
+        }
+        const bool columnRange = col.end && !row.end && col.end < t.size() && t[col.end] == u':';
+        const bool rowRange = !col.end && row.end && row.end < t.size() && t[row.end] == u':';
+        if (columnRange || rowRange) {
+            const RefPart first = columnRange ? col : row;
+            const RefPart second = columnRange ? ColumnAt(t, first.end + 1) : RowAt(t, first.end + 1);
+            if (second.end && !followedByName(second.end)) {
+                const int64_t limit = columnRange ? kExcelColumns : kExcelRows;
+                const int32_t by = columnRange ? columns : rows;
+                int64_t a = 0, b = 0;
+                if (!MovePart(first, by, limit, a) || !MovePart(second, by, limit, b)) return false;
+                auto put = columnRange ? PutColumn : PutRow;
+                put(out, first.absolute, a);
+                out += u':';
+                put(out, second.absolute, b);
+                i = second.end;
+                continue;
+            }
+        }
+        // Not a reference: the whole run of name characters is copied.
+        size_t j = i;
+        while (j < t.size() && (IsNamePart(t[j]) || t[j] == u'$')) ++j;
+        out.append(t.substr(i, j - i));
+        i = j;
+    }
+    return true;
+}
+
 bool PtgsToXlsxFormula(const uint8_t* tokens, size_t length, const WorkbookDoc& doc, std::u16string& out) {
     // The stack's room is kept from formula to formula: a sheet's writer
     // turns millions of them into text.

@@ -63,6 +63,13 @@ bool XlsxFormulaToPtgs(std::u16string_view text, XlsxFormulaNames& names, std::v
 bool XlsxIsMovedText(std::string_view base, const XlsxRelativeParts& parts, int32_t rows, int32_t columns,
                      std::string_view text);
 
+// A formula text (one we may not be able to translate) moved by `rows` and
+// `columns`, as the cells of a shared formula take its definition's text:
+// every relative row and column of its A1 references moves, absolute ones
+// ($) and everything else (texts, quoted sheet names, structured references)
+// stay. False when a moved reference would leave Excel's grid.
+bool XlsxMovedFormulaText(std::u16string_view text, int32_t rows, int32_t columns, std::u16string& out);
+
 // The text of the BIFF5 tokens CodeToPtgs made with Unicode strings (the
 // Pocket Excel layout), sheets and names read from doc; false for a token
 // it does not know.

@@ -25,15 +25,8 @@
 
 struct WorkbookDoc;
 
-// The largest file read, and the most its parts may unpack to: the lesser
-// of kXlsxUnpackedMax and kXlsxRatioMax times the file's size, but at least
-// kXlsxUnpackedMin.
+// The largest file read (what its parts may unpack to: fileio/xlsx/package.h).
 constexpr size_t kXlsxFileMax = size_t(256) << 20;
-constexpr uint64_t kXlsxUnpackedMax = uint64_t(1) << 30;
-constexpr uint64_t kXlsxUnpackedMin = uint64_t(64) << 20;
-constexpr uint64_t kXlsxRatioMax = 200;
-// The most entries a package may hold.
-constexpr int64_t kXlsxEntriesMax = 20000;
 
 // Reads a package held in memory into doc. Errors go to the application
 // error; what was read before one stays in the workbook.

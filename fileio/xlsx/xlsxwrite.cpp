@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/edit/tasks.h"
+#include "engine/formula/keptformula.h"
 #include "engine/formula/namedefs.h"
 #include "engine/model/apperror.h"
 #include "engine/model/bytecode.h"
@@ -271,8 +272,11 @@ std::string Writer::Styles() {
         if (f.color != kAutomaticColor && f.color < 64) x += Color("color", f.color);
         std::u16string face(f.face, std::min<size_t>(f.faceLength, std::size(f.face)));
         face = face.substr(0, face.find(u'\0'));
-        x += "<name val=\"" + XmlText(face.empty() ? u"Arial" : face) + "\"/>";
-        if (f.pitchAndFamily) x += "<family val=\"" + std::to_string(f.pitchAndFamily) + "\"/>";
+        if (!face.empty()) x += "<name val=\"" + XmlText(face) + "\"/>";
+        // The format keeps the family alone (0-14), the high four bits of
+        // the pitch-and-family byte.
+        const int family = f.pitchAndFamily >> 4;
+        if (family > 0 && family <= 14) x += "<family val=\"" + std::to_string(family) + "\"/>";
         if (f.charSet) x += "<charset val=\"" + std::to_string(f.charSet) + "\"/>";
         x += "</font>";
     }
@@ -356,8 +360,12 @@ std::string Writer::Workbook(bool tasks) {
     const int32_t count = doc_.sheets.size + (tasks ? 1 : 0);
     for (int32_t i = 0; i < count; ++i) {
         const std::u16string name = i < doc_.sheets.size ? doc_.sheets[i]->name : kTaskSheetName;
+        const uint8_t visibility = i < doc_.sheets.size ? doc_.sheets[i]->visibility : uint8_t(kSheetHidden);
         x += "<sheet name=\"" + XmlText(name) + "\" sheetId=\"" + std::to_string(i + 1) + "\"" +
-             (i < doc_.sheets.size ? "" : " state=\"hidden\"") + " r:id=\"rId" + std::to_string(i + 1) + "\"/>";
+             (visibility == kSheetHidden       ? " state=\"hidden\""
+              : visibility == kSheetVeryHidden ? " state=\"veryHidden\""
+                                               : "") +
+             " r:id=\"rId" + std::to_string(i + 1) + "\"/>";
     }
     x += "</sheets>";
     std::string names;
@@ -463,6 +471,17 @@ void Writer::Cell(std::string& x, const Worksheet& sheet, int row, int col, cons
     const FormulaRec* f = v.Formula();
     if (!f) return;
     const auto* program = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(f->program)));
+    if (IsKeptFormula(program)) {
+        // Another program's formula goes back as it came, with the value it
+        // stored (none where it stored none).
+        const std::u16string range = KeptFormulaArrayRange(program);
+        const std::string formula = "<f" +
+                                    (range.empty() ? std::string() : " t=\"array\" ref=\"" + XmlText(range) + "\"") +
+                                    ">" + XmlText(KeptFormulaText(program)) + "</f>";
+        if (KeptFormulaHasValue(program)) value(f->result, formula);
+        else x += head + ">" + formula + "</c>";
+        return;
+    }
     NoteNameCalls(program, sheet.index);
     if (FormulaText(program, col, row, false, formula_)) value(f->result, &formula_);
     else value(f->result, nullptr);  // kept as its value

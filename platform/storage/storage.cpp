@@ -29,7 +29,8 @@ namespace {
     X(gsf_infile_name_by_index) X(gsf_infile_num_children) X(gsf_infile_get_type)                     \
     X(gsf_output_memory_new) X(gsf_output_memory_get_bytes) X(gsf_outfile_msole_new)                  \
     X(gsf_outfile_new_child) X(gsf_output_write) X(gsf_output_close) X(gsf_output_size)               \
-    X(g_object_unref) X(g_type_check_instance_is_a) X(g_try_malloc) X(g_free) X(g_error_free)
+    X(g_object_unref) X(g_type_check_instance_is_a) X(g_try_malloc) X(g_free) X(g_error_free)                \
+    X(g_log_set_handler)
 // clang-format on
 
 struct GsfLibrary {
@@ -55,6 +56,15 @@ bool InitGsf() {
             return false;
         }
         g_gsf.gsf_init();
+        // A damaged file makes libgsf complain on standard error, assertions
+        // of its own among them; the caller is told through the result, and
+        // says so in its own words.
+        for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:utils"})
+            g_gsf.g_log_set_handler(
+                domain,
+                GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_FLAG_FATAL |
+                               G_LOG_FLAG_RECURSION),
+                [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
         return true;
     }();
     return loaded;

@@ -148,7 +148,17 @@ BOOL SheetsDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
             switch (LOWORD(w)) {
                 case IDOK:
                     if (HIWORD(w) != 0) return FALSE;
-                    if (int item = SelectedItem(dialog); item >= 0) ActivateSheet(*BookOf(*view).doc, item);
+                    if (int item = SelectedItem(dialog); item >= 0) {
+                        // A hidden sheet chosen here is shown again: the
+                        // sheet shown has a tab.
+                        WorkbookDoc& doc = *BookOf(*view).doc;
+                        if (doc.sheets.InRange(item) && doc.sheets[item]->visibility != kSheetVisible) {
+                            doc.sheets[item]->visibility = kSheetVisible;
+                            doc.modified = 1;
+                            doc.changed = 1;
+                        }
+                        ActivateSheet(doc, item);
+                    }
                     EndDialog(dialog, 1);
                     return TRUE;
                 case IDCANCEL:

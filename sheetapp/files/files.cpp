@@ -1,14 +1,20 @@
 #include "sheetapp/files/files.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "engine/model/apperror.h"
+#include "engine/edit/autofit.h"
 #include "engine/edit/context.h"
+#include "engine/formula/keptformula.h"
 #include "engine/model/fileutil.h"
 #include "engine/model/heap.h"
 #include "engine/edit/tasks.h"
 #include "engine/model/workbook.h"
 #include "fileio/fileformats.h"
+#include "fileio/text/textio.h"
+#include "fileio/text/textlayout.h"
 #include "fileio/workbook_file.h"
 #include "platform/base/text.h"
 #include "platform/kernel/documents.h"
@@ -112,8 +118,11 @@ struct ReadChange {
     UINT lostOnSave;
 };
 
-std::array<ReadChange, 6> ReadChanges(const XlsReadNotes& n) {
-    return {{{n.formulasAsValues, IDS_FORMULAS_KEPT_AS_VALUES, IDS_SAVE_VALUES},
+std::array<ReadChange, 9> ReadChanges(const XlsReadNotes& n) {
+    return {{{n.formulasKept, IDS_FORMULAS_KEPT_AS_TEXT, 0},
+             {n.formulasKeptWithoutValue, IDS_FORMULAS_WITHOUT_VALUE, 0},
+             {n.formulasAsValues, IDS_FORMULAS_KEPT_AS_VALUES, IDS_SAVE_VALUES},
+             {n.sheetsLeftOut, IDS_SHEETS_LEFT_OUT, 0},
              {int32_t(n.cellsBeyondGrid), IDS_CELLS_BEYOND_GRID, IDS_SAVE_CELLS_LOST},
              {n.longTexts, IDS_LONG_TEXTS, 0},
              {n.cutTexts, IDS_CUT_TEXTS, IDS_SAVE_TEXTS_CUT},
@@ -123,12 +132,23 @@ std::array<ReadChange, 6> ReadChanges(const XlsReadNotes& n) {
 
 std::u16string CountLine(UINT text, int32_t count) { return FormatW(LoadAppString(text).c_str(), int(count)); }
 
+// The kinds of content left out, each named once: "comments, charts".
+std::u16string DroppedKinds(uint32_t dropped) {
+    std::u16string list;
+    for (int kind = 0; kind < kDroppedKinds; ++kind)
+        if (dropped & (1u << kind)) list += (list.empty() ? u"" : u", ") + LoadAppString(IDS_DROPPED_FIRST + kind);
+    return list;
+}
+
 }  // namespace
 
 std::u16string ChangesOnOpen(const XlsReadNotes& notes) {
     std::u16string lines;
     for (const ReadChange& c : ReadChanges(notes))
         if (c.count > 0) lines += (lines.empty() ? u"" : u"\n") + CountLine(c.told, c.count);
+    if (notes.dropped)
+        lines += (lines.empty() ? u"" : u"\n") +
+                 FormatW(LoadAppString(IDS_LEFT_OUT_KINDS).c_str(), DroppedKinds(notes.dropped).c_str());
     return lines;
 }
 
@@ -139,7 +159,7 @@ namespace {
 // ones were cut).
 void TellChangesOnOpen(View& view, FileState& files, const std::u16string& path, const OpenNotes& notes) {
     files.partlyRead = notes.excel;
-    bool lossy = false;
+    bool lossy = notes.excel.dropped != 0;
     for (const ReadChange& c : ReadChanges(notes.excel)) lossy |= c.count > 0 && c.lostOnSave != 0;
     files.partlyReadPath = lossy ? path : std::u16string();
     const std::u16string told = ChangesOnOpen(notes.excel);
@@ -160,6 +180,9 @@ bool MaySaveOver(View& view, FileState& files, const WCHAR* path) {
         FormatW(LoadAppString(IDS_SAVE_OVER_PARTLY_READ).c_str(), full.substr(NameStart(full)).c_str()) + u"\n";
     for (const ReadChange& c : ReadChanges(files.partlyRead))
         if (c.count > 0 && c.lostOnSave != 0) question += u"\n" + CountLine(c.lostOnSave, c.count);
+    if (files.partlyRead.dropped)
+        question += u"\n" + FormatW(LoadAppString(IDS_SAVE_LEFT_OUT_LOST).c_str(),
+                                    DroppedKinds(files.partlyRead.dropped).c_str());
     return MessageBoxW(BookOf(view).hwndMain, question.c_str(), kProgramTitle, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
@@ -171,6 +194,43 @@ bool MayKeepFormulasAsValues(View& view, const WorkbookDoc& doc, int kind) {
     if (n <= 0) return true;
     return MessageBoxW(BookOf(view).hwndMain, CountLine(IDS_SAVE_VALUES, n).c_str(), kProgramTitle,
                        MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK;
+}
+
+}  // namespace
+
+namespace {
+
+// A text file has no column widths: each column is made as wide as what it
+// holds needs (never narrower than it was), so no value opens as "#"s.
+void FitTextColumns(WorkbookDoc& doc) {
+    Worksheet* sheet = doc.activeSheet;
+    const int last = sheet ? SheetLastValueColumn(*sheet) : -1;
+    if (last < 0) return;
+    std::vector<int> pixels(size_t(last) + 1);
+    SheetAutofitColumns(*sheet, 0, last, pixels.data());
+    for (int column = 0; column <= last; ++column) {
+        const uint32_t width = std::min<uint32_t>(ColumnWidthForPixels(pixels[size_t(column)]), 0xFFFF);
+        if (int(width) > ColumnWidth(sheet->columns, column))
+            SetColumnsWidth(sheet->columns, uint16_t(column), uint16_t(column), int(width));
+    }
+}
+
+// The active sheet as text, in the layout the user confirms (the one it was
+// read in, else the device's); what the file cannot hold is said once written.
+bool SaveText(View& view, FileState& files, WorkbookDoc& doc, const WCHAR* path) {
+    TextLayout layout = files.textLayout ? *files.textLayout : DeviceTextLayout();
+    if (!CallsOf(view).askTextLayout(true, {}, layout)) return false;
+    TextWriteNotes written;
+    WorkbookSaveText(doc, path, layout, &written);
+    if (AppErrorPending()) return false;
+    files.textLayout = layout;
+    std::u16string told;
+    for (const auto& [count, text] :
+         {std::pair{written.otherSheets, IDS_TEXT_OTHER_SHEETS}, std::pair{written.formulas, IDS_TEXT_FORMULAS},
+          std::pair{written.linesNotEncoded, IDS_TEXT_NOT_ENCODED}})
+        if (count > 0) told += (told.empty() ? u"" : u"\n") + CountLine(text, count);
+    if (!told.empty()) MessageBoxW(BookOf(view).hwndMain, told.c_str(), kProgramTitle, MB_OK | MB_ICONINFORMATION);
+    return true;
 }
 
 }  // namespace
@@ -196,18 +256,31 @@ int NewWorkbook(View& view, int sheets) {
 bool OpenWorkbook(View& view, FileState& files, const std::u16string& path) {
     BookWindow& book = BookOf(view);
     RoomCalls& calls = CallsOf(view);
+    // A text file says nothing of its layout: the user confirms the one its
+    // first lines suggest, or opens nothing.
+    OpenNotes notes;
+    TextLayout layout;
+    const int kind = FileKindOfPath(path.c_str());
+    if (kind == kFileCsv || kind == kFileText) {
+        const std::string head = ReadTextHead(path.c_str());
+        layout = DetectTextLayout(head, DeviceTextLayout());
+        if (!calls.askTextLayout(false, head, layout)) return false;
+        notes.textLayout = &layout;
+    }
     // Text promised from the workbook that may go is rendered while it is here.
     RenderPromisedText(view);
-    OpenNotes notes;
     const bool opened = WorkbookOpen(path.c_str(), &notes);
     // A refused file leaves the workbook that was open.
     book.doc = CurrentSession().document;
     if (!book.doc) NewWorkbook(view, 3);
+    // Before the view is laid out anew: it measures the columns.
+    if (opened && notes.textLayout) FitTextColumns(*book.doc);
     calls.resetViewAfterLoad();
     // The items of the workbook now open (those of a refused file's
     // workbook were never put in).
     calls.insertTaskMenu();
     if (opened) AddRecentFile(book, files, path.c_str());
+    if (opened && notes.textLayout) files.textLayout = layout;
     calls.setWindowTitle();
     if (opened) TellChangesOnOpen(view, files, path, notes);
     return opened;
@@ -278,8 +351,8 @@ bool SaveWorkbook(View& view, FileState& files, const WCHAR* requested) {
     WorkbookDoc& doc = *BookOf(view).doc;
     std::u16string target = requested;
     int kind = FileKindOfPath(requested);
-    if (!FileFormatOf(kind).Writable()) {
-        Ask(view, IDS_NO_TEXT_WRITER, MB_OK | MB_ICONEXCLAMATION);
+    if (!PathNamesFormat(requested) || !FileFormatOf(kind).Writable()) {
+        Ask(view, IDS_NO_SUCH_FORMAT, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (doc.passwordCheck && !FileFormatOf(kind).keepsPassword) {
@@ -300,8 +373,18 @@ bool SaveWorkbook(View& view, FileState& files, const WCHAR* requested) {
     }
     const WCHAR* path = target.c_str();
     if (!MaySaveOver(view, files, path) || !MayKeepFormulasAsValues(view, doc, kind)) return false;
-    WorkbookSave(doc, path, kind, full.fullScreen ? full.fullScreenZoom : 0);
-    if (AppErrorPending()) return false;
+    if (kind == kFileCsv || kind == kFileText) {
+        if (!SaveText(view, files, doc, path)) return false;
+    } else {
+        WorkbookSave(doc, path, kind, full.fullScreen ? full.fullScreenZoom : 0);
+        if (AppErrorPending()) return false;
+        // Formulas of other programs go into this file as their values: said
+        // once it is written.
+        if (!FileFormatOf(kind).formulaTexts)
+            if (const int32_t kept = CountKeptFormulas(doc); kept > 0)
+                MessageBoxW(BookOf(view).hwndMain, CountLine(IDS_SAVED_FORMULAS_AS_VALUES, kept).c_str(), kProgramTitle,
+                            MB_OK | MB_ICONINFORMATION);
+    }
     if (IsPartlyReadFile(files, path)) files.partlyReadPath.clear();
     lstrcpynW(doc.path, path, int(sizeof doc.path / sizeof doc.path[0]));
     CallsOf(view).setWindowTitle();

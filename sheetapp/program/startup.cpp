@@ -14,6 +14,7 @@
 #include "sheetapp/dialogs/filterdialog.h"
 #include "sheetapp/dialogs/find.h"
 #include "sheetapp/dialogs/sheets.h"
+#include "sheetapp/dialogs/textfile.h"
 #include "sheetapp/grid/paint.h"
 #include "sheetapp/grid/selection.h"
 #include "sheetapp/grid/cell_edit.h"
@@ -132,6 +133,9 @@ void InstallRoomCalls(App& app) {
     calls.afterTaskRun = [&app] { AfterTaskRun(app, app.files); };
     calls.sheetsCommand = [&app] { SheetsCommand(app); };
     calls.filterColumnCommand = [&app](int column) { FilterColumnCommand(app, column); };
+    calls.askTextLayout = [&app](bool saving, const std::string& head, TextLayout& layout) {
+        return AskTextLayout(app, saving ? TextFileUse::kSave : TextFileUse::kOpen, head, layout);
+    };
     calls.createPrintCellFont = [&app](const FontRec& font) {
         Printing print = PrintingOf(app);
         return CreatePrintCellFont(print, font);

@@ -272,8 +272,9 @@ TEST_F(Desktop, TheClickThatActivatesTheWindowAlsoSelectsItsCell) {
 
 // The desktop user's own device (no --device): the Open dialog reaches the
 // user's folders, a typed ~/Downloads opens that folder, a file picked there
-// opens, and a typed ~/Documents/x.xlsx opens too; both stay in the recent
-// files by their host paths. Headless: no desktop needed.
+// opens (in the layout proposed), and a typed ~/Documents/x.xlsx opens too;
+// both stay in the recent files by their host paths. Headless: no desktop
+// needed.
 TEST(UserFolders, TheOpenDialogReachesDownloadsAndOpensATypedHostPath) {
     device::ScopedTempDevice home;
     const fs::path documents = home.dir() / "Documents", downloads = home.dir() / "Downloads";
@@ -300,6 +301,7 @@ TEST(UserFolders, TheOpenDialogReachesDownloadsAndOpensATypedHostPath) {
         "tap 140 257\n"
         "type dl.csv\n"
         "key Enter\n"
+        "key Enter\n"  // the layout the Text File dialog proposes
         "command 102\n"
         "tap 140 257\n"
         "type ~/Documents/x.xlsx\n"

@@ -7,6 +7,7 @@
 
 #include "engine/model/apperror.h"
 #include "engine/model/password.h"
+#include "fileio/tests/xlsx_package.h"
 #include "lumo_fixture.h"
 #include "platform/base/text.h"
 #include "platform/user/menu.h"
@@ -15,6 +16,7 @@
 #include "sheetapp/files/recentfiles.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/cell_edit.h"
+#include "engine/edit/autofit.h"
 
 namespace {
 
@@ -134,13 +136,13 @@ TEST_F(FilesTest, NoToReplaceShowsTheDialogAgainAndWritesNothing) {
 
 TEST_F(FilesTest, ASaveThatWritesNothingIsNeverTakenForSaved) {
     Enter(0, 0, u"1");
-    // There is no text writer: a ".csv" name is refused and said so.
-    harness.Answer("filedialog", 1, u"\\My Documents\\t.csv");
+    // A name whose extension is no format's is refused and said so.
+    harness.Answer("filedialog", 1, u"\\My Documents\\t.ods");
     EXPECT_FALSE(SaveCommand(*app, app->files, true));
-    EXPECT_FALSE(fs::exists(OnDevice("t.csv")));
+    EXPECT_FALSE(fs::exists(OnDevice("t.ods")));
     EXPECT_EQ(app->doc->modified, 1u);
     EXPECT_EQ(app->doc->path[0], 0);
-    EXPECT_EQ(harness.Calls().back().text, LoadAppString(IDS_NO_TEXT_WRITER));
+    EXPECT_EQ(harness.Calls().back().text, LoadAppString(IDS_NO_SUCH_FORMAT));
     EXPECT_EQ(RecentFileGet(app->files.recentFiles, 0), nullptr);
 
     // A workbook with a password asks before it leaves the native format;
@@ -231,6 +233,48 @@ TEST_F(FilesTest, APasswordWorkbookSavedAsExcelSaysWhatHappens) {
     EXPECT_FALSE(fs::exists(OnDevice("taken.xls")));
 }
 
+// A text file opens in the layout the user confirms, proposed from its first
+// lines; Cancel opens nothing. Saved as text, the dialog proposes the layout
+// it was read in, and the file comes back as it went.
+TEST_F(FilesTest, ATextFileOpensAndSavesInTheLayoutTheUserConfirms) {
+    const std::string csv = "Name;Amount;Date\r\nM\xC3\xBCller;1 234,56;31.12.2024\r\n\"Lee; Ann\";7,25;01.02.2024\r\n";
+    std::ofstream(OnDevice("data.csv"), std::ios::binary) << csv;
+    Enter(0, 0, u"kept");
+    app->doc->modified = 0;
+    harness.WhenIdle([] { Click(GetActiveWindow(), IDCANCEL); });
+    EXPECT_FALSE(OpenWorkbook(*app, app->files, u"\\My Documents\\data.csv"));
+    EXPECT_EQ(CellText(0, 0), u"kept");
+
+    std::vector<int> proposed;
+    harness.WhenIdle([&proposed] {
+        HWND dialog = GetActiveWindow();
+        for (int id : {IDC_TEXT_SEPARATOR, IDC_TEXT_DECIMAL, IDC_TEXT_GROUP, IDC_TEXT_DATES})
+            proposed.push_back(int(SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0)));
+        Click(dialog, IDOK);
+    });
+    ASSERT_TRUE(OpenWorkbook(*app, app->files, u"\\My Documents\\data.csv"));
+    EXPECT_EQ(proposed, (std::vector<int>{1, 1, 1, 0}));  // semicolon, comma, space, day first
+    ASSERT_NE(Value(1, 1), nullptr);
+    EXPECT_EQ(Value(1, 1)->Type(), kValueNumber);
+    EXPECT_DOUBLE_EQ(Value(1, 1)->Number(), 1234.56);
+    EXPECT_EQ(Value(2, 1)->Type(), kValueDate);
+    // The dates' column is as wide as they need.
+    EXPECT_GT(ColumnWidth(Sheet().columns, 2), Sheet().columns.defaultWidth);
+    EXPECT_EQ(ColumnWidth(Sheet().columns, 2), int(ColumnWidthForPixels(SheetAutofitColumn(Sheet(), 2))));
+
+    std::u16string caption;
+    harness.WhenIdle([&caption] {
+        WCHAR text[64] = {};
+        GetWindowTextW(GetActiveWindow(), text, 64);
+        caption = text;
+        Click(GetActiveWindow(), IDOK);
+    });
+    ASSERT_TRUE(SaveWorkbook(*app, app->files, u"\\My Documents\\again.csv"));
+    EXPECT_EQ(caption, u"Save as Text");
+    std::ifstream in(OnDevice("again.csv"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), csv);
+}
+
 TEST_F(FilesTest, NoToSaveChangesKeepsTheWorkbookModifiedWhenTheOpenIsCancelled) {
     Enter(0, 0, u"1");
     harness.Answer("messagebox", IDNO);
@@ -249,6 +293,7 @@ TEST_F(FilesTest, OpenTakesTheFiltersExtensionAndACsvFileStaysUntitled) {
     std::ofstream(OnDevice("data.csv")) << "5,6\n";
     app->files.openFilterIndex = 5;  // Text Files
     harness.Answer("filedialog", 1, u"\\My Documents\\data");
+    harness.WhenIdle([] { Click(GetActiveWindow(), IDOK); });  // the layout proposed
     Command(ID_FILE_OPEN);
     EXPECT_DOUBLE_EQ(Value(1, 0)->Number(), 6);
     EXPECT_EQ(Title(), u"Lumo");
@@ -270,22 +315,25 @@ TEST_F(FilesTest, ARecentFileThatIsGoneIsSaidSoAndStaysOnTheList) {
 
 }  // namespace
 
-// An Excel file whose formulas were kept as values says so once when it
-// opens; saving over it asks first, and No leaves the file as it was.
+// An Excel file whose formulas were kept as values (and whose headers and
+// footers were left out) says so once when it opens; saving over it asks
+// first, and No leaves the file as it was.
 TEST_F(FilesTest, AnExcelFileNotReadWholeIsToldOnOpenAndAsksBeforeItIsSavedOver) {
     fs::copy_file(SUITE_SOURCE_DIR "/fileio/tests/fixtures/formulas.xls", OnDevice("formulas.xls"));
     const auto original = fs::file_size(OnDevice("formulas.xls"));
     ASSERT_TRUE(OpenWorkbook(*app, app->files, u"\\My Documents\\formulas.xls"));
     ASSERT_EQ(CallKinds(), (std::vector<std::string>{"messagebox"}));
     EXPECT_EQ(harness.Calls()[0].text,
-              u"1 formulas use functions or links Lumo cannot calculate: each keeps the value Excel stored.");
+              u"Formulas with functions or links Lumo cannot calculate: 1. Each keeps the value Excel stored.\n"
+              u"Left out, as Lumo has no place for them: headers, footers and page breaks.");
 
     Enter(5, 5, u"1");
     harness.Answer("messagebox", IDNO);
     Command(ID_FILE_SAVE);
     ASSERT_EQ(CallKinds().size(), 2u);
     EXPECT_EQ(harness.Calls()[1].text,
-              u"Save over formulas.xls? Lumo did not read all of it:\n\n1 formulas will become values.");
+              u"Save over formulas.xls? Lumo did not read all of it:\n\nFormulas that will become values: 1.\n"
+              u"Will be lost: headers, footers and page breaks.");
     EXPECT_EQ(fs::file_size(OnDevice("formulas.xls")), original);
     EXPECT_EQ(app->doc->modified, 1u);
 
@@ -300,6 +348,38 @@ TEST_F(FilesTest, AnExcelFileNotReadWholeIsToldOnOpenAndAsksBeforeItIsSavedOver)
     EXPECT_EQ(app->doc->modified, 0u);
 }
 
+// A workbook another program wrote without stored values (as openpyxl does)
+// opens computed; a formula Lumo cannot compute keeps its text for the
+// formula bar and shows #NAME?, and the message says so. Saved as .xls, where
+// such a formula cannot go, it is said once the file is written.
+TEST_F(FilesTest, AWorkbookWithoutStoredValuesOpensComputedAndKeepsWhatItCannotCompute) {
+    XlsxBook book;
+    book.sheets = {{"Data",
+                    "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
+                    "<row r=\"3\"><c r=\"A3\"><f>A1+A2*2</f></c></row>"
+                    "<row r=\"4\"><c r=\"A4\"><f>IFERROR(A1/0,0)</f></c></row></sheetData>"}};
+    const std::vector<uint8_t> bytes = book.Zip();
+    std::ofstream(OnDevice("peer.xlsx"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    ASSERT_TRUE(OpenWorkbook(*app, app->files, u"\\My Documents\\peer.xlsx"));
+    ASSERT_EQ(CallKinds(), (std::vector<std::string>{"messagebox"}));
+    EXPECT_EQ(harness.Calls()[0].text,
+              u"Formulas Lumo cannot calculate: 1. Each keeps its text and the value stored with it.\n"
+              u"Of those, stored without a value and shown as #NAME?: 1.");
+    ASSERT_NE(Value(0, 2), nullptr);
+    EXPECT_EQ(Value(0, 2)->Number(), 5.0);
+    EXPECT_EQ(CellText(0, 2), u"=A1+A2*2");
+    EXPECT_EQ(CellText(0, 3), u"=IFERROR(A1/0,0)");
+    ASSERT_NE(Value(0, 3), nullptr);
+    EXPECT_EQ(Value(0, 3)->ErrorCode(), uint32_t(kValueErrName));
+
+    harness.Answer("messagebox", IDOK);
+    ASSERT_TRUE(SaveWorkbook(*app, app->files, u"\\My Documents\\peer.xls"));
+    ASSERT_EQ(CallKinds().size(), 2u);
+    EXPECT_EQ(harness.Calls()[1].text,
+              u"Formulas Lumo cannot calculate, saved as their values (this format cannot keep their text): 1.");
+}
+
 // The lines of the open message: texts a cell cannot hold, cut on open, have
 // a line of their own beside those only an edit would cut.
 TEST(ChangesOnOpen, ALineForEachKindOfChange) {
@@ -307,8 +387,8 @@ TEST(ChangesOnOpen, ALineForEachKindOfChange) {
         XlsReadNotes notes;
         std::u16string told;
     };
-    const std::u16string longLine = u"2 texts are longer than 1023 characters: editing one keeps its first 1023.";
-    const std::u16string cutLine = u"3 texts were longer than 32764 characters: each keeps only its first 32764.";
+    const std::u16string longLine = u"Texts longer than 1023 characters: 2. Editing one keeps its first 1023.";
+    const std::u16string cutLine = u"Texts longer than 32764 characters: 3. Each keeps only its first 32764.";
     const Case cases[] = {
         {XlsReadNotes{}, u""},
         {XlsReadNotes{0, false, 2, 0}, longLine},
@@ -316,8 +396,10 @@ TEST(ChangesOnOpen, ALineForEachKindOfChange) {
         {XlsReadNotes{0, true, 2, 3},
          u"Cells past row 16384 or column IV were left out.\n" + longLine + u"\n" + cutLine},
         {XlsReadNotes{.mergedRanges = 4, .hyperlinks = 5},
-         u"4 merged ranges were read as their separate cells.\n"
-         u"5 hyperlinks were left out: their cells keep their texts."},
+         u"Merged ranges read as their separate cells: 4.\n"
+         u"Hyperlinks left out: 5. Their cells keep their texts."},
+        {XlsReadNotes{.dropped = kDroppedComments | kDroppedCharts | kDroppedOther},
+         u"Left out, as Lumo has no place for them: comments, charts, other objects."},
     };
     for (const Case& c : cases) EXPECT_EQ(ChangesOnOpen(c.notes), c.told);
 }

@@ -28,6 +28,10 @@ protected:
         std::ofstream(folder / name) << text;
         return u"\\My Documents\\" + std::u16string(name.begin(), name.end());
     }
+    // The layout the Text File dialog proposes, taken when it next comes up.
+    void ConfirmTextLayout() {
+        harness.WhenIdle([] { Click(GetActiveWindow(), IDOK); });
+    }
     LRESULT SendOpenRequest(const std::u16string& path, size_t bytes) {
         COPYDATASTRUCT data{kCopyDataOpen, DWORD(bytes), const_cast<char16_t*>(path.c_str())};
         return SendMessageW(app->hwndMain, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
@@ -55,6 +59,7 @@ TEST_F(MainWindowTest, AnOpenRequestOpensTheFileUnlessItIsMalformedOrWorkWouldBe
     EXPECT_EQ(MessageBoxes(), 1u);
     EXPECT_EQ(CellText(0, 0), u"");
     app->doc->modified = 0;
+    ConfirmTextLayout();
     EXPECT_EQ(SendOpenRequest(path, WithNul(path)), TRUE);
     EXPECT_DOUBLE_EQ(Value(1, 0)->Number(), 42);
     ClearAppError();
@@ -74,6 +79,7 @@ TEST_F(MainWindowTest, AnOpenRequestAsksAboutUnsavedChangesAfterAnswering) {
     EXPECT_EQ(SendOpenRequest(second, WithNul(second)), TRUE);
     EXPECT_EQ(MessageBoxes(), 0u);
     harness.Answer("messagebox", IDNO);
+    ConfirmTextLayout();
     harness.PumpUntilIdle();
     EXPECT_EQ(MessageBoxes(), 1u);
     EXPECT_EQ(harness.Calls().back().text, u"Save changes?");

@@ -55,6 +55,20 @@ TEST_F(TabBarTest, TapsOnTabsActivateTheirSheets) {
     EXPECT_EQ(SheetTabBarTabAtX(Bar(), RightEdgeOf(2) + 3), -1);
 }
 
+// A hidden sheet has no tab to see or tap: the tabs beside it close up.
+TEST_F(TabBarTest, AHiddenSheetTakesNoRoomAndCannotBeTapped) {
+    const int second = SheetTabBarTabOffset(Bar(), 2);
+    Doc().sheets[1]->visibility = kSheetHidden;
+    EXPECT_EQ(SheetTabBarTabOffset(Bar(), 2), SheetTabBarTabOffset(Bar(), 1));
+    EXPECT_LT(SheetTabBarTabOffset(Bar(), 2), second);
+    TapApart(OnTab(2));
+    EXPECT_EQ(ActiveIndex(), 2);
+    Bar().OnLButtonDown(0, OnTab(1).x, OnTab(1).y);
+    EXPECT_EQ(ActiveIndex(), 2);  // the place of the hidden tab is the next one's
+    Bar().OnLButtonDown(MK_SHIFT, OnTab(0).x, OnTab(0).y);
+    EXPECT_FALSE(Doc().sheets[1]->tabSelected);
+}
+
 TEST_F(TabBarTest, CtrlAndShiftTapsMarkTabsWithoutActivating) {
     Bar().OnLButtonDown(MK_CONTROL, OnTab(0).x, OnTab(0).y);
     EXPECT_TRUE(Bar().tabs[0].selected);

@@ -8,10 +8,12 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/user/user.h"
 
 struct FontRec;
+struct TextLayout;
 struct View;
 struct Worksheet;
 
@@ -33,6 +35,9 @@ struct RoomCalls {
     // Dialogs (dialogs/): the Sheets dialog and a filter column's dialog.
     std::function<void()> sheetsCommand;
     std::function<void(int column)> filterColumnCommand;
+    // The Text File dialog: the layout of a text file to open (its first
+    // bytes in `head`) or of the active sheet to save; false when cancelled.
+    std::function<bool(bool saving, const std::string& head, TextLayout& layout)> askTextLayout;
     // Printing (printing/): a cell font at the printer's scale.
     std::function<HFONT(const FontRec& font)> createPrintCellFont;
     // The grid (grid/): the editor kept over the active cell, the row

@@ -4,8 +4,10 @@
 // read whole, and a close that waits for a task or a dialog to end.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "fileio/text/textlayout.h"
 #include "fileio/xls/xlsread.h"
 #include "platform/base/types.h"
 
@@ -23,4 +25,7 @@ struct FileState {
     XlsReadNotes partlyRead;
     // WM_CLOSE came while a task ran; it is posted again when the task ends.
     bool closePending = false;
+    // The layout of the last text file opened or saved, proposed when the
+    // workbook is next saved as text.
+    std::optional<TextLayout> textLayout;
 };

@@ -46,7 +46,14 @@ const TabBarResources& Resources() {
 
 bool ValidTab(const SheetTabBar& bar, int index) { return index >= 0 && index < SheetTabBarCount(bar); }
 
-int Span(const SheetTabBar& bar, int index) { return bar.tabs[size_t(index)].width + bar.gap; }
+// A hidden sheet keeps its tab, so that tabs and sheets share their indexes,
+// but the tab takes no room and is neither drawn nor tapped.
+bool Hidden(const SheetTabBar& bar, int index) {
+    const Worksheet* sheet = bar.tabs[size_t(index)].sheet;
+    return sheet && sheet->visibility != kSheetVisible;
+}
+
+int Span(const SheetTabBar& bar, int index) { return Hidden(bar, index) ? 0 : bar.tabs[size_t(index)].width + bar.gap; }
 
 // The largest first tab the scroller may reach: the last tab then shows
 // whole, so the right arrow stops once the last tab is fully in view.
@@ -67,6 +74,7 @@ void SetSelectedFlag(SheetTab& tab, uint32_t on) {
 }
 
 void PaintTab(const SheetTabBar& bar, HDC dc, int index) {
+    if (Hidden(bar, index)) return;
     const TabBarResources& res = Resources();
     const SheetTab& tab = bar.tabs[size_t(index)];
     const bool current = index == bar.current;
@@ -248,21 +256,23 @@ void SheetTabBar::OnLButtonDown(uint32_t flags, int x, int) {
     if (!(flags & (MK_CONTROL | MK_SHIFT))) {
         // The gap at the bar's left edge reaches the tab before the first
         // one shown.
-        const int index = x < bounds.left + gap ? std::max(firstVisible - 1, 0) : SheetTabBarTabAtX(*this, x);
-        if (!ValidTab(*this, index)) return;
+        int index = x < bounds.left + gap ? std::max(firstVisible - 1, 0) : SheetTabBarTabAtX(*this, x);
+        while (x < bounds.left + gap && index > 0 && Hidden(*this, index)) --index;
+        if (!ValidTab(*this, index) || Hidden(*this, index)) return;
         SheetTabBarSelectTab(*this, index, true);
         SheetTabBarInvalidate(*this);
         host.activate(tabs[size_t(index)].sheet);
         return;
     }
     const int index = SheetTabBarTabAtX(*this, x);
-    if (!ValidTab(*this, index)) return;
+    if (!ValidTab(*this, index) || Hidden(*this, index)) return;
     if (flags & MK_CONTROL) {
         SetSelectedFlag(tabs[size_t(index)], tabs[size_t(index)].selected ? 0 : 1);
     } else if (ValidTab(*this, current)) {
         for (SheetTab& tab : tabs) SetSelectedFlag(tab, 0);
         const int step = index < current ? 1 : -1;
-        for (int i = index; i != current; i += step) SetSelectedFlag(tabs[size_t(i)], 1);
+        for (int i = index; i != current; i += step)
+            if (!Hidden(*this, i)) SetSelectedFlag(tabs[size_t(i)], 1);
         if (Worksheet* sheet = tabs[size_t(current)].sheet) sheet->tabSelected = 1;
     }
     SheetTabBarInvalidate(*this);

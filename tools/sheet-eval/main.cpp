@@ -50,11 +50,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,6 +64,7 @@
 #include "engine/text/cellinput.h"
 #include "engine/text/formulahooks.h"
 #include "engine/formula/compiler.h"
+#include "engine/formula/keptformula.h"
 #include "engine/edit/context.h"
 #include "engine/model/fileutil.h"
 #include "engine/model/password.h"
@@ -73,6 +76,8 @@
 #include "engine/edit/undo.h"
 #include "engine/model/workbook.h"
 #include "fileio/fileformats.h"
+#include "fileio/text/textio.h"
+#include "fileio/text/textlayout.h"
 #include "fileio/workbook_file.h"
 #include "platform/base/heap.h"
 #include "platform/base/text.h"
@@ -109,6 +114,17 @@ const cmdline::Program kProgram{
          "commands (.lu native, .pxl Pocket Excel, .xls Excel 5.0/95,\n"
          ".xlsx Excel)"},
         {"password", "TEXT", "opens a protected workbook; protects what --save writes"},
+        {"separator", "C",
+         "text files (.csv, .txt) separate fields with C: a character,\n"
+         "or tab, comma, semicolon (default: what --open's file shows)"},
+        {"decimal-mark", "C", "text files write numbers' decimals after C (. or ,)"},
+        {"group-mark", "C",
+         "text files group numbers' digits by threes with C (none,\n"
+         "space, . , or ')"},
+        {"encoding", "NAME",
+         "text files are in NAME: utf-8, 1252, 1251, 1250, 866, koi8-r\n"
+         "or 437"},
+        {"date-order", "ORDER", "text files write dates dmy, mdy or ymd"},
     },
     true,
     0,
@@ -131,6 +147,11 @@ const cmdline::Program kProgram{
     "  ! fill-down RANGE  ! fill-right RANGE\n"
     "  ! clear-all RANGE  ! clear-formats RANGE  ! clear-contents RANGE\n"
     "  ! undo  ! redo                 RANGE (and AT) may name a sheet: Sheet2!B2:D9\n"
+    "\n"
+    "A text file (.csv, .txt) is read and written in a layout: its separator,\n"
+    "decimal and group marks, encoding and date order. Opening, each the file\n"
+    "does not show is proposed from its first lines; saving, the layout it was\n"
+    "opened in, else the locale's. The options above set any of them.\n"
     "\n"
     "PATH is a file of this computer (/home/me/book.xls, ./book.csv), whose folder\n"
     "the run sees as a folder of the device, or a path on the device\n"
@@ -186,8 +207,75 @@ size_t HeapNeeded(std::string_view input, const char* open) {
     return bytes * 4;
 }
 
+// The layout options given on the command line: each one given replaces
+// that part of a layout.
+struct LayoutOptions {
+    std::optional<WCHAR> separator, decimal, group;
+    std::optional<UINT> codePage;
+    std::optional<uint8_t> dateOrder;
+    TextLayout Over(TextLayout layout) const {
+        if (separator) layout.separator = *separator;
+        if (decimal) layout.decimal = *decimal;
+        if (group) layout.group = *group;
+        if (codePage) layout.codePage = *codePage;
+        if (dateOrder) layout.dateOrder = *dateOrder;
+        return layout;
+    }
+};
+
+// Reads the layout options; false (after saying which) for a value that names nothing.
+bool ReadLayoutOptions(const cmdline::Parsed& parsed, LayoutOptions& out) {
+    auto bad = [](const char* option, const std::string& value) {
+        std::fprintf(stderr, "sheet-eval: --%s %s names nothing this program knows\n", option, value.c_str());
+        return false;
+    };
+    auto character = [](const std::string& v, std::optional<WCHAR>& to, bool noneAllowed) {
+        static const std::pair<const char*, WCHAR> kNamed[] = {
+            {"tab", u'\t'}, {"comma", u','}, {"semicolon", u';'}, {"space", u' '}, {"none", 0}};
+        for (const auto& [name, c] : kNamed)
+            if (v == name && (c != 0 || noneAllowed)) {
+                to = c;
+                return true;
+            }
+        const std::u16string wide = Utf8ToUtf16(v);
+        if (wide.size() != 1 || wide[0] == u'"' || wide[0] == u'\n' || wide[0] == u'\r') return false;
+        to = wide[0];
+        return true;
+    };
+    if (const std::string* v = parsed.Value("separator"))
+        if (!character(*v, out.separator, false)) return bad("separator", *v);
+    if (const std::string* v = parsed.Value("decimal-mark"))
+        if (!character(*v, out.decimal, false) || (*out.decimal != u'.' && *out.decimal != u','))
+            return bad("decimal-mark", *v);
+    if (const std::string* v = parsed.Value("group-mark"))
+        if (!character(*v, out.group, true)) return bad("group-mark", *v);
+    if (const std::string* v = parsed.Value("encoding")) {
+        std::string name = *v;
+        for (char& c : name) c = char(std::tolower(uint8_t(c)));
+        if (name == "utf-8" || name == "utf8") out.codePage = 65001;
+        else if (name == "koi8-r") out.codePage = 20866;
+        for (UINT page : kTextCodePages)
+            if (name == std::to_string(page) || name == "cp" + std::to_string(page) ||
+                name == "windows-" + std::to_string(page))
+                out.codePage = page;
+        if (!out.codePage) return bad("encoding", *v);
+    }
+    if (const std::string* v = parsed.Value("date-order")) {
+        if (*v == "mdy") out.dateOrder = kOrderMDY;
+        else if (*v == "dmy") out.dateOrder = kOrderDMY;
+        else if (*v == "ymd") out.dateOrder = kOrderYMD;
+        else return bad("date-order", *v);
+    }
+    if (out.separator && out.decimal && *out.separator == *out.decimal) return bad("separator", "and --decimal-mark");
+    return true;
+}
+
+bool IsTextKind(int kind) { return kind == kFileCsv || kind == kFileText; }
+
 struct Options {
     LCID locale = 1033;
+    LayoutOptions layout;
+    std::optional<TextLayout> openedLayout;  // the layout a text file was opened in
     bool display = false;
     bool formulas = false;
     const char* file = nullptr;
@@ -234,11 +322,70 @@ bool FolderOnDevice(const std::u16string& path) {
     return false;
 }
 
+// "1 formula", "2 formulas".
+std::string Counted(int32_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void Note(const std::string& text) { std::fprintf(stderr, "sheet-eval: note: %s\n", text.c_str()); }
+
+// What reading the file left out or changed, each on a line of its own.
+void PrintReadNotes(const XlsReadNotes& excel) {
+    if (excel.formulasKept > 0)
+        Note(Counted(excel.formulasKept, "formula", "formulas") + " it cannot calculate " +
+             (excel.formulasKept == 1 ? "keeps its text and stored value" : "keep their texts and stored values"));
+    if (excel.formulasKeptWithoutValue > 0)
+        Note(Counted(excel.formulasKeptWithoutValue, "of them has", "of them have") +
+             " no stored value and shows #NAME?");
+    if (excel.formulasAsValues > 0)
+        Note(Counted(excel.formulasAsValues, "formula", "formulas") + " it cannot calculate " +
+             (excel.formulasAsValues == 1 ? "was" : "were") + " kept as " +
+             (excel.formulasAsValues == 1 ? "its value" : "their values"));
+    if (excel.cellsBeyondGrid) Note("cells beyond row 16384 or column IV were left out");
+    if (excel.longTexts > 0)
+        Note(Counted(excel.longTexts, "cell holds a text", "cells hold texts") + " longer than 1023 characters");
+    if (excel.cutTexts > 0)
+        Note(Counted(excel.cutTexts, "text", "texts") + " longer than 32764 characters " +
+             (excel.cutTexts == 1 ? "was" : "were") + " cut there");
+    if (excel.mergedRanges > 0)
+        Note(Counted(excel.mergedRanges, "merged range was", "merged ranges were") + " read as separate cells");
+    if (excel.hyperlinks > 0) Note(Counted(excel.hyperlinks, "hyperlink was", "hyperlinks were") + " left out");
+    if (excel.dropped) {
+        static const char* const kKinds[kDroppedKinds] = {"comments",
+                                                          "conditional formats",
+                                                          "data validation",
+                                                          "tables",
+                                                          "charts",
+                                                          "pictures",
+                                                          "shapes and text boxes",
+                                                          "pivot tables",
+                                                          "macros",
+                                                          "links to other workbooks",
+                                                          "filters",
+                                                          "headers, footers and page breaks",
+                                                          "other objects"};
+        std::string list;
+        for (int kind = 0; kind < kDroppedKinds; ++kind)
+            if (excel.dropped & (1u << kind)) list += (list.empty() ? "" : ", ") + std::string(kKinds[kind]);
+        Note("left out, as it has no place for them: " + list);
+    }
+    if (excel.sheetsLeftOut > 0)
+        Note(Counted(excel.sheetsLeftOut, "sheet", "sheets") + " the file names but does not hold " +
+             (excel.sheetsLeftOut == 1 ? "was" : "were") + " left out");
+}
+
 // Replaces the workbook by the file; null (after saying why) when refused.
-WorkbookDoc* OpenWorkbookFile(const Options& o, const FileHost& host) {
+WorkbookDoc* OpenWorkbookFile(Options& o, const FileHost& host) {
     ClearAppError();
     OpenNotes notes;
     if (!FolderOnDevice(Utf8ToUtf16(o.open))) return nullptr;
+    const std::u16string path = Utf8ToUtf16(o.open);
+    TextLayout layout;
+    if (IsTextKind(FileKindOfPath(path.c_str()))) {
+        layout = o.layout.Over(DetectTextLayout(ReadTextHead(path.c_str()), DeviceTextLayout()));
+        notes.textLayout = &layout;
+        o.openedLayout = layout;
+    }
     if (!WorkbookOpen(Utf8ToUtf16(o.open).c_str(), &notes)) {
         int32_t code = AppErrorPending();
         // A cancelled question: the workbook has a password nobody gave.
@@ -248,33 +395,13 @@ WorkbookDoc* OpenWorkbookFile(const Options& o, const FileHost& host) {
     }
     if (notes.newerWriter)
         std::fprintf(stderr, "sheet-eval: warning: %s\n", Utf16ToUtf8(AppErrorText(kErrNewerFileWarning)).c_str());
-    const XlsReadNotes& excel = notes.excel;
-    if (excel.formulasAsValues > 0)
-        std::fprintf(stderr, "sheet-eval: note: %d formulas it cannot calculate were kept as their values\n",
-                     int(excel.formulasAsValues));
-    if (excel.cellsBeyondGrid)
-        std::fputs("sheet-eval: note: cells beyond row 16384 or column IV were left out\n", stderr);
-    if (excel.longTexts > 0)
-        std::fprintf(stderr, "sheet-eval: note: %d cells hold texts longer than 1023 characters\n",
-                     int(excel.longTexts));
-    if (excel.cutTexts > 0)
-        std::fprintf(stderr, "sheet-eval: note: %d texts longer than 32764 characters were cut there\n",
-                     int(excel.cutTexts));
-    if (excel.mergedRanges > 0)
-        std::fprintf(stderr, "sheet-eval: note: %d merged ranges were read as separate cells\n",
-                     int(excel.mergedRanges));
-    if (excel.hyperlinks > 0)
-        std::fprintf(stderr, "sheet-eval: note: %d hyperlinks were left out\n", int(excel.hyperlinks));
+    PrintReadNotes(notes.excel);
     return CurrentSession().document;
 }
 
 bool SaveWorkbookFile(WorkbookDoc& doc, const Options& o) {
     const std::u16string path = Utf8ToUtf16(o.save);
     const int kind = FileKindOfPath(path.c_str());
-    if (!FileFormatOf(kind).Writable()) {
-        std::fputs("sheet-eval: there is no comma-separated writer\n", stderr);
-        return false;
-    }
     if (!FolderOnDevice(path)) return false;
     // Only the native format keeps a password: the others would write the
     // protected workbook in the clear.
@@ -290,11 +417,34 @@ bool SaveWorkbookFile(WorkbookDoc& doc, const Options& o) {
         doc.passwordCheck = PasswordChecksum(doc.password);
     }
     ClearAppError();
+    if (IsTextKind(kind)) {
+        const TextLayout layout = o.layout.Over(o.openedLayout ? *o.openedLayout : DeviceTextLayout());
+        TextWriteNotes written;
+        WorkbookSaveText(doc, path.c_str(), layout, &written);
+        if (int32_t code = AppErrorPending()) {
+            PrintFileError(code);
+            return false;
+        }
+        if (written.otherSheets > 0)
+            Note(Counted(written.otherSheets, "other sheet was", "other sheets were") +
+                 " not written: a text file holds the active sheet");
+        if (written.formulas > 0)
+            Note(Counted(written.formulas, "formula was", "formulas were") + " written as " +
+                 (written.formulas == 1 ? "its value" : "their values"));
+        if (written.linesNotEncoded > 0)
+            Note(Counted(written.linesNotEncoded, "line holds", "lines hold") +
+                 " characters the encoding cannot hold, written as ?");
+        return true;
+    }
     WorkbookSave(doc, path.c_str(), kind);
     if (int32_t code = AppErrorPending()) {
         PrintFileError(code);
         return false;
     }
+    if (!FileFormatOf(kind).formulaTexts)
+        if (const int32_t kept = CountKeptFormulas(doc); kept > 0)
+            Note(Counted(kept, "formula", "formulas") + " it cannot calculate " + (kept == 1 ? "was" : "were") +
+                 " saved as " + (kept == 1 ? "its value" : "their values") + ": the format cannot keep the text");
     return true;
 }
 
@@ -414,6 +564,14 @@ int main(int argc, char** argv) {
     auto text = [&](const char* name) { return parsed.Value(name) ? parsed.Value(name)->c_str() : nullptr; };
     o.open = text("open");
     o.save = text("save");
+    if (!ReadLayoutOptions(parsed, o.layout)) return 2;
+    // A name whose extension is no format's is refused, not written or read
+    // as the native format.
+    for (const char* path : {o.open, o.save})
+        if (path && !PathNamesFormat(Utf8ToUtf16(path).c_str())) {
+            std::fprintf(stderr, "sheet-eval: %s: its extension names no format this program reads or writes\n", path);
+            return 2;
+        }
     o.password = text("password");
     if (!parsed.arguments.empty()) o.file = parsed.arguments[0].c_str();
     std::string error;

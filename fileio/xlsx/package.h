@@ -1,0 +1,63 @@
+// The package of an .xlsx file: a zip archive held in memory, its entries
+// looked up by part name and unpacked block by block through a budget on the
+// bytes they really yield. Entry names are only ever looked up, never made
+// into paths; what the parts hold is the part handlers' business.
+#pragma once
+#include <zip.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+// The most a package's parts may unpack to: the lesser of kXlsxUnpackedMax
+// and kXlsxRatioMax times the file's size, but at least kXlsxUnpackedMin.
+constexpr uint64_t kXlsxUnpackedMax = uint64_t(1) << 30;
+constexpr uint64_t kXlsxUnpackedMin = uint64_t(64) << 20;
+constexpr uint64_t kXlsxRatioMax = 200;
+// The most entries a package may hold.
+constexpr int64_t kXlsxEntriesMax = 20000;
+
+namespace xlsx {
+
+// A part name as the package's index keeps it: no leading "/", "/" between
+// folders, lower case (part names are compared ignoring case).
+std::string PartKey(std::string_view name);
+
+class Package {
+public:
+    Package() = default;
+    Package(const Package&) = delete;
+    Package& operator=(const Package&) = delete;
+    ~Package();
+
+    // False, with the error recorded, for what is no readable zip.
+    bool Open(const uint8_t* data, size_t size);
+
+    bool Has(const std::string& name) const { return parts_.count(PartKey(name)) != 0; }
+
+    // Unpacks the part through `sink`, block by block, counting what it
+    // yields against the package's budget. False with the error recorded
+    // when the part is missing, damaged or too large, or the sink said stop.
+    bool Read(const std::string& name, const std::function<bool(const char*, size_t)>& sink);
+
+private:
+    // Parts up to this size are unpacked whole (libdeflate needs the whole
+    // stream and room for all it unpacks to), larger ones block by block:
+    // the text of a sheet of millions of cells is not held beside them.
+    static constexpr uint64_t kWholePartMax = uint64_t(64) << 20;
+
+    // Read's common case: the part's packed bytes read raw and inflated at
+    // once, checked against the sizes and CRC the package declares (which
+    // the stat has and the budget admitted), then handed to the sink.
+    bool ReadWhole(zip_int64_t index, const zip_stat_t& stat, const std::function<bool(const char*, size_t)>& sink);
+
+    zip_t* zip_ = nullptr;
+    std::unordered_map<std::string, zip_int64_t> parts_;
+    uint64_t budget_ = 0;
+    size_t archiveSize_ = 0;
+};
+
+}  // namespace xlsx

@@ -1,0 +1,168 @@
+// The XML gate: expat and our scanner on a part as it is unpacked, and the
+// readings of values and texts every part handler shares.
+#include "fileio/xlsx/xmlgate.h"
+
+#include <cmath>
+#include <memory>
+
+#include "engine/model/apperror.h"
+#include "fileio/xlsx/package.h"
+#include "fileio/xlsx/xmlscan.h"
+#include "platform/base/text.h"
+
+namespace xlsx {
+
+namespace {
+
+int HexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool Double(std::string_view v, double& out) {
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\n' || v.front() == '\t' || v.front() == '\r'))
+        v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\n' || v.back() == '\t' || v.back() == '\r'))
+        v.remove_suffix(1);
+    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    // Most values are whole numbers: up to 15 digits are exact in a double,
+    // the number the general conversion would give.
+    if (!v.empty() && v.size() <= 15 && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        uint64_t n = 0;
+        for (char c : v) n = n * 10 + uint64_t(c - '0');
+        out = double(n);
+        return true;
+    }
+    if (v.find('+') == std::string_view::npos) {
+        auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+        return ec == std::errc() && p == v.data() + v.size() && std::isfinite(out) && !v.empty();
+    }
+    std::string s(v);
+    // from_chars takes no "+" in the exponent.
+    for (size_t e = s.find_first_of("eE"); e != std::string::npos && e + 1 < s.size() && s[e + 1] == '+';)
+        s.erase(e + 1, 1), e = std::string::npos;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out) && !s.empty();
+}
+
+std::u16string XlsxText(std::string_view utf8) {
+    std::u16string t = Utf8ToUtf16(utf8);
+    if (t.find(u"_x") == std::u16string::npos) return t;
+    std::u16string out;
+    out.reserve(t.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == u'_' && i + 6 < t.size() && t[i + 1] == u'x' && t[i + 6] == u'_') {
+            int v = 0;
+            bool hex = true;
+            for (size_t k = i + 2; k < i + 6; ++k) {
+                int d = HexDigit(t[k]);
+                if (d < 0) hex = false;
+                v = v * 16 + d;
+            }
+            if (hex) {
+                out += char16_t(v);
+                i += 6;
+                continue;
+            }
+        }
+        out += t[i];
+    }
+    return out;
+}
+
+// Expat on one part, given block by block. A document type declaration
+// (and with it any entity) is refused: no part of a workbook has one.
+class ExpatParse {
+public:
+    explicit ExpatParse(XmlHandler& handler) : gate_(handler), parser_(XML_ParserCreate(nullptr)) {
+        if (!parser_) return;
+        XML_SetUserData(parser_, this);
+        XML_SetElementHandler(
+            parser_,
+            [](void* data, const XML_Char* name, const XML_Char** attrs) {
+                static_cast<ExpatParse*>(data)->gate_.Start(name, attrs);
+            },
+            [](void* data, const XML_Char* name) { static_cast<ExpatParse*>(data)->gate_.End(name); });
+        handler.parser_ = parser_;
+        handler.text_ = [](void* data, const XML_Char* s, int n) { static_cast<ExpatParse*>(data)->gate_.Text(s, n); };
+        XML_SetCharacterDataHandler(parser_, handler.text_);
+        XML_SetStartDoctypeDeclHandler(parser_, [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+            if (!AppErrorPending()) SetAppError(kErrXmlDoctype);
+            XML_StopParser(static_cast<ExpatParse*>(data)->parser_, XML_FALSE);
+        });
+        XML_SetEntityDeclHandler(parser_, [](void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                             const XML_Char*, const XML_Char*, const XML_Char*) {
+            XML_StopParser(static_cast<ExpatParse*>(data)->parser_, XML_FALSE);
+        });
+        XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+    }
+    ~ExpatParse() {
+        gate_.handler.parser_ = nullptr;
+        if (parser_) XML_ParserFree(parser_);
+    }
+    ExpatParse(const ExpatParse&) = delete;
+    ExpatParse& operator=(const ExpatParse&) = delete;
+
+    // False, with the error recorded, when no parser could be made.
+    bool Ready() const {
+        if (!parser_) SetAppError(kErrOutOfMemory);
+        return parser_ != nullptr;
+    }
+    // False when the part is refused or a handler recorded an error.
+    bool Feed(const char* data, size_t n) {
+        if (XML_Parse(parser_, data, int(n), XML_FALSE) != XML_STATUS_OK) return false;
+        return AppErrorPending() == 0;
+    }
+    // The part's end, after a read that went as `ok` says.
+    bool End(bool ok) {
+        if (ok && XML_Parse(parser_, nullptr, 0, XML_TRUE) != XML_STATUS_OK) ok = false;
+        if (!ok && !AppErrorPending()) SetAppError(kErrNotXlsxFile);
+        return ok;
+    }
+
+private:
+    HandlerGate gate_;
+    XML_Parser parser_;
+};
+
+bool ParseXml(Package& package, const std::string& part, XmlHandler& handler) {
+    ExpatParse expat(handler);
+    if (!expat.Ready()) return false;
+    return expat.End(package.Read(part, [&](const char* data, size_t n) { return expat.Feed(data, n); }));
+}
+
+bool ScanXml(Package& package, const std::string& part, XmlHandler& handler) {
+    struct Events : XmlScanEvents {
+        explicit Events(XmlHandler& h) : gate(h) {}
+        void Start(std::string_view name, const char** attrs) override { gate.Start(name, attrs); }
+        void End(std::string_view name) override { gate.End(name); }
+        void Text(const char* s, size_t n) override { gate.Text(s, int(n)); }
+        bool WantsText() const override { return gate.WantsText(); }
+        HandlerGate gate;
+    } events(handler);
+    XmlScanner scanner(events);
+    std::unique_ptr<ExpatParse> expat;
+    auto toExpat = [&] {
+        expat = std::make_unique<ExpatParse>(handler);
+        if (!expat->Ready()) return false;
+        const std::string_view held = scanner.Unread();
+        return expat->Feed(held.data(), held.size());
+    };
+    bool ok = package.Read(part, [&](const char* data, size_t n) {
+        if (expat) return expat->Feed(data, n);
+        if (scanner.Feed(data, n)) return AppErrorPending() == 0;
+        return scanner.result() == XmlScanner::Result::kForeign && toExpat();
+    });
+    if (ok && !expat && !scanner.Finish()) ok = scanner.result() == XmlScanner::Result::kForeign && toExpat();
+    if (!ok && !expat && scanner.result() == XmlScanner::Result::kDoctype && !AppErrorPending())
+        SetAppError(kErrXmlDoctype);
+    if (expat && expat->Ready()) return expat->End(ok);
+    if (!ok && !AppErrorPending()) SetAppError(kErrNotXlsxFile);
+    return ok;
+}
+
+}  // namespace xlsx
