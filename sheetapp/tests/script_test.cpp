@@ -76,8 +76,7 @@ TEST_P(ScriptTest, ScreensMatchTheReferences) {
 INSTANTIATE_TEST_SUITE_P(Lumo, ScriptTest,
                          ::testing::Values("move", "typing", "undo", "sheets", "pen", "functions", "options", "rowcol",
                                            "find", "names", "format", "protect", "taskfns", "tasks", "print", "picture",
-                                           "chart", "panel", "added",
-                                           "textfile"));
+                                           "chart", "panel", "added", "textfile"));
 
 // A table typed, saved through the Save dialog as .lu and as .xls, both
 // reopened from the recent-file menu by a second start, a range copied
