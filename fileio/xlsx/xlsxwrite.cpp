@@ -403,15 +403,23 @@ void Writer::Cell(std::string& x, const Worksheet& sheet, int row, int col, cons
             x += '"';
         }
     };
-    auto value = [&](const CellValue& v, const std::u16string* formula) {
+    // A formula's element; an array formula's names its range.
+    auto formulaElement = [&](const std::u16string& formula, const std::u16string& arrayRange) {
+        x += "<f";
+        if (!arrayRange.empty()) {
+            x += " t=\"array\" ref=\"";
+            AppendXmlText(x, arrayRange);
+            x += '"';
+        }
+        x += '>';
+        AppendXmlText(x, formula);
+        x += "</f>";
+    };
+    auto value = [&](const CellValue& v, const std::u16string* formula, const std::u16string& arrayRange = {}) {
         head();
         auto withFormula = [&](const char* type) {
             x += type;
-            if (formula) {
-                x += "<f>";
-                AppendXmlText(x, *formula);
-                x += "</f>";
-            }
+            if (formula) formulaElement(*formula, arrayRange);
         };
         switch (v.Type()) {
             case kValueBool:
@@ -475,11 +483,15 @@ void Writer::Cell(std::string& x, const Worksheet& sheet, int row, int col, cons
         // Another program's formula goes back as it came, with the value it
         // stored (none where it stored none).
         const std::u16string range = KeptFormulaArrayRange(program);
-        const std::string formula = "<f" +
-                                    (range.empty() ? std::string() : " t=\"array\" ref=\"" + XmlText(range) + "\"") +
-                                    ">" + XmlText(KeptFormulaText(program)) + "</f>";
-        if (KeptFormulaHasValue(program)) value(f->result, formula);
-        else x += head + ">" + formula + "</c>";
+        const std::u16string text = KeptFormulaText(program);
+        if (KeptFormulaHasValue(program)) {
+            value(f->result, &text, range);
+        } else {
+            head();
+            x += '>';
+            formulaElement(text, range);
+            x += "</c>";
+        }
         return;
     }
     NoteNameCalls(program, sheet.index);

@@ -231,13 +231,13 @@ TEST_F(RecalcBreakTest, EscapeStopsARecalculationAndLeavesTheRestMarked) {
         ASSERT_NE(Formula(r), nullptr);
         const bool done = r < evaluated;
         EXPECT_DOUBLE_EQ(Value(0, r)->Number(), (done ? 5 : 0) + r) << r;
-        EXPECT_EQ((Formula(r)->flags & kFormulaStale) != 0, !done) << r;
+        EXPECT_EQ(FormulaIsStale(*Formula(r)), !done) << r;
     }
     MSG left;
     EXPECT_FALSE(PeekMessageW(&left, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));  // Escape taken
     TypeIntoB1(u'6');
     EXPECT_DOUBLE_EQ(Value(0, kRows - 1)->Number(), 6 + kRows - 1);
-    EXPECT_EQ(Formula(kRows - 1)->flags & kFormulaStale, 0);
+    EXPECT_FALSE(FormulaIsStale(*Formula(kRows - 1)));
 }
 
 // Commands another program sends while a recalculation looks for Escape
