@@ -158,7 +158,7 @@ const uint8_t* ProgramOf(const FormulaRec* f) {
 // ones give each cell the definition's text moved to it; the note counts them.
 TEST_F(XlsxIntactTest, FormulasWeCannotComputeKeepTheirText) {
     const std::vector<std::string> texts = {
-        "IFERROR(A1/B1,0)",
+        "GCD(A1/B1,0)",
         "SUMIFS(A1:A3,B1:B3,\">1\")",
         "COUNTIFS(A1:A3,\">1\",B1:B3,\"<5\")",
         "AVERAGEIF(A1:A3,\">1\")",
@@ -183,13 +183,13 @@ TEST_F(XlsxIntactTest, FormulasWeCannotComputeKeepTheirText) {
         if (i == 0)
             rows +=
                 "<c r=\"E1\"><f t=\"array\" ref=\"E1:E3\">A1:A3*B1:B3</f></c>"
-                "<c r=\"F1\"><f>IFERROR(A1,0)</f><v>7</v></c>"
-                "<c r=\"G1\"><f t=\"shared\" ref=\"G1:G3\" si=\"0\">IFERROR($A1,B$1)</f><v>1</v></c>"
+                "<c r=\"F1\"><f>GCD(A1,0)</f><v>7</v></c>"
+                "<c r=\"G1\"><f t=\"shared\" ref=\"G1:G3\" si=\"0\">GCD($A1,B$1)</f><v>1</v></c>"
                 "<c r=\"H1\"><f t=\"shared\" si=\"1\"/><v>5</v></c>";
         if (i == 1)
             rows +=
                 "<c r=\"G2\"><f t=\"shared\" si=\"0\"/><v>2</v></c>"
-                "<c r=\"H2\"><f t=\"shared\" ref=\"H1:H2\" si=\"1\">IFERROR(A2,0)</f></c>";
+                "<c r=\"H2\"><f t=\"shared\" ref=\"H1:H2\" si=\"1\">GCD(A2,0)</f></c>";
         if (i == 2) rows += "<c r=\"G3\"><f t=\"shared\" si=\"0\"/></c>";
         rows += "</row>";
     }
@@ -212,16 +212,16 @@ TEST_F(XlsxIntactTest, FormulasWeCannotComputeKeepTheirText) {
         EXPECT_EQ(f->result.Type(), kValueError);
         EXPECT_EQ(f->result.ErrorCode(), uint32_t(kValueErrName));
     }
-    EXPECT_TRUE(IsKeptFormula(ProgramOf(FormulaAt(doc, 3, 0))));   // IFERROR: a function we lack
+    EXPECT_TRUE(IsKeptFormula(ProgramOf(FormulaAt(doc, 3, 0))));   // GCD: a function we lack
     EXPECT_TRUE(IsKeptFormula(ProgramOf(FormulaAt(doc, 3, 12))));  // a table reference
     EXPECT_EQ(FormulaRecText(FormulaAt(doc, 4, 0)), u"{=A1:A3*B1:B3}");
     EXPECT_EQ(FormulaAt(doc, 5, 0)->result.Number(), 7.0);
     const std::pair<int, const char16_t*> shared[] = {
-        {0, u"=IFERROR($A1,B$1)"}, {1, u"=IFERROR($A2,B$1)"}, {2, u"=IFERROR($A3,B$1)"}};
+        {0, u"=GCD($A1,B$1)"}, {1, u"=GCD($A2,B$1)"}, {2, u"=GCD($A3,B$1)"}};
     for (const auto& [row, text] : shared) EXPECT_EQ(FormulaRecText(FormulaAt(doc, 6, row)), text) << row;
     EXPECT_EQ(FormulaAt(doc, 6, 1)->result.Number(), 2.0);
     EXPECT_EQ(FormulaAt(doc, 6, 2)->result.ErrorCode(), uint32_t(kValueErrName));
-    EXPECT_EQ(FormulaRecText(FormulaAt(doc, 7, 0)), u"=IFERROR(A1,0)");  // met before its definition
+    EXPECT_EQ(FormulaRecText(FormulaAt(doc, 7, 0)), u"=GCD(A1,0)");  // met before its definition
     EXPECT_EQ(FormulaAt(doc, 7, 0)->result.Number(), 5.0);
     EXPECT_EQ(opened.excel.formulasKept, kept + 7);
     EXPECT_EQ(opened.excel.formulasKeptWithoutValue, kept + 3);  // E1, G3, H2
@@ -233,17 +233,17 @@ TEST_F(XlsxIntactTest, FormulasWeCannotComputeKeepTheirText) {
     const std::string sheet = SavedPart(open, "xl/worksheets/sheet1.xml");
     for (const std::string& text : texts)
         EXPECT_NE(sheet.find("<f>" + XmlEscaped(text) + "</f>"), std::string::npos) << text;
-    EXPECT_NE(sheet.find("<c r=\"D1\"><f>IFERROR(A1/B1,0)</f></c>"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("<c r=\"D1\"><f>GCD(A1/B1,0)</f></c>"), std::string::npos) << sheet;
     EXPECT_NE(sheet.find("<f t=\"array\" ref=\"E1:E3\">A1:A3*B1:B3</f>"), std::string::npos);
-    EXPECT_NE(sheet.find("<f>IFERROR(A1,0)</f><v>7</v>"), std::string::npos);
-    EXPECT_NE(sheet.find("<f>IFERROR($A2,B$1)</f><v>2</v>"), std::string::npos);
+    EXPECT_NE(sheet.find("<f>GCD(A1,0)</f><v>7</v>"), std::string::npos);
+    EXPECT_NE(sheet.find("<f>GCD($A2,B$1)</f><v>2</v>"), std::string::npos);
 
     // The native format keeps them too; .xls keeps their values.
     ASSERT_TRUE(WorkbookSave(open, u"\\kept.lu", kFileNative));
     ASSERT_TRUE(WorkbookSave(open, u"\\kept.xls", kFileXls));
     ASSERT_TRUE(WorkbookOpen(u"\\kept.lu")) << AppErrorPending();
-    EXPECT_EQ(FormulaRecText(FormulaAt(*CurrentSession().document, 3, 0)), u"=IFERROR(A1/B1,0)");
-    EXPECT_EQ(FormulaRecText(FormulaAt(*CurrentSession().document, 6, 1)), u"=IFERROR($A2,B$1)");
+    EXPECT_EQ(FormulaRecText(FormulaAt(*CurrentSession().document, 3, 0)), u"=GCD(A1/B1,0)");
+    EXPECT_EQ(FormulaRecText(FormulaAt(*CurrentSession().document, 6, 1)), u"=GCD($A2,B$1)");
     ASSERT_TRUE(WorkbookOpen(u"\\kept.xls")) << AppErrorPending();
     const CellRecord* asValue = SheetGetCell(*CurrentSession().document->sheets[0], 5, 0);
     ASSERT_NE(asValue, nullptr);
@@ -268,7 +268,7 @@ TEST_F(XlsxIntactTest, FormulaTextsMoveAsSharedFormulasDo) {
         const char16_t* moved;  // null: it leaves the grid
     };
     const Case cases[] = {
-        {u"IFERROR(A1/B1,0)", 1, 0, u"IFERROR(A2/B2,0)"},
+        {u"GCD(A1/B1,0)", 1, 0, u"GCD(A2/B2,0)"},
         {u"$A$1+A$1+$A1+A1", 2, 3, u"$A$1+D$1+$A3+D3"},
         {u"SUM(A:B)+SUM(1:2)+SUM($C:C)", 1, 1, u"SUM(B:C)+SUM(2:3)+SUM($C:D)"},
         {u"Sheet1!A1+'My A1'!B2+\"A1\"", 1, 0, u"Sheet1!A2+'My A1'!B3+\"A1\""},

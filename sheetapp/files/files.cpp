@@ -188,9 +188,10 @@ bool MaySaveOver(View& view, FileState& files, const WCHAR* path) {
 
 // A format that has no name for some of the workbook's functions keeps those
 // formulas as their values: saying how many, it asks first.
-bool MayKeepFormulasAsValues(View& view, const WorkbookDoc& doc, int kind) {
+bool MayKeepFormulasAsValues(View& view, const WorkbookDoc& doc, int kind, bool* asked) {
     const auto count = FileFormatOf(kind).formulasAsValues;
     const int32_t n = count ? count(doc) : 0;
+    *asked = n > 0;
     if (n <= 0) return true;
     return MessageBoxW(BookOf(view).hwndMain, CountLine(IDS_SAVE_VALUES, n).c_str(), kProgramTitle,
                        MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK;
@@ -372,15 +373,16 @@ bool SaveWorkbook(View& view, FileState& files, const WCHAR* requested) {
         }
     }
     const WCHAR* path = target.c_str();
-    if (!MaySaveOver(view, files, path) || !MayKeepFormulasAsValues(view, doc, kind)) return false;
+    bool asked = false;
+    if (!MaySaveOver(view, files, path) || !MayKeepFormulasAsValues(view, doc, kind, &asked)) return false;
     if (kind == kFileCsv || kind == kFileText) {
         if (!SaveText(view, files, doc, path)) return false;
     } else {
         WorkbookSave(doc, path, kind, full.fullScreen ? full.fullScreenZoom : 0);
         if (AppErrorPending()) return false;
         // Formulas of other programs go into this file as their values: said
-        // once it is written.
-        if (!FileFormatOf(kind).formulaTexts)
+        // once it is written, unless the question before said so.
+        if (!asked && !FileFormatOf(kind).formulaTexts)
             if (const int32_t kept = CountKeptFormulas(doc); kept > 0)
                 MessageBoxW(BookOf(view).hwndMain, CountLine(IDS_SAVED_FORMULAS_AS_VALUES, kept).c_str(), kProgramTitle,
                             MB_OK | MB_ICONINFORMATION);

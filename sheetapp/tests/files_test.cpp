@@ -178,7 +178,7 @@ TEST_F(FilesTest, SavingAsAFormatThatCannotNameAFunctionSaysHowManyFormulasBecom
         harness.Answer("messagebox", IDCANCEL);
         EXPECT_FALSE(SaveCommand(*app, app->files, true));
         ASSERT_EQ(harness.Calls().size(), before + 2);
-        EXPECT_EQ(harness.Calls()[before + 1].text, u"2 formulas will become values.");
+        EXPECT_EQ(harness.Calls()[before + 1].text, u"Formulas that will become values: 2.");
         EXPECT_EQ(harness.Calls()[before + 1].flags & MB_TYPEMASK, UINT(MB_OKCANCEL));
 
         harness.Answer("filedialog", 1, name);
@@ -351,13 +351,13 @@ TEST_F(FilesTest, AnExcelFileNotReadWholeIsToldOnOpenAndAsksBeforeItIsSavedOver)
 // A workbook another program wrote without stored values (as openpyxl does)
 // opens computed; a formula Lumo cannot compute keeps its text for the
 // formula bar and shows #NAME?, and the message says so. Saved as .xls, where
-// such a formula cannot go, it is said once the file is written.
+// such a formula cannot go, Lumo asks first.
 TEST_F(FilesTest, AWorkbookWithoutStoredValuesOpensComputedAndKeepsWhatItCannotCompute) {
     XlsxBook book;
     book.sheets = {{"Data",
                     "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
                     "<row r=\"3\"><c r=\"A3\"><f>A1+A2*2</f></c></row>"
-                    "<row r=\"4\"><c r=\"A4\"><f>IFERROR(A1/0,0)</f></c></row></sheetData>"}};
+                    "<row r=\"4\"><c r=\"A4\"><f>GCD(A1/0,0)</f></c></row></sheetData>"}};
     const std::vector<uint8_t> bytes = book.Zip();
     std::ofstream(OnDevice("peer.xlsx"), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -369,15 +369,15 @@ TEST_F(FilesTest, AWorkbookWithoutStoredValuesOpensComputedAndKeepsWhatItCannotC
     ASSERT_NE(Value(0, 2), nullptr);
     EXPECT_EQ(Value(0, 2)->Number(), 5.0);
     EXPECT_EQ(CellText(0, 2), u"=A1+A2*2");
-    EXPECT_EQ(CellText(0, 3), u"=IFERROR(A1/0,0)");
+    EXPECT_EQ(CellText(0, 3), u"=GCD(A1/0,0)");
     ASSERT_NE(Value(0, 3), nullptr);
     EXPECT_EQ(Value(0, 3)->ErrorCode(), uint32_t(kValueErrName));
 
     harness.Answer("messagebox", IDOK);
     ASSERT_TRUE(SaveWorkbook(*app, app->files, u"\\My Documents\\peer.xls"));
+    // The question before saving says it, and nothing after repeats it.
     ASSERT_EQ(CallKinds().size(), 2u);
-    EXPECT_EQ(harness.Calls()[1].text,
-              u"Formulas Lumo cannot calculate, saved as their values (this format cannot keep their text): 1.");
+    EXPECT_EQ(harness.Calls()[1].text, u"Formulas that will become values: 1.");
 }
 
 // The lines of the open message: texts a cell cannot hold, cut on open, have
