@@ -339,8 +339,9 @@ TextLayout DetectTextLayout(std::string_view head, const TextLayout& device) {
                 else ++dotDecimal, ++commaGroups;
             } else if (lastComma != std::u16string_view::npos) {
                 const size_t after = f.size() - lastComma - 1;
-                if (after == 3 && f.find(u',') != lastComma) ++commaGroups;
-                else if (after != 3 || l.separator == u';') ++commaDecimal;
+                // One comma before three digits is a group mark, unless the
+                // fields are separated by semicolons (a decimal comma's layout).
+                if (after != 3 || (f.find(u',') == lastComma && l.separator == u';')) ++commaDecimal;
                 else ++commaGroups;
             } else if (lastDot != std::u16string_view::npos) {
                 const size_t after = f.size() - lastDot - 1;
@@ -353,7 +354,6 @@ TextLayout DetectTextLayout(std::string_view head, const TextLayout& device) {
     if (l.decimal == l.separator) l.decimal = l.separator == u',' ? u'.' : u',';
     if (spaceGroups > 0) l.group = u' ';
     else if (l.decimal == u',' && dotGroups > 0) l.group = u'.';
-    else if (l.decimal == u'.' && commaGroups > 0 && l.separator != u',') l.group = u',';
     else if (l.decimal == u'.' && commaGroups > 0) l.group = u',';
     if (dayFirst > monthFirst) l.dateOrder = kOrderDMY;
     else if (monthFirst > dayFirst) l.dateOrder = kOrderMDY;

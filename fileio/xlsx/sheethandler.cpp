@@ -254,9 +254,7 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
         col_ = cellCol_;
         style_ = r_.Style(Int(s, 0));
         type_ = t ? t : "n";
-    } else if (!sheet_) {
-        return;
-    } else if (depth_ == 1 && NoteDropped(name)) {
+    } else if (!sheet_ || (depth_ == 1 && NoteDropped(name))) {
         return;
     } else if (name == "dimension") {
         int64_t row = 0, col = 0;

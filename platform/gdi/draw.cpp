@@ -731,7 +731,7 @@ BOOL Blit(Dc& dst, Source* src, const BlitArgs& a, const char* call) {
         if (si < lo || si >= hi) return -1;
         const int sd = sourceStart + si;
         const int sourceBlock = sourceScale.Edge(sd + 1) - sourceScale.Edge(sd);
-        return sourceScale.Edge(sd) + int(int64_t(2 * within + 1) * sourceBlock / (2 * block));
+        return sourceScale.Edge(sd) + int(int64_t(2 * within + 1) * sourceBlock / (int64_t(2) * block));
     };
     std::vector<int> columns, rows;  // source pixel of each destination column and row; -1 none
     std::vector<uint32_t> line;      // a DIB section's row, columns [lo, hi)
