@@ -17,25 +17,13 @@
 #include "engine/model/workbook.h"
 #include "engine/text/cellinput.h"
 #include "platform/base/text.h"
+#include "bench/typed_sheet.h"
 
 namespace {
 
-Worksheet* FreshSheet() {
-    CloseWorkbookState();
-    InstallFormulaHooks();
-    WorkbookDoc* doc = NewWorkbookDoc();
-    WorkbookNew(*doc, 1);
-    return doc->sheets[0];
-}
-
-void Enter(Worksheet& sheet, int column, int row, const std::u16string& text) {
-    CellRecord cell;
-    ParseCellInput(cell.value, text.c_str(), CellPos{int16_t(row), int16_t(column), 0}, nullptr, false);
-    SheetStoreCell(sheet, column, row, cell);
-    ClearAppError();
-}
-
-std::u16string Number(long n) { return Utf8ToUtf16(std::to_string(n)); }
+using bench::Enter;
+using bench::FreshSheet;
+using bench::Number;
 
 // Columns A:E of `rows` rows: A a number 0..99, B an amount, C one of ten
 // words, D a date, E a number 0..9.

@@ -20,27 +20,13 @@
 #include "engine/model/sheet.h"
 #include "engine/model/workbook.h"
 #include "platform/base/text.h"
+#include "bench/typed_sheet.h"
 
 namespace {
 
-Worksheet* FreshSheet() {
-    CloseWorkbookState();
-    TheLocale() = LocaleInfo();
-    InstallFormulaHooks();
-    WorkbookDoc* doc = NewWorkbookDoc();
-    WorkbookNew(*doc, 1);
-    return doc->sheets[0];
-}
-
-// Types text into a cell, as the user does.
-void Enter(Worksheet& sheet, int column, int row, const std::u16string& text) {
-    CellRecord cell;
-    ParseCellInput(cell.value, text.c_str(), CellPos{int16_t(row), int16_t(column), 0}, nullptr, false);
-    SheetStoreCell(sheet, column, row, cell);
-    ClearAppError();
-}
-
-std::u16string Number(long n) { return Utf8ToUtf16(std::to_string(n)); }
+using bench::Enter;
+using bench::FreshSheet;
+using bench::Number;
 
 // 1,000 exact VLookups into a 16384-row table (keys 1..16384 in A, a value
 // in B), looking up keys spread over the whole table: one recalculation.
