@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/formula/keptformula.h"
 #include "engine/model/apperror.h"
 #include "engine/model/bytecode.h"
 #include "engine/model/fileutil.h"
@@ -337,14 +336,6 @@ void PxlWriter::Cell(int column, int row, const CellRecord& cell, int style) {
         case kValueFormula: {
             const FormulaRec* f = v.Formula();
             if (!f) break;
-            // Another program's formula has no tokens here: its value goes.
-            if (IsKeptFormula(
-                    static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(f->program))))) {
-                CellRecord value;
-                value.value = f->result;
-                Cell(column, row, value, style);
-                break;
-            }
             const CellValue& result = f->result;
             // A formula Pocket Excel cannot express keeps its value: a
             // formula of its own would lose it on the next recalculation.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/formula/keptformula.h"
 #include "engine/model/pool.h"
 #include "engine/formula/recalc.h"
 #include "engine/model/sheet.h"
@@ -27,7 +28,9 @@ int CellStyleToWrite(const Worksheet& sheet, int column, int row, const CellReco
 bool FormulaTokensToWrite(const FormulaRec& formula, int column, int row, bool byteStrings, UINT codePage, size_t room,
                           std::vector<uint8_t>& tokens) {
     const auto* program = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(formula.program)));
-    if (program && CodeToPtgs(uint16_t(column), uint16_t(row), program, tokens, byteStrings, false, codePage) &&
+    // Another program's formula, kept as its text, has no tokens here.
+    if (program && !IsKeptFormula(program) &&
+        CodeToPtgs(uint16_t(column), uint16_t(row), program, tokens, byteStrings, false, codePage) &&
         tokens.size() <= room)
         return true;
     tokens.clear();

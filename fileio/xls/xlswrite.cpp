@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/formula/keptformula.h"
 #include "engine/model/apperror.h"
 #include "engine/model/bytecode.h"
 #include "engine/formula/namedefs.h"
@@ -483,9 +482,7 @@ void XlsWriter::Cell(int column, int row, const CellRecord& cell, int style) {
     if (!f) return;
     // A formula BIFF cannot express keeps its value: a formula of its own
     // would lose it on the next recalculation.
-    // So does another program's formula, which has no tokens here.
-    if (IsKeptFormula(static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(f->program)))) ||
-        !FormulaTokensToWrite(*f, column, row, true, CodePage(), kFormulaTokenRoom, tokens_)) {
+    if (!FormulaTokensToWrite(*f, column, row, true, CodePage(), kFormulaTokenRoom, tokens_)) {
         Value(column, row, f->result, xf);
         return;
     }
