@@ -101,10 +101,16 @@ protected:
         ::chmod(top_.c_str(), 0755);
         const fs::path input = top_ / "entries.txt";
         Write(input, entries);
-        std::vector<std::string> argv{"/usr/bin/setpriv", "--reuid=65534",
-                                      "--regid=65534",    "--clear-groups",
-                                      "/usr/bin/env",     "-C",
-                                      in.string(),        device::SuiteBinDir() + "/sheet-eval"};
+        // The build's folder may be closed to other users (a checkout in a
+        // private temporary folder): the other user runs a copy from here.
+        const fs::path program = top_ / "sheet-eval";
+        if (!fs::exists(program)) {
+            fs::copy_file(device::SuiteBinDir() + "/sheet-eval", program);
+            fs::permissions(program, fs::perms(0755));
+        }
+        std::vector<std::string> argv{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                      "--clear-groups",   "/usr/bin/env",  "-C",
+                                      in.string(),        program.string()};
         argv.insert(argv.end(), args.begin(), args.end());
         argv.push_back(input.string());
         std::vector<device::EnvSetting> env = Environment();
