@@ -363,24 +363,65 @@ public:
             }
             t.reminderSet = true;
         }
-        if (rule) ReadRule(*rule, start, &t);
+        if (rule) ReadRule(*rule, start, &t.recurrence);
         cal_->tasks.push_back(std::move(t));
     }
 
     void ReadEvent(icalcomponent* c) {
         pim::AppointmentValues e;
+        std::optional<icalrecurrencetype> rule;
+        icaltimetype start = icaltime_null_time();
         for (icalproperty* p : PropertiesOf(c)) {
             const icalproperty_kind k = icalproperty_isa(p);
             if (Structural(k)) continue;
-            if (k == ICAL_UID_PROPERTY) Uid(p, &e.uid);
-            else if (k == ICAL_SUMMARY_PROPERTY) Text(p, &e.subject);
-            else if (k == ICAL_DTSTART_PROPERTY && !FromIcal(icalcomponent_get_dtstart(c), &e.start)) Broken("DTSTART");
-            else if (k == ICAL_DTSTART_PROPERTY) continue;
-            else Skip(icalproperty_get_property_name(p));
+            switch (k) {
+                case ICAL_UID_PROPERTY: Uid(p, &e.uid); break;
+                case ICAL_SUMMARY_PROPERTY: Text(p, &e.subject); break;
+                case ICAL_LOCATION_PROPERTY: Text(p, &e.location); break;
+                case ICAL_DESCRIPTION_PROPERTY: Text(p, &e.body); break;
+                case ICAL_CATEGORIES_PROPERTY: AddCategories(p, &e.categories); break;
+                case ICAL_DTSTART_PROPERTY:
+                    start = icalcomponent_get_dtstart(c);
+                    if (!FromIcal(start, &e.start)) Broken("DTSTART");
+                    e.allDay = start.is_date != 0;
+                    break;
+                case ICAL_DTEND_PROPERTY:
+                    if (!FromIcal(icalcomponent_get_dtend(c), &e.end)) Skip("DTEND");
+                    break;
+                case ICAL_DURATION_PROPERTY:
+                    // The end from the start and a duration, when there was no DTEND.
+                    if (icalcomponent_get_first_property(c, ICAL_DTEND_PROPERTY) ||
+                        !FromIcal(icalcomponent_get_dtend(c), &e.end))
+                        Skip("DURATION");
+                    break;
+                case ICAL_RRULE_PROPERTY:
+                    if (rule) Skip("RRULE");
+                    else rule = icalproperty_get_rrule(p);
+                    break;
+                default: Skip(icalproperty_get_property_name(p));
+            }
         }
+        if (e.start == poom::NoDate() || (e.end != poom::NoDate() && e.end < e.start)) {
+            if (e.end != poom::NoDate()) Skip("DTEND");
+            e.end = poom::NoDate();
+        }
+        // A day without an end (or ending as it begins) lasts the day.
+        if (e.allDay && (e.end == poom::NoDate() || e.end <= e.start) && e.start != poom::NoDate()) {
+            pim::CivilTime day;
+            pim::ToCivil(e.start + 1, &day);
+            if (!pim::FromCivil(day, &e.end)) e.end = poom::NoDate();
+        }
+        // The reminder: the first alarm whose time is before the start.
         for (icalcomponent* a = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); a;
-             a = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
-            Skip(icalcomponent_kind_to_string(icalcomponent_isa(a)));
+             a = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT)) {
+            if (icalcomponent_isa(a) != ICAL_VALARM_COMPONENT || e.reminderSet ||
+                !ReadEventAlarm(a, e, &e.reminderMinutes)) {
+                Skip(icalcomponent_kind_to_string(icalcomponent_isa(a)));
+                continue;
+            }
+            e.reminderSet = true;
+        }
+        if (rule) ReadRule(*rule, start, &e.recurrence);
         cal_->appointments.push_back(std::move(e));
     }
 
@@ -434,7 +475,28 @@ private:
         return pim::ToCivil(*out, &c);
     }
 
-    void ReadRule(const icalrecurrencetype& rule, icaltimetype start, TaskValues* t) {
+    // An event's alarm as minutes before its start (0 to the most the store takes).
+    static bool ReadEventAlarm(icalcomponent* a, const pim::AppointmentValues& e, long* minutes) {
+        icalproperty* p = icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY);
+        if (!p || e.start == poom::NoDate()) return false;
+        const icaltriggertype tr = icalproperty_get_trigger(p);
+        double before = 0;  // minutes
+        if (!icaltime_is_null_time(tr.time)) {
+            DATE at = 0;
+            if (!FromIcal(tr.time, &at)) return false;
+            before = (e.start - at) * 1440.0;
+        } else {
+            icalparameter* rel = icalproperty_get_first_parameter(p, ICAL_RELATED_PARAMETER);
+            if (rel && icalparameter_get_related(rel) == ICAL_RELATED_END) return false;
+            before = -double(icaldurationtype_as_int(tr.duration)) / 60.0;
+        }
+        const long whole = std::lround(before);
+        if (whole < 0 || whole > kMaxReminderMinutes || std::fabs(before - double(whole)) > 1.0 / 60.0) return false;
+        *minutes = whole;
+        return true;
+    }
+
+    void ReadRule(const icalrecurrencetype& rule, icaltimetype start, std::optional<RecurrenceValues>* out) {
         RecurrenceValues r;
         if (icaltime_is_null_time(start) || !PatternOf(rule, start, &r)) return Skip("RRULE");
         r.noEndDate = true;
@@ -467,7 +529,7 @@ private:
             c.hour = c.minute = c.second = 0;
             pim::FromCivil(c, &r.patternEndDate);
         }
-        t->recurrence = r;
+        *out = r;
     }
 
     Calendar* cal_;
@@ -543,11 +605,49 @@ icalcomponent* TaskComponent(const TaskValues& stored) {
     return c;
 }
 
+// An event's rule, with its end, from its first day; none when no rule gives the pattern's days.
+std::string EventRule(const pim::RecurrenceValues& r, DATE start, bool dates) {
+    std::string rule = RuleText(r, timeconv::DayOfWeek(DayOf(start)));
+    if (rule.empty()) return rule;
+    if (const DATE end = Held(r.patternEndDate); !r.noEndDate && end != poom::NoDate()) {
+        pim::CivilTime e;
+        pim::ToCivil(end, &e);
+        char until[32];
+        snprintf(until, sizeof until, dates ? ";UNTIL=%04d%02d%02d" : ";UNTIL=%04d%02d%02dT235959", e.year, e.month,
+                 e.day);
+        rule += until;
+    }
+    return rule;
+}
+
 icalcomponent* EventComponent(const pim::AppointmentValues& e) {
     icalcomponent* c = icalcomponent_new_vevent();
     if (!e.subject.empty()) Add(c, icalproperty_new_summary(U8(e.subject).c_str()));
-    if (const DATE start = Held(e.start); start != poom::NoDate())
-        Add(c, icalproperty_new_dtstart(ToIcal(start, !HasTime(start))));
+    if (!e.location.empty()) Add(c, icalproperty_new_location(U8(e.location).c_str()));
+    if (!e.body.empty()) Add(c, icalproperty_new_description(U8(e.body).c_str()));
+    const DATE start = Held(e.start), end = Held(e.end);
+    // An all-day one as days: its end is the day after its last.
+    const bool dates = e.allDay && !HasTime(start) && (end == poom::NoDate() || !HasTime(end));
+    if (start != poom::NoDate()) {
+        Add(c, icalproperty_new_dtstart(ToIcal(start, dates)));
+        if (end != poom::NoDate() && end >= start && !(dates && DayOf(end) <= DayOf(start)))
+            Add(c, icalproperty_new_dtend(ToIcal(end, dates)));
+    }
+    for (const std::string& name : SplitPlain(U8(e.categories), ','))
+        if (const std::string one = Trim(name); !one.empty()) Add(c, icalproperty_new_categories(one.c_str()));
+    if (e.recurrence && start != poom::NoDate())
+        if (const std::string rule = EventRule(*e.recurrence, start, dates); !rule.empty())
+            Add(c, icalproperty_new_rrule(icalrecurrencetype_from_string(rule.c_str())));
+    if (e.reminderSet && start != poom::NoDate()) {
+        icalcomponent* a = icalcomponent_new_valarm();
+        Add(a, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+        Add(a, icalproperty_new_description(e.subject.empty() ? "Reminder" : U8(e.subject).c_str()));
+        icaltriggertype tr{};
+        tr.time = icaltime_null_time();
+        tr.duration = icaldurationtype_from_int(-int(std::clamp(e.reminderMinutes, 0L, kMaxReminderMinutes)) * 60);
+        Add(a, icalproperty_new_trigger(tr));
+        icalcomponent_add_component(c, a);
+    }
     return c;
 }
 

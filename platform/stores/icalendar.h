@@ -5,13 +5,16 @@
 // normal 5, low 9), STATUS and PERCENT-COMPLETE, CLASS (PUBLIC, X-PERSONAL,
 // PRIVATE, CONFIDENTIAL), CATEGORIES, the reminder as a VALARM, and its
 // recurrence as an RRULE from which the same pattern is read back. An
-// appointment is a VEVENT with SUMMARY and DTSTART. Dates without a time are
-// written as dates; other times as floating local times, and a time read
-// with a zone (UTC or a TZID) is taken to the device's local time.
+// appointment is a VEVENT: SUMMARY, LOCATION, DESCRIPTION, CATEGORIES,
+// DTSTART and DTEND (or DURATION), all day as dates (DTEND the day after the
+// last), its reminder as a VALARM before the start, its pattern as an RRULE.
+// Task dates without a time are written as dates; other times as floating
+// local times, and a time read with a zone (UTC or a TZID) is taken to the
+// device's local time.
 //
 // What an item cannot hold (a second alarm, EXDATE, an RRULE no pattern
-// gives, an event's end or place...) is left out whole and counted, as the
-// vCard codec does. Does not touch the store.
+// gives, an attendee...) is left out whole and counted, as the vCard codec
+// does. Does not touch the store.
 #pragma once
 #include <ctime>
 #include <string>

@@ -1,6 +1,9 @@
 #include "platform/stores/kept_text.h"
 
+#include <libical/ical.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -163,11 +166,24 @@ uint64_t TaskFields(const std::string& name, bool* alarmSeen) {
     }
     return 0;
 }
-uint64_t EventFields(const std::string& name) {
+// An event's: its times feed whether it is all day too; DURATION feeds its
+// end; a 1.0 alarm is a time, which moves with the start.
+uint64_t EventFields(const std::string& name, bool* alarmSeen) {
     using namespace pim;
     if (name == "UID") return Bit(kUidBit);
     if (name == "SUMMARY") return Bit(kSubjectBit);
-    if (name == "DTSTART") return Bit(kStartBit);
+    if (name == "LOCATION") return Bit(kLocationBit);
+    if (name == "DESCRIPTION") return Bit(kNotesBit);
+    if (name == "CATEGORIES") return Bit(kCategoriesBit);
+    if (name == "DTSTART") return Bit(kStartBit) | Bit(kAllDayBit);
+    if (name == "DTEND") return Bit(kDueBit) | Bit(kAllDayBit);
+    if (name == "DURATION") return Bit(kDueBit) | Bit(kAllDayBit);
+    if (name == "RRULE") return Bit(kRecurrenceBit);
+    if (name == "VALARM" || name == "AALARM" || name == "DALARM") {
+        if (*alarmSeen) return 0;
+        *alarmSeen = true;
+        return Bit(kReminderBit) | (name == "VALARM" ? 0 : Bit(kStartBit));
+    }
     return 0;
 }
 
@@ -222,11 +238,93 @@ std::optional<Body> ItemBody(std::string_view text, bool event, bool* v1) {
     }
     if (reader.broken() || !master) return std::nullopt;
     bool alarmSeen = false;
-    for (Line& line : master->lines) line.fields = event ? EventFields(line.name) : TaskFields(line.name, &alarmSeen);
+    for (Line& line : master->lines)
+        line.fields = event ? EventFields(line.name, &alarmSeen) : TaskFields(line.name, &alarmSeen);
     return master;
 }
 
-std::string Unchanged(std::string_view s, const Line*) { return std::string(s); }
+// The text before a line's value: its name and parameters, unfolded
+// (a colon inside a quoted parameter is not the end).
+std::string HeadOf(std::string_view line) {
+    std::string flat;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\r' && i + 2 < line.size() && line[i + 1] == '\n' &&
+            (line[i + 2] == ' ' || line[i + 2] == '\t')) {
+            i += 2;
+            continue;
+        }
+        flat.push_back(line[i]);
+    }
+    bool quoted = false;
+    for (size_t i = 0; i < flat.size(); ++i) {
+        if (flat[i] == '"') quoted = !quoted;
+        if (flat[i] == ':' && !quoted) return flat.substr(0, i);
+    }
+    return {};
+}
+
+// A time written afresh (the device's local time) in the form of the line it
+// replaces: in that line's time zone (TZID, from the calendar's VTIMEZONE or
+// the zone database), or in UTC where it was UTC; its parameters stay.
+class ZonedTimes {
+public:
+    explicit ZonedTimes(std::string_view kept) : kept_(kept) {}
+    ~ZonedTimes() {
+        if (vcal_) icalcomponent_free(vcal_);
+    }
+    ZonedTimes(const ZonedTimes&) = delete;
+    ZonedTimes& operator=(const ZonedTimes&) = delete;
+
+    std::string operator()(std::string_view fresh, const Line* replacing) {
+        if (!replacing || (replacing->name != "DTSTART" && replacing->name != "DTEND" && replacing->name != "DUE"))
+            return std::string(fresh);
+        std::vector<vformat::ContentLine> f, o;
+        vformat::ReadError e;
+        const std::string_view old = kept_.substr(replacing->begin, replacing->end - replacing->begin);
+        if (!vformat::ReadLines(fresh, &f, &e) || !vformat::ReadLines(old, &o, &e) || f.size() != 1 || o.size() != 1)
+            return std::string(fresh);
+        const std::string value = Trimmed(f[0].value), was = Trimmed(o[0].value);
+        if (value.size() != 15 || value[8] != 'T') return std::string(fresh);  // a day, or not a time
+        const std::vector<std::string> zone = o[0].ParamValues("TZID");
+        const bool utc = was.size() == 16 && (was.back() == 'Z' || was.back() == 'z');
+        if (zone.empty() && !utc) return std::string(fresh);
+        std::tm tm{};
+        if (sscanf(value.c_str(), "%4d%2d%2dT%2d%2d%2d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min,
+                   &tm.tm_sec) != 6)
+            return std::string(fresh);
+        tm.tm_year -= 1900;
+        tm.tm_mon -= 1;
+        tm.tm_isdst = -1;
+        const time_t at = mktime(&tm);
+        icaltimezone* z = utc ? icaltimezone_get_utc_timezone() : Zone(zone.front());
+        if (!z) return std::string(fresh);
+        const icaltimetype t = icaltime_from_timet_with_zone(at, 0, z);
+        char buf[32];
+        snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02d%s", t.year, t.month, t.day, t.hour, t.minute, t.second,
+                 utc ? "Z" : "");
+        const std::string head = HeadOf(old);
+        if (head.size() < replacing->name.size()) return std::string(fresh);
+        vformat::Writer w(false);
+        w.Line(head.substr(0, replacing->name.size()), head.substr(replacing->name.size()), buf);
+        return std::move(w.text());
+    }
+
+private:
+    icaltimezone* Zone(const std::string& tzid) {
+        if (!parsed_) {
+            parsed_ = true;
+            const std::string text(kept_);
+            vcal_ = icalparser_parse_string(text.c_str());
+        }
+        if (vcal_)
+            if (icaltimezone* z = icalcomponent_get_timezone(vcal_, tzid.c_str())) return z;
+        return icaltimezone_get_builtin_timezone(tzid.c_str());
+    }
+
+    std::string_view kept_;
+    bool parsed_ = false;
+    icalcomponent* vcal_ = nullptr;
+};
 
 template <class V>
 std::string CalendarItem(std::string_view keptText, const V& now, icalendar::Format format, time_t stamp, bool event) {
@@ -252,10 +350,19 @@ std::string CalendarItem(std::string_view keptText, const V& now, icalendar::For
         changed = pim::Differences(old.tasks.front(), back.tasks.front());
     } else {
         if (old.appointments.empty() || back.appointments.empty()) return fresh;
-        changed = pim::Differences(old.appointments.front(), back.appointments.front());
+        const pim::AppointmentValues &a = old.appointments.front(), &b = back.appointments.front();
+        changed = pim::Differences(a, b);
+        // A DURATION that still holds (the end moved with the start) stays.
+        const bool lasting =
+            std::any_of(was->lines.begin(), was->lines.end(), [](const Line& l) { return l.name == "DURATION"; });
+        if (lasting && a.end != poom::NoDate() && b.end != poom::NoDate() &&
+            std::llround((a.end - a.start) * 86400.0) == std::llround((b.end - b.start) * 86400.0))
+            changed &= ~pim::Bit(pim::kDueBit);
     }
     if (!changed) return std::string(keptText);
-    return Splice(keptText, *was, fresh, *now2, changed, {"DTSTAMP", "LAST-MODIFIED"}, stamp, Unchanged);
+    ZonedTimes zoned(keptText);
+    return Splice(keptText, *was, fresh, *now2, changed, {"DTSTAMP", "LAST-MODIFIED"}, stamp,
+                  [&](std::string_view line, const Line* replacing) { return zoned(line, replacing); });
 }
 
 // The top-level parts of a calendar text: its components, in order.

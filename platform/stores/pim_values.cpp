@@ -53,7 +53,7 @@ bool UsableUid(std::u16string_view uid) {
 
 ContactValues::ContactValues() : birthday(poom::NoDate()), anniversary(poom::NoDate()) {}
 TaskValues::TaskValues() : startDate(poom::NoDate()), dueDate(poom::NoDate()), reminderTime(poom::NoDate()) {}
-AppointmentValues::AppointmentValues() : start(poom::NoDate()) {}
+AppointmentValues::AppointmentValues() : start(poom::NoDate()), end(poom::NoDate()) {}
 
 namespace {
 
@@ -111,9 +111,19 @@ uint64_t Differences(const TaskValues& a, const TaskValues& b) {
 
 uint64_t Differences(const AppointmentValues& a, const AppointmentValues& b) {
     uint64_t d = 0;
-    if (a.uid != b.uid) d |= Bit(kUidBit);
-    if (!SameText(a.subject, b.subject)) d |= Bit(kSubjectBit);
-    if (!SameTime(a.start, b.start)) d |= Bit(kStartBit);
+    auto differ = [&](bool yes, int bit) {
+        if (yes) d |= Bit(bit);
+    };
+    differ(a.uid != b.uid, kUidBit);
+    differ(!SameText(a.subject, b.subject), kSubjectBit);
+    differ(!SameText(a.location, b.location), kLocationBit);
+    differ(!SameText(a.body, b.body), kNotesBit);
+    differ(!SameText(a.categories, b.categories), kCategoriesBit);
+    differ(!SameTime(a.start, b.start), kStartBit);
+    differ(!SameTime(a.end, b.end), kDueBit);
+    differ(a.allDay != b.allDay, kAllDayBit);
+    differ(a.reminderSet != b.reminderSet || (a.reminderSet && a.reminderMinutes != b.reminderMinutes), kReminderBit);
+    differ(!SameRecurrence(a.recurrence, b.recurrence), kRecurrenceBit);
     return d;
 }
 
@@ -134,6 +144,34 @@ HRESULT PutContact(const ContactValues& v, IContact* item) {
     if (SUCCEEDED(hr)) hr = PutText(item, &IContact::put_Body, v.body);
     if (SUCCEEDED(hr)) hr = item->put_Birthday(v.birthday);
     if (SUCCEEDED(hr)) hr = item->put_Anniversary(v.anniversary);
+    return hr;
+}
+
+static HRESULT GetPattern(IRecurrencePattern* p, RecurrenceValues* r) {
+    VARIANT_BOOL noEnd = 0;
+    HRESULT hr = p->get_RecurrenceType(&r->type);
+    if (SUCCEEDED(hr)) hr = p->get_Interval(&r->interval);
+    if (SUCCEEDED(hr)) hr = p->get_DayOfWeekMask(&r->dayOfWeekMask);
+    if (SUCCEEDED(hr)) hr = p->get_DayOfMonth(&r->dayOfMonth);
+    if (SUCCEEDED(hr)) hr = p->get_Instance(&r->instance);
+    if (SUCCEEDED(hr)) hr = p->get_MonthOfYear(&r->monthOfYear);
+    if (SUCCEEDED(hr)) hr = p->get_NoEndDate(&noEnd);
+    if (SUCCEEDED(hr)) hr = p->get_PatternEndDate(&r->patternEndDate);
+    r->noEndDate = noEnd != 0;
+    if (r->noEndDate) r->patternEndDate = poom::NoDate();
+    return hr;
+}
+
+// All but the pattern's start, which is its item's.
+static HRESULT PutPattern(const RecurrenceValues& r, IRecurrencePattern* p) {
+    HRESULT hr = p->put_RecurrenceType(r.type);
+    if (SUCCEEDED(hr)) hr = p->put_Interval(r.interval);
+    if (SUCCEEDED(hr)) hr = p->put_DayOfWeekMask(r.dayOfWeekMask);
+    if (SUCCEEDED(hr)) hr = p->put_DayOfMonth(r.dayOfMonth);
+    if (SUCCEEDED(hr)) hr = p->put_Instance(r.instance);
+    if (SUCCEEDED(hr)) hr = p->put_MonthOfYear(r.monthOfYear);
+    if (SUCCEEDED(hr)) hr = p->put_NoEndDate(r.noEndDate ? -1 : 0);
+    if (SUCCEEDED(hr) && !r.noEndDate) hr = p->put_PatternEndDate(r.patternEndDate);
     return hr;
 }
 
@@ -168,17 +206,7 @@ HRESULT GetTask(ITask* item, TaskValues* out) {
         hr = item->GetRecurrencePattern(&p);
         if (FAILED(hr)) return hr;
         RecurrenceValues r;
-        VARIANT_BOOL noEnd = 0;
-        hr = p->get_RecurrenceType(&r.type);
-        if (SUCCEEDED(hr)) hr = p->get_Interval(&r.interval);
-        if (SUCCEEDED(hr)) hr = p->get_DayOfWeekMask(&r.dayOfWeekMask);
-        if (SUCCEEDED(hr)) hr = p->get_DayOfMonth(&r.dayOfMonth);
-        if (SUCCEEDED(hr)) hr = p->get_Instance(&r.instance);
-        if (SUCCEEDED(hr)) hr = p->get_MonthOfYear(&r.monthOfYear);
-        if (SUCCEEDED(hr)) hr = p->get_NoEndDate(&noEnd);
-        if (SUCCEEDED(hr)) hr = p->get_PatternEndDate(&r.patternEndDate);
-        r.noEndDate = noEnd != 0;
-        if (r.noEndDate) r.patternEndDate = poom::NoDate();
+        hr = GetPattern(p, &r);
         p->Release();
         out->recurrence = r;
     }
@@ -201,15 +229,8 @@ HRESULT PutTask(const TaskValues& v, ITask* item) {
         IRecurrencePattern* p = nullptr;
         hr = item->GetRecurrencePattern(&p);
         if (FAILED(hr)) return hr;
-        hr = p->put_RecurrenceType(r.type);
-        if (SUCCEEDED(hr)) hr = p->put_PatternStartDate(v.startDate != poom::NoDate() ? v.startDate : v.dueDate);
-        if (SUCCEEDED(hr)) hr = p->put_Interval(r.interval);
-        if (SUCCEEDED(hr)) hr = p->put_DayOfWeekMask(r.dayOfWeekMask);
-        if (SUCCEEDED(hr)) hr = p->put_DayOfMonth(r.dayOfMonth);
-        if (SUCCEEDED(hr)) hr = p->put_Instance(r.instance);
-        if (SUCCEEDED(hr)) hr = p->put_MonthOfYear(r.monthOfYear);
-        if (SUCCEEDED(hr)) hr = p->put_NoEndDate(r.noEndDate ? -1 : 0);
-        if (SUCCEEDED(hr) && !r.noEndDate) hr = p->put_PatternEndDate(r.patternEndDate);
+        hr = p->put_PatternStartDate(v.startDate != poom::NoDate() ? v.startDate : v.dueDate);
+        if (SUCCEEDED(hr)) hr = PutPattern(r, p);
         p->Release();
     } else if (SUCCEEDED(hr)) {
         hr = item->ClearRecurrencePattern();
@@ -222,14 +243,54 @@ HRESULT PutTask(const TaskValues& v, ITask* item) {
 HRESULT GetAppointment(IAppointment* item, AppointmentValues* out) {
     HRESULT hr = GetText(item, &IAppointment::get_Uid, &out->uid);
     if (SUCCEEDED(hr)) hr = GetText(item, &IAppointment::get_Subject, &out->subject);
+    if (SUCCEEDED(hr)) hr = GetText(item, &IAppointment::get_Location, &out->location);
+    if (SUCCEEDED(hr)) hr = GetText(item, &IAppointment::get_Body, &out->body);
+    if (SUCCEEDED(hr)) hr = GetText(item, &IAppointment::get_Categories, &out->categories);
     if (SUCCEEDED(hr)) hr = item->get_Start(&out->start);
+    if (SUCCEEDED(hr)) hr = item->get_End(&out->end);
+    VARIANT_BOOL flag = 0;
+    if (SUCCEEDED(hr)) hr = item->get_AllDayEvent(&flag);
+    out->allDay = flag != 0;
+    if (SUCCEEDED(hr)) hr = item->get_ReminderSet(&flag);
+    out->reminderSet = flag != 0;
+    if (SUCCEEDED(hr)) hr = item->get_ReminderMinutesBeforeStart(&out->reminderMinutes);
+    if (SUCCEEDED(hr)) hr = item->get_IsRecurring(&flag);
+    out->recurrence.reset();
+    if (SUCCEEDED(hr) && flag) {
+        IRecurrencePattern* p = nullptr;
+        hr = item->GetRecurrencePattern(&p);
+        if (FAILED(hr)) return hr;
+        RecurrenceValues r;
+        hr = GetPattern(p, &r);
+        p->Release();
+        out->recurrence = r;
+    }
     return hr;
 }
 
 HRESULT PutAppointment(const AppointmentValues& v, IAppointment* item) {
     HRESULT hr = PutUid(item, v.uid);
     if (SUCCEEDED(hr)) hr = PutText(item, &IAppointment::put_Subject, v.subject);
+    if (SUCCEEDED(hr)) hr = PutText(item, &IAppointment::put_Location, v.location);
+    if (SUCCEEDED(hr)) hr = PutText(item, &IAppointment::put_Body, v.body);
+    if (SUCCEEDED(hr)) hr = PutText(item, &IAppointment::put_Categories, v.categories);
+    // The end first goes, so that a start past the old end is taken and the
+    // new end is not moved by it.
+    if (SUCCEEDED(hr)) hr = item->put_End(poom::NoDate());
     if (SUCCEEDED(hr)) hr = item->put_Start(v.start);
+    if (SUCCEEDED(hr)) hr = item->put_End(v.end);
+    if (SUCCEEDED(hr)) hr = item->put_AllDayEvent(v.allDay ? -1 : 0);
+    if (SUCCEEDED(hr)) hr = item->put_ReminderSet(v.reminderSet ? -1 : 0);
+    if (SUCCEEDED(hr)) hr = item->put_ReminderMinutesBeforeStart(v.reminderMinutes);
+    if (SUCCEEDED(hr) && v.recurrence) {
+        IRecurrencePattern* p = nullptr;
+        hr = item->GetRecurrencePattern(&p);
+        if (FAILED(hr)) return hr;
+        hr = PutPattern(*v.recurrence, p);
+        p->Release();
+    } else if (SUCCEEDED(hr)) {
+        hr = item->ClearRecurrencePattern();
+    }
     return hr;
 }
 

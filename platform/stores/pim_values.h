@@ -92,6 +92,8 @@ enum ItemFieldBit : int {
     kSensitivityBit,
     kCompleteBit,
     kRecurrenceBit,
+    kLocationBit,
+    kAllDayBit,
 };
 uint64_t Differences(const TaskValues& a, const TaskValues& b);
 
@@ -99,14 +101,21 @@ HRESULT GetTask(ITask* item, TaskValues* out);
 // Without a recurrence in `values` the item's pattern is cleared.
 HRESULT PutTask(const TaskValues& values, ITask* item);
 
+// An appointment: no end (NoDate) is a moment; an all-day one runs from
+// its first day's midnight to the midnight after its last.
 struct AppointmentValues {
     std::u16string uid;
-    std::u16string subject;
-    DATE start = 0;
+    std::u16string subject, location, body, categories;
+    DATE start = 0, end = 0;  // NoDate for none
+    bool allDay = false;
+    bool reminderSet = false;
+    long reminderMinutes = 15;  // before the start
+    std::optional<RecurrenceValues> recurrence;
     AppointmentValues();
     bool operator==(const AppointmentValues&) const = default;
 };
 
+// The end is told by kDueBit.
 uint64_t Differences(const AppointmentValues& a, const AppointmentValues& b);
 
 HRESULT GetAppointment(IAppointment* item, AppointmentValues* out);

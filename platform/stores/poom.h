@@ -52,6 +52,8 @@ constexpr long olRecursYearly = 5;
 constexpr long olRecursYearNth = 6;
 
 constexpr size_t kMaxUid = 255;
+// The earliest an appointment's reminder goes off: four weeks before its start.
+constexpr long kMaxReminderMinutes = 4 * 7 * 24 * 60;
 
 namespace poom {
 // The longest kept text an item takes (GetKeptText); its deflated form must
@@ -183,10 +185,31 @@ protected:
     ~IContact() = default;
 };
 
+// An appointment: its start, and its end (none for a moment in time, never
+// before the start); a put Start moves a set End with it, keeping the
+// length, as the length is what the user set. An all-day one starts at
+// midnight and ends at the midnight after its last day. Its reminder goes
+// off ReminderMinutesBeforeStart (0..kMaxReminderMinutes, 15 for a new one)
+// before the start. A recurring one repeats from its start by its pattern
+// (the pattern's StartTime and EndTime are the first occurrence's).
 struct IAppointment : IDispatch {
     POOM_TEXT_PROPERTY(Uid)
     POOM_TEXT_PROPERTY(Subject)
+    POOM_TEXT_PROPERTY(Location)
+    POOM_TEXT_PROPERTY(Categories)
+    POOM_TEXT_PROPERTY(Body)
     POOM_DATE_PROPERTY(Start)
+    POOM_DATE_PROPERTY(End)  // E_INVALIDARG before Start
+    virtual HRESULT get_AllDayEvent(VARIANT_BOOL* v) = 0;
+    virtual HRESULT put_AllDayEvent(VARIANT_BOOL v) = 0;
+    virtual HRESULT get_ReminderSet(VARIANT_BOOL* v) = 0;
+    virtual HRESULT put_ReminderSet(VARIANT_BOOL v) = 0;
+    virtual HRESULT get_ReminderMinutesBeforeStart(long* v) = 0;
+    virtual HRESULT put_ReminderMinutesBeforeStart(long v) = 0;
+    virtual HRESULT get_IsRecurring(VARIANT_BOOL* v) = 0;
+    virtual HRESULT ClearRecurrencePattern() = 0;
+    // The item becomes recurring; the pattern starts with the appointment.
+    virtual HRESULT GetRecurrencePattern(IRecurrencePattern** pattern) = 0;
     virtual HRESULT get_Oid(long* v) = 0;
     // As ITask's.
     virtual HRESULT GetKeptText(std::string* text) = 0;

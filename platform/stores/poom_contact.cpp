@@ -75,24 +75,93 @@ public:
     }
 };
 
+// A set end moves with the start; a recurring one's pattern starts with it.
+HRESULT WriteAppointment(ItemData* a, bool) {
+    if (a->Flag(kIsRecurring)) a->SetDate(kPatternStartDate, a->Date(kStart));
+    return a->Write();
+}
+
 class Appointment final : public ItemObject<IAppointment, IID_IAppointment> {
 public:
     explicit Appointment(ItemData data) : ItemObject(std::move(data)) {}
-    HRESULT get_Subject(BSTR* v) override {
+    HRESULT Save() override {
         POOM_ENTER();
-        return d_.GetText(kSubject, v);
+        return d_.Save(&WriteAppointment);
     }
-    HRESULT put_Subject(BSTR v) override {
-        POOM_ENTER();
-        return d_.PutText(kSubject, v);
+
+#define APPOINTMENT_TEXT(Name, id)         \
+    HRESULT get_##Name(BSTR* v) override { \
+        POOM_ENTER();                      \
+        return d_.GetText(id, v);          \
+    }                                      \
+    HRESULT put_##Name(BSTR v) override {  \
+        POOM_ENTER();                      \
+        return d_.PutText(id, v);          \
     }
+#define APPOINTMENT_FLAG(Name, id)                 \
+    HRESULT get_##Name(VARIANT_BOOL* v) override { \
+        POOM_ENTER();                              \
+        return d_.GetFlag(id, v);                  \
+    }                                              \
+    HRESULT put_##Name(VARIANT_BOOL v) override {  \
+        POOM_ENTER();                              \
+        return d_.PutFlag(id, v);                  \
+    }
+    APPOINTMENT_TEXT(Subject, kSubject)
+    APPOINTMENT_TEXT(Location, kLocation)
+    APPOINTMENT_TEXT(Categories, kCategories)
+    APPOINTMENT_TEXT(Body, kBody)
+    APPOINTMENT_FLAG(AllDayEvent, kAllDayEvent)
+    APPOINTMENT_FLAG(ReminderSet, kReminderSet)
+#undef APPOINTMENT_TEXT
+#undef APPOINTMENT_FLAG
     HRESULT get_Start(DATE* v) override {
         POOM_ENTER();
         return d_.GetDate(kStart, v);
     }
     HRESULT put_Start(DATE v) override {
         POOM_ENTER();
-        return d_.PutDate(kStart, v);
+        const DATE before = d_.Date(kStart), end = d_.Date(kEnd);
+        if (HRESULT hr = d_.PutDate(kStart, v); FAILED(hr)) return hr;
+        // The length stays: the end moves as far as the start did.
+        if (before != NoDate() && end != NoDate() && v != NoDate()) {
+            const DATE moved = end + (v - before);
+            if (FAILED(d_.PutDate(kEnd, moved))) d_.Remove(kEnd);
+        }
+        return S_OK;
+    }
+    HRESULT get_End(DATE* v) override {
+        POOM_ENTER();
+        return d_.GetDate(kEnd, v);
+    }
+    HRESULT put_End(DATE v) override {
+        POOM_ENTER();
+        const DATE start = d_.Date(kStart);
+        if (v != NoDate() && start != NoDate() && v < start) return E_INVALIDARG;
+        return d_.PutDate(kEnd, v);
+    }
+    HRESULT get_ReminderMinutesBeforeStart(long* v) override {
+        POOM_ENTER();
+        return d_.GetLong(kReminderMinutes, v);
+    }
+    HRESULT put_ReminderMinutesBeforeStart(long v) override {
+        POOM_ENTER();
+        return d_.PutLong(kReminderMinutes, v);
+    }
+    HRESULT get_IsRecurring(VARIANT_BOOL* v) override {
+        POOM_ENTER();
+        return d_.GetFlag(kIsRecurring, v);
+    }
+    HRESULT ClearRecurrencePattern() override {
+        POOM_ENTER();
+        ClearRecurrence(&d_);
+        return S_OK;
+    }
+    HRESULT GetRecurrencePattern(IRecurrencePattern** out) override {
+        POOM_ENTER();
+        if (!out) return E_POINTER;
+        *out = NewEventPattern(this, &d_);
+        return S_OK;
     }
 };
 

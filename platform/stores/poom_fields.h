@@ -45,8 +45,12 @@ enum Field : WORD {
     kDayOfMonth = 36,
     kInstance = 37,
     kMonthOfYear = 38,
-    // Appointments.
+    // Appointments (with the shared texts, the reminder flag and the pattern).
     kStart = 50,
+    kEnd = 51,
+    kAllDayEvent = 52,
+    kLocation = 53,
+    kReminderMinutes = 54,
     // Contacts: dates; their texts stand in ContactTextId.
     kBirthday = 60,
     kAnniversary = 61,
@@ -73,6 +77,7 @@ constexpr FieldInfo InfoOf(WORD id) {
         case kCategories:
         case kBody:
         case kReminderSoundFile:
+        case kLocation:
         case kUid: return {FieldType::Text, 0, 0, 0};
         case kBodyInk:
         case kKeptText:
@@ -83,6 +88,7 @@ constexpr FieldInfo InfoOf(WORD id) {
         case kPatternStartDate:
         case kPatternEndDate:
         case kStart:
+        case kEnd:
         case kBirthday:
         case kAnniversary:
         case kModified: return {FieldType::Date, 0, 0, 0};
@@ -90,10 +96,12 @@ constexpr FieldInfo InfoOf(WORD id) {
         case kReminderSet:
         case kIsRecurring:
         case kTeamTask:
+        case kAllDayEvent:
         case kNoEndDate: return {FieldType::Flag, 0, 0, 0};
         case kImportance: return {FieldType::Long, 0, 2, 1};
         case kSensitivity: return {FieldType::Long, 0, 3, 0};
         case kReminderOptions: return {FieldType::Long, 0, 0x7FFFFFFF, 0};
+        case kReminderMinutes: return {FieldType::Long, 0, kMaxReminderMinutes, 15};
         case kRecurrenceType: return {FieldType::Long, 0, 6, 0};
         case kInterval: return {FieldType::Long, 0, 999, 1};
         case kDayOfWeekMask: return {FieldType::Long, 0, 127, 0};

@@ -175,4 +175,10 @@ IDispatch* MakeTask(ItemData data);
 IDispatch* MakeContact(ItemData data);
 IDispatch* MakeAppointment(ItemData data);
 
+// An appointment's recurrence pattern over its record, kept alive by
+// `owner` (poom_task.cpp); the item becomes recurring.
+IRecurrencePattern* NewEventPattern(IUnknown* owner, ItemData* item);
+// Takes the pattern's fields out of the item: it no longer recurs.
+void ClearRecurrence(ItemData* item);
+
 }  // namespace poom

@@ -1,4 +1,4 @@
-// Tasks and their recurrence patterns.
+// Tasks, and the recurrence patterns of tasks and appointments.
 #include <algorithm>
 #include <cmath>
 
@@ -38,6 +38,14 @@ DATE Compose(int64_t day, const SYSTEMTIME& time) {
     return out;
 }
 
+// The dates a pattern runs from: a task's start and due, an appointment's
+// start and end.
+struct DateFields {
+    WORD start, end;
+};
+constexpr DateFields kTaskDates{kStartDate, kDueDate};
+constexpr DateFields kEventDates{kStart, kEnd};
+
 recurrence::Pattern PatternOf(const ItemData& t) {
     recurrence::Pattern p;
     p.type = t.Long(kRecurrenceType);
@@ -51,10 +59,10 @@ recurrence::Pattern PatternOf(const ItemData& t) {
 
 // The day of the task's first occurrence on or after `from` (the pattern's
 // start at the earliest), unless there is none or it lies past a set end.
-std::optional<int64_t> OccurrenceFrom(const ItemData& t, std::optional<int64_t> from) {
+std::optional<int64_t> OccurrenceFrom(const ItemData& t, std::optional<int64_t> from, DateFields f = kTaskDates) {
     DayTime anchor, start, end;
     if (!IsDate(t.Date(kPatternStartDate), &anchor)) return std::nullopt;
-    const bool hasStart = IsDate(t.Date(kStartDate), &start);
+    const bool hasStart = IsDate(t.Date(f.start), &start);
     const int weekday = timeconv::DayOfWeek(hasStart ? start.day : anchor.day);
     auto day = recurrence::FirstOn(PatternOf(t), anchor.day, weekday, std::max(from.value_or(anchor.day), anchor.day));
     if (!day) return std::nullopt;
@@ -62,7 +70,9 @@ std::optional<int64_t> OccurrenceFrom(const ItemData& t, std::optional<int64_t> 
     return day;
 }
 
-std::optional<int64_t> FirstOccurrence(const ItemData& t) { return OccurrenceFrom(t, std::nullopt); }
+std::optional<int64_t> FirstOccurrence(const ItemData& t, DateFields f = kTaskDates) {
+    return OccurrenceFrom(t, std::nullopt, f);
+}
 
 // The pattern's own fields, which a task without recurrence does not keep.
 constexpr WORD kPatternFields[] = {kRecurrenceType, kPatternStartDate, kPatternEndDate, kNoEndDate,  kInterval,
@@ -134,7 +144,7 @@ HRESULT WriteTask(ItemData* t, bool completing) {
 
 class Pattern final : public Unknown<IRecurrencePattern, IID_IRecurrencePattern> {
 public:
-    Pattern(ITask* owner, ItemData* task) : owner_(owner), t_(task) { owner_->AddRef(); }
+    Pattern(IUnknown* owner, ItemData* item, DateFields f) : owner_(owner), t_(item), f_(f) { owner_->AddRef(); }
     ~Pattern() override { owner_->Release(); }
 
 #define PATTERN_LONG(Name)                 \
@@ -181,9 +191,9 @@ public:
         POOM_ENTER();
         if (!v) return E_POINTER;
         DayTime start;
-        auto first = FirstOccurrence(*t_);
-        const bool hasStart = IsDate(t_->Date(kStartDate), &start);
-        *v = first ? Compose(*first, hasStart ? start.st : SYSTEMTIME{}) : t_->Date(kStartDate);
+        auto first = FirstOccurrence(*t_, f_);
+        const bool hasStart = IsDate(t_->Date(f_.start), &start);
+        *v = first ? Compose(*first, hasStart ? start.st : SYSTEMTIME{}) : t_->Date(f_.start);
         return S_OK;
     }
     HRESULT get_EndTime(DATE* v) override {
@@ -192,16 +202,16 @@ public:
         DATE start = 0;
         get_StartTime(&start);
         DayTime s, d;
-        const bool span = IsDate(t_->Date(kStartDate), &s) && IsDate(t_->Date(kDueDate), &d);
-        *v = span ? start + (t_->Date(kDueDate) - t_->Date(kStartDate)) : t_->Date(kDueDate);
+        const bool span = IsDate(t_->Date(f_.start), &s) && IsDate(t_->Date(f_.end), &d);
+        *v = span ? start + (t_->Date(f_.end) - t_->Date(f_.start)) : t_->Date(f_.end);
         return S_OK;
     }
     HRESULT get_Duration(long* v) override {
         POOM_ENTER();
         if (!v) return E_POINTER;
         DayTime s, d;
-        const bool span = IsDate(t_->Date(kStartDate), &s) && IsDate(t_->Date(kDueDate), &d);
-        *v = span ? long(std::lround((t_->Date(kDueDate) - t_->Date(kStartDate)) * 1440.0)) : 0;
+        const bool span = IsDate(t_->Date(f_.start), &s) && IsDate(t_->Date(f_.end), &d);
+        *v = span ? long(std::lround((t_->Date(f_.end) - t_->Date(f_.start)) * 1440.0)) : 0;
         return S_OK;
     }
     HRESULT get_Occurrences(long* v) override {
@@ -209,17 +219,18 @@ public:
         if (!v) return E_POINTER;
         *v = 0;
         DayTime anchor, start, end;
-        auto first = FirstOccurrence(*t_);
+        auto first = FirstOccurrence(*t_, f_);
         if (!first || t_->Flag(kNoEndDate) || !IsDate(t_->Date(kPatternEndDate), &end)) return S_OK;
         IsDate(t_->Date(kPatternStartDate), &anchor);
-        const int weekday = timeconv::DayOfWeek(IsDate(t_->Date(kStartDate), &start) ? start.day : anchor.day);
+        const int weekday = timeconv::DayOfWeek(IsDate(t_->Date(f_.start), &start) ? start.day : anchor.day);
         *v = recurrence::CountBetween(PatternOf(*t_), anchor.day, weekday, *first, end.day);
         return S_OK;
     }
 
 private:
-    ITask* owner_;  // keeps the task, and so *t_, alive
+    IUnknown* owner_;  // keeps the item, and so *t_, alive
     ItemData* t_;
+    DateFields f_;
 };
 
 class Task final : public ItemObject<ITask, IID_ITask> {
@@ -303,7 +314,7 @@ public:
         POOM_ENTER();
         if (!out) return E_POINTER;
         d_.SetFlag(kIsRecurring, true);
-        *out = new Pattern(this, &d_);
+        *out = new Pattern(this, &d_, kTaskDates);
         return S_OK;
     }
     HRESULT Copy(ITask** out) override {
@@ -317,5 +328,14 @@ public:
 }  // namespace
 
 IDispatch* MakeTask(ItemData data) { return new Task(std::move(data)); }
+
+IRecurrencePattern* NewEventPattern(IUnknown* owner, ItemData* item) {
+    item->SetFlag(kIsRecurring, true);
+    // The pattern starts with the appointment (its first occurrence is the start).
+    item->SetDate(kPatternStartDate, item->Date(kStart));
+    return new Pattern(owner, item, kEventDates);
+}
+
+void ClearRecurrence(ItemData* item) { ClearPattern(item); }
 
 }  // namespace poom

@@ -1,6 +1,7 @@
 #include "platform/stores/vcalendar.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <sstream>
@@ -293,11 +294,7 @@ public:
                 else if (v == "CONFIDENTIAL") t.sensitivity = 3;
                 else Skip(n);
             } else if (n == "CATEGORIES") {
-                for (const std::string& group : vformat::SplitEscaped(l.value, ';'))
-                    for (std::string name; const std::string& part : Split(group)) {
-                        name = Trim(part);
-                        if (!name.empty()) t.categories += (t.categories.empty() ? u"" : u",") + Utf8ToUtf16(name);
-                    }
+                Categories(l, &t.categories);
             } else if ((n == "DALARM" || n == "AALARM") && !t.reminderSet) {
                 DATE at = 0;
                 if (ParseTime(vformat::SplitEscaped(l.value, ';')[0], &at)) {
@@ -320,16 +317,56 @@ public:
 
     void Event(const std::vector<ContentLine>& lines) {
         pim::AppointmentValues e;
+        std::string rule;
+        bool dayOnly = false;
+        DATE alarm = poom::NoDate();
         for (const ContentLine& l : lines) {
-            if (Structural(l.name)) continue;
+            const std::string& n = l.name;
+            if (Structural(n)) continue;
             if (l.binary) {
-                Skip(l.name);
+                Skip(n);
                 continue;
             }
-            if (l.name == "UID") Uid(l, &e.uid);
-            else if (l.name == "SUMMARY") Single(l, &e.subject);
-            else if (l.name == "DTSTART") Time(l, &e.start);
-            else Skip(l.name);
+            if (n == "UID") Uid(l, &e.uid);
+            else if (n == "SUMMARY") Single(l, &e.subject);
+            else if (n == "LOCATION") Single(l, &e.location);
+            else if (n == "DESCRIPTION") Single(l, &e.body);
+            else if (n == "DTSTART") {
+                Time(l, &e.start);
+                dayOnly = Trim(l.value).size() == 8;
+            } else if (n == "DTEND") Time(l, &e.end);
+            else if (n == "CATEGORIES") Categories(l, &e.categories);
+            else if ((n == "DALARM" || n == "AALARM") && alarm == poom::NoDate()) {
+                if (!ParseTime(vformat::SplitEscaped(l.value, ';')[0], &alarm)) Skip(n);
+            } else if (n == "RRULE" && rule.empty()) rule = l.value;
+            else Skip(n);
+        }
+        if (e.start == poom::NoDate() || (e.end != poom::NoDate() && e.end < e.start)) {
+            if (e.end != poom::NoDate()) Skip("DTEND");
+            e.end = poom::NoDate();
+        }
+        // All day: a day without a time, or midnight to a later midnight.
+        pim::CivilTime s, t;
+        const bool midnights = pim::ToCivil(e.start, &s) && pim::ToCivil(e.end, &t) && e.end > e.start &&
+                               !(s.hour || s.minute || s.second || t.hour || t.minute || t.second);
+        e.allDay = dayOnly || midnights;
+        if (e.allDay && (e.end == poom::NoDate() || e.end <= e.start) && pim::ToCivil(e.start + 1, &t) &&
+            !pim::FromCivil(t, &e.end))
+            e.end = poom::NoDate();
+        if (alarm != poom::NoDate()) {
+            const double before = (e.start - alarm) * 1440.0;
+            const long whole = std::lround(before);
+            if (e.start != poom::NoDate() && whole >= 0 && whole <= kMaxReminderMinutes) {
+                e.reminderSet = true;
+                e.reminderMinutes = whole;
+            } else {
+                Skip("DALARM");
+            }
+        }
+        if (!rule.empty()) {
+            RecurrenceValues r;
+            if (e.start != poom::NoDate() && ParseRule(rule, e.start, &r)) e.recurrence = r;
+            else Skip("RRULE");
         }
         cal_->appointments.push_back(std::move(e));
     }
@@ -344,6 +381,13 @@ private:
             if (at == std::string::npos) return out;
             start = at + 1;
         }
+    }
+    static void Categories(const ContentLine& l, std::u16string* field) {
+        for (const std::string& group : vformat::SplitEscaped(l.value, ';'))
+            for (std::string name; const std::string& part : Split(group)) {
+                name = Trim(part);
+                if (!name.empty()) *field += (field->empty() ? u"" : u",") + Utf8ToUtf16(name);
+            }
     }
     void Single(const ContentLine& l, std::u16string* field) {
         if (!field->empty()) return Skip(l.name);
@@ -383,6 +427,19 @@ bool Read(const std::vector<ContentLine>& lines, icalendar::Calendar* out, vform
     return true;
 }
 
+namespace {
+
+std::string CategoriesText(const std::u16string& categories) {
+    std::string value;
+    for (const std::string& name : vformat::SplitEscaped(Utf16ToUtf8(categories), ',')) {
+        const std::string one = Trim(name);
+        if (!one.empty()) value += (value.empty() ? "" : ";") + vformat::Escape21(one);
+    }
+    return value;
+}
+
+}  // namespace
+
 std::string Write(const icalendar::Calendar& items) {
     vformat::Writer w(true);
     auto esc = [](std::u16string_view s) { return vformat::Escape21(Utf16ToUtf8(s)); };
@@ -400,14 +457,7 @@ std::string Write(const icalendar::Calendar& items) {
         w.Line("STATUS", "", t.complete ? "COMPLETED" : "NEEDS ACTION");
         static constexpr const char* kClasses[] = {"PUBLIC", "X-PERSONAL", "PRIVATE", "CONFIDENTIAL"};
         if (t.sensitivity >= 0 && t.sensitivity <= 3) w.Line("CLASS", "", kClasses[t.sensitivity]);
-        if (!t.categories.empty()) {
-            std::string value;
-            for (const std::string& name : vformat::SplitEscaped(Utf16ToUtf8(t.categories), ',')) {
-                const std::string one = Trim(name);
-                if (!one.empty()) value += (value.empty() ? "" : ";") + vformat::Escape21(one);
-            }
-            if (!value.empty()) w.Line("CATEGORIES", "", value);
-        }
+        if (const std::string value = CategoriesText(t.categories); !value.empty()) w.Line("CATEGORIES", "", value);
         if (t.reminderSet && t.reminderTime != poom::NoDate()) w.Line("DALARM", "", TimeText(t.reminderTime));
         if (t.recurrence && start != poom::NoDate()) {
             const RecurrenceValues& r = *t.recurrence;
@@ -424,7 +474,24 @@ std::string Write(const icalendar::Calendar& items) {
         w.Line("BEGIN", "", "VEVENT");
         if (!e.uid.empty()) w.Line("UID", "", esc(e.uid));
         if (!e.subject.empty()) w.Line("SUMMARY", "", esc(e.subject));
-        if (e.start != poom::NoDate()) w.Line("DTSTART", "", TimeText(e.start));
+        if (!e.location.empty()) w.Line("LOCATION", "", esc(e.location));
+        if (!e.body.empty()) w.Line("DESCRIPTION", "", esc(e.body));
+        if (e.start != poom::NoDate()) {
+            w.Line("DTSTART", "", TimeText(e.start));
+            if (e.end != poom::NoDate() && e.end >= e.start) w.Line("DTEND", "", TimeText(e.end));
+        }
+        if (const std::string value = CategoriesText(e.categories); !value.empty()) w.Line("CATEGORIES", "", value);
+        if (e.reminderSet && e.start != poom::NoDate())
+            w.Line("DALARM", "", TimeText(e.start - double(e.reminderMinutes) / 1440.0));
+        if (e.recurrence && e.start != poom::NoDate()) {
+            const RecurrenceValues& r = *e.recurrence;
+            std::string rule = RuleText(r, timeconv::DayOfWeek(DayOf(e.start)));
+            if (!rule.empty()) {
+                rule +=
+                    r.noEndDate || r.patternEndDate == poom::NoDate() ? " #0" : " " + TimeText(r.patternEndDate, true);
+                w.Line("RRULE", "", rule);
+            }
+        }
         w.Line("END", "", "VEVENT");
     }
     w.Line("END", "", "VCALENDAR");

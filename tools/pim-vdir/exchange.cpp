@@ -153,7 +153,11 @@ void CutLongTexts(Values* v, std::vector<std::string>* cut) {
         fit(t->body, "DESCRIPTION");
         fit(t->categories, "CATEGORIES");
     } else {
-        fit(std::get<pim::AppointmentValues>(*v).subject, "SUMMARY");
+        pim::AppointmentValues& e = std::get<pim::AppointmentValues>(*v);
+        fit(e.subject, "SUMMARY");
+        fit(e.location, "LOCATION");
+        fit(e.body, "DESCRIPTION");
+        fit(e.categories, "CATEGORIES");
     }
 }
 

@@ -137,6 +137,79 @@ TEST(ICalendarRoundTrip, EveryFieldInBothFormats) {
     }
 }
 
+std::string Show(const pim::AppointmentValues& e) {
+    std::ostringstream o;
+    o << Utf16ToUtf8(e.uid) << " | " << Utf16ToUtf8(e.subject) << " | " << Utf16ToUtf8(e.location) << " | "
+      << Utf16ToUtf8(e.body) << " | " << Utf16ToUtf8(e.categories) << " | " << e.start << " " << e.end << " all day "
+      << e.allDay << " rem " << e.reminderSet << "/" << e.reminderMinutes;
+    if (e.recurrence) {
+        const RecurrenceValues& r = *e.recurrence;
+        o << " rec " << r.type << "/" << r.interval << "/" << r.dayOfWeekMask << "/" << r.dayOfMonth << "/"
+          << r.instance << "/" << r.monthOfYear << " noEnd " << r.noEndDate << " end " << r.patternEndDate;
+    }
+    return o.str();
+}
+
+// An appointment goes out with everything the store holds of it, and comes
+// back the same, in both formats: a timed one with its end, place, notes,
+// categories, reminder and weekly pattern; an all-day one over two days,
+// yearly; a moment with no end.
+TEST(ICalendarRoundTrip, AppointmentsKeepEveryField) {
+    std::vector<pim::AppointmentValues> events(3);
+    events[0].uid = u"e-1";
+    events[0].subject = u"Planning";
+    events[0].location = u"Room 4; east wing";
+    events[0].body = u"Bring the figures,\nand the plan";
+    events[0].categories = u"Work,Ежегодное";
+    events[0].start = Date(2025, 6, 2, 9, 30);
+    events[0].end = Date(2025, 6, 2, 11);
+    events[0].reminderSet = true;
+    events[0].reminderMinutes = 45;
+    events[0].recurrence = Rule(olRecursWeekly, 1, 2, 1, 1, 1, Date(2025, 8, 25));
+    events[0].recurrence->noEndDate = false;
+    events[1].uid = u"e-2";
+    events[1].subject = u"Holiday";
+    events[1].start = Date(2025, 3, 1);
+    events[1].end = Date(2025, 3, 3);
+    events[1].allDay = true;
+    events[1].recurrence = Rule(olRecursYearly, 1, 0, 1, 1, 3);
+    events[2].uid = u"e-3";
+    events[2].subject = u"Call";
+    events[2].start = Date(2025, 6, 4, 14);
+    for (icalendar::Format f : {icalendar::Format::ICalendar, icalendar::Format::VCalendar}) {
+        icalendar::Calendar cal;
+        cal.appointments = events;
+        const std::string text = icalendar::Write(cal, f, kStamp);
+        const icalendar::Calendar back = ReadOk(text);
+        EXPECT_EQ(back.skipped, 0) << text;
+        ASSERT_EQ(back.appointments.size(), events.size()) << text;
+        for (size_t i = 0; i < events.size(); ++i)
+            EXPECT_EQ(Show(back.appointments[i]), Show(events[i])) << "event " << i << " format " << int(f) << "\n"
+                                                                   << text;
+    }
+}
+
+// What other programs write of an event: an end or a duration, a day, an
+// alarm before the start; an end before the start is none, and counted.
+TEST(ICalendarRead, EventsOfOtherProducers) {
+    const icalendar::Calendar c = ReadOk(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+        "BEGIN:VEVENT\r\nUID:a\r\nDTSTART:20250601T100000\r\nDURATION:PT90M\r\nLOCATION:Hall\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT10M\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:b\r\nDTSTART;VALUE=DATE:20250601\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:c\r\nDTSTART:20250601T100000\r\nDTEND:20250601T090000\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n");
+    ASSERT_EQ(c.appointments.size(), 3u);
+    EXPECT_EQ(c.appointments[0].end, Date(2025, 6, 1, 11, 30));
+    EXPECT_EQ(c.appointments[0].location, u"Hall");
+    EXPECT_TRUE(c.appointments[0].reminderSet);
+    EXPECT_EQ(c.appointments[0].reminderMinutes, 10);
+    EXPECT_TRUE(c.appointments[1].allDay);
+    EXPECT_EQ(c.appointments[1].end, Date(2025, 6, 2));
+    EXPECT_EQ(c.appointments[2].end, poom::NoDate());
+    EXPECT_EQ(c.skippedNames, std::vector<std::string>{"DTEND"});
+}
+
 TEST(ICalendarRead, WhatAnotherProducerWrites) {
     icalendar::Calendar c = ReadOk(
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n"

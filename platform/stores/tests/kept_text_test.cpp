@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -272,6 +273,57 @@ TEST(KeptCalendar, InstancesOfARecurringEventStayWithTheirSeries) {
     EXPECT_EQ(again.appointments[0].subject, u"Weekly meeting");
 }
 
+// An event in a time zone, moved on the device: its times stay in its zone
+// (the zone's definition with them) and its end moves with its start; a
+// duration that still holds stays, and a time in UTC stays in UTC.
+TEST(KeptCalendar, AMovedEventKeepsItsZoneAndItsLength) {
+    const std::string zone =
+        "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:STANDARD\r\nDTSTART:19701025T030000\r\n"
+        "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\n"
+        "BEGIN:DAYLIGHT\r\nDTSTART:19700329T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+        "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+    const std::string zoned = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n" + zone +
+                              "BEGIN:VEVENT\r\nUID:z-1\r\nSUMMARY:Call\r\n"
+                              "DTSTART;TZID=Europe/Berlin:20250610T100000\r\n"
+                              "DTEND;TZID=Europe/Berlin:20250610T110000\r\nX-OTHER:keep\r\nEND:VEVENT\r\n"
+                              "END:VCALENDAR\r\n";
+    const std::string lasting =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nBEGIN:VEVENT\r\nUID:z-2\r\n"
+        "SUMMARY:Run\r\nDTSTART:20250610T080000Z\r\nDURATION:PT1H\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    struct Case {
+        const std::string* text;
+        double moved;  // days
+        std::vector<std::string> lines;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {&zoned,
+         1.0,
+         {"DTSTART;TZID=Europe/Berlin:20250611T100000", "DTEND;TZID=Europe/Berlin:20250611T110000",
+          "TZID:Europe/Berlin", "X-OTHER:keep"},
+         {"DTSTART:2025", "DTEND:2025"}},
+        {&lasting, 2.0 / 24, {"DTSTART:20250610T100000Z", "DURATION:PT1H"}, {"DTEND"}},
+    };
+    for (const Case& c : cases) {
+        const icalendar::Calendar read = ReadCalendar(*c.text);
+        ASSERT_EQ(read.appointments.size(), 1u);
+        pim::AppointmentValues v = read.appointments[0];
+        ASSERT_NE(v.end, poom::NoDate());
+        v.start += c.moved;
+        v.end += c.moved;
+        const std::string out = kept::Appointment(*c.text, v, icalendar::Format::ICalendar, kStamp);
+        const std::vector<std::string> lines = LinesOf(out);
+        for (const std::string& want : c.lines)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want << "\n" << out;
+        for (const std::string& gone : c.absent)
+            for (const std::string& line : lines) EXPECT_FALSE(line.starts_with(gone)) << line << "\n" << out;
+        const icalendar::Calendar again = ReadCalendar(out);
+        ASSERT_EQ(again.appointments.size(), 1u);
+        EXPECT_EQ(std::llround(again.appointments[0].start * 86400), std::llround(v.start * 86400)) << out;
+        EXPECT_EQ(std::llround(again.appointments[0].end * 86400), std::llround(v.end * 86400)) << out;
+    }
+}
+
 // Calendars joined for one file keep each item and each time zone once.
 TEST(KeptCalendar, JoinedCalendarsHoldEveryItemAndEachZoneOnce) {
     const icalendar::Calendar read = ReadCalendar(kTaskCalendar);
@@ -466,6 +518,49 @@ TEST_F(KeptItem, AnExportOfEverythingHoldsTheAppointments) {
         EXPECT_EQ(back.appointments[0].start, Date(2025, 3, 1, 9));
         EXPECT_NE(out.find("LOCATION:Clinic"), std::string::npos) << out;
     }
+}
+
+// An event imported from a file shows on the device with its end, place,
+// notes, all-day flag, reminder and pattern, and goes out with them.
+TEST_F(KeptItem, AnImportedEventKeepsItsFieldsInTheStore) {
+    pimfiles::ImportReport report;
+    const std::string text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:e-7\r\nSUMMARY:Course\r\n"
+        "DTSTART:20250303T180000\r\nDTEND:20250303T193000\r\nLOCATION:School\r\nDESCRIPTION:Level 2\r\n"
+        "CATEGORIES:Learning\r\nRRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20250331T235959\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT30M\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:e-8\r\nSUMMARY:Trip\r\nDTSTART;VALUE=DATE:20250310\r\n"
+        "DTEND;VALUE=DATE:20250313\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    ASSERT_EQ(pimfiles::ImportText(app.get(), pimfiles::FileKind::Calendar, text, &report), S_OK) << report.error;
+    EXPECT_TRUE(report.skippedNames.empty());
+    Ptr<IPOutlookItemCollection> items;
+    Items(olFolderCalendar, &items);
+    std::vector<pim::AppointmentValues> stored(2);
+    for (int i = 0; i < 2; ++i) {
+        Ptr<IDispatch> item;
+        ASSERT_EQ(items->Item(i + 1, item.out()), S_OK);
+        Ptr<IAppointment> a;
+        ASSERT_EQ(As(item.get(), IID_IAppointment, &a), S_OK);
+        ASSERT_EQ(pim::GetAppointment(a.get(), &stored[size_t(i)]), S_OK);
+    }
+    EXPECT_EQ(stored[0].end, Date(2025, 3, 3, 19, 30));
+    EXPECT_EQ(stored[0].location, u"School");
+    EXPECT_EQ(stored[0].body, u"Level 2");
+    EXPECT_EQ(stored[0].categories, u"Learning");
+    EXPECT_TRUE(stored[0].reminderSet);
+    EXPECT_EQ(stored[0].reminderMinutes, 30);
+    ASSERT_TRUE(stored[0].recurrence);
+    EXPECT_EQ(stored[0].recurrence->type, olRecursWeekly);
+    EXPECT_EQ(stored[0].recurrence->patternEndDate, Date(2025, 3, 31));
+    EXPECT_TRUE(stored[1].allDay);
+    EXPECT_EQ(stored[1].end, Date(2025, 3, 13));
+    // Written afresh from the store (as a made one is), they read back the same.
+    icalendar::Calendar fresh;
+    fresh.appointments = stored;
+    const icalendar::Calendar back = ReadCalendar(icalendar::Write(fresh, icalendar::Format::ICalendar, kStamp));
+    ASSERT_EQ(back.appointments.size(), 2u);
+    EXPECT_TRUE(back.appointments[0] == stored[0]);
+    EXPECT_TRUE(back.appointments[1] == stored[1]);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/text.h"
 #include "platform/kernel/module.h"
+#include "platform/stores/pim_values.h"
 #include "platform/stores/tests/poom_support.h"
 
 namespace {
@@ -534,6 +535,59 @@ TEST_F(Poom, AppointmentsAndTheInfraredFolder) {
     EXPECT_EQ(infrared->SendToInfrared(), HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED));
     EXPECT_EQ(poom::TakeInfraredLog().size(), 1u);
     EXPECT_EQ(app->GetDefaultFolder(11, infrared.out()), E_INVALIDARG);
+}
+
+// An appointment holds its end, place, notes, categories, all-day flag,
+// reminder and pattern through a save; a moved start takes the end with it,
+// and an end before the start is refused.
+TEST_F(Poom, AnAppointmentHoldsEveryFieldAndItsEndMovesWithItsStart) {
+    pim::AppointmentValues v;
+    v.subject = u"Planning";
+    v.location = u"Room 4";
+    v.body = u"Figures";
+    v.categories = u"Work";
+    v.start = Date(2025, 6, 2, 9, 30);
+    v.end = Date(2025, 6, 2, 11);
+    v.reminderSet = true;
+    v.reminderMinutes = 45;
+    pim::RecurrenceValues r;
+    r.type = olRecursWeekly;
+    r.dayOfWeekMask = 2;
+    r.patternEndDate = poom::NoDate();
+    v.recurrence = r;
+    {
+        Ptr<IDispatch> item;
+        ASSERT_EQ(app->CreateItem(olAppointmentItem, item.out()), S_OK);
+        Ptr<IAppointment> a;
+        ASSERT_EQ(As(item.get(), IID_IAppointment, &a), S_OK);
+        ASSERT_EQ(pim::PutAppointment(v, a.get()), S_OK);
+        ASSERT_EQ(a->Save(), S_OK);
+    }
+    Ptr<IPOutlookItemCollection> cal;
+    Items(olFolderCalendar, &cal);
+    Ptr<IDispatch> item;
+    ASSERT_EQ(cal->Item(1, item.out()), S_OK);
+    Ptr<IAppointment> a;
+    ASSERT_EQ(As(item.get(), IID_IAppointment, &a), S_OK);
+    pim::AppointmentValues back;
+    ASSERT_EQ(pim::GetAppointment(a.get(), &back), S_OK);
+    v.uid = back.uid;
+    EXPECT_TRUE(back == v);
+    Ptr<IRecurrencePattern> pattern;
+    ASSERT_EQ(a->GetRecurrencePattern(pattern.out()), S_OK);
+    long minutes = 0;
+    pattern->get_Duration(&minutes);
+    EXPECT_EQ(minutes, 90);
+    ASSERT_EQ(a->put_Start(Date(2025, 6, 9, 14)), S_OK);
+    DATE end = 0;
+    a->get_End(&end);
+    EXPECT_EQ(end, Date(2025, 6, 9, 15, 30));
+    EXPECT_EQ(a->put_End(Date(2025, 6, 9, 13)), E_INVALIDARG);
+    EXPECT_EQ(a->put_ReminderMinutesBeforeStart(-1), E_INVALIDARG);
+    ASSERT_EQ(a->ClearRecurrencePattern(), S_OK);
+    VARIANT_BOOL recurring = -1;
+    a->get_IsRecurring(&recurring);
+    EXPECT_EQ(recurring, 0);
 }
 
 }  // namespace
