@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 #include <utility>
 
 #include "pim/common/beam_link.h"
 #include "platform/base/text.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/handles.h"
 #include "platform/kernel/registry.h"
+#include "platform/kernel/sync.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_child.h"
 #include "platform/obex/peers.h"
@@ -132,6 +136,42 @@ TEST(BeamOverObex, TheSendGoesToThePeerChosenAndAFailureNamesIt) {
     EXPECT_TRUE(FAILED(app.SendTwo()));
     EXPECT_EQ(pim::LastSendFailure(), u"Не удалось отправить на «Phone»: нет такого адреса: not an address:" +
                                           Utf8ToUtf16(std::to_string(port)) + u".");
+    poom::SetBeamSender(nullptr);
+    poom::TakeInfraredLog();
+}
+
+// A peer that takes the link and then never answers: the send gives up once
+// its time has passed, and the message names the peer and says so, in the
+// interface's language.
+TEST(BeamOverObex, APeerThatNeverAnswersIsNamedAsNotAnswering) {
+    device::ScopedTempDevice dev;
+    devclock::ScopedManualClock clock(devclock::kFixedStart);
+    pim::BeamOverObex();
+    for (DWORD language : {DWORD(0x409), DWORD(0x419)}) {
+        ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", language), ERROR_SUCCESS);
+        obex::testing::ScriptedPeer silent({});  // accepts, then reads and says nothing
+        ConfigurePeer(silent.port(), u"Silent");
+        obex::ChoosePeer(u"Silent");
+        HRESULT hr = S_OK;
+        HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::thread sender([&] {
+            App app;
+            hr = app.app ? app.SendTwo() : E_FAIL;
+            SetEvent(done);
+        });
+        // The device's clock moves on until the blocked send gives up.
+        bool finished = false;
+        for (int i = 0; i < 200 && !finished; ++i) {
+            devclock::Advance(5'000);
+            finished = WaitForSingleObject(done, 20) == WAIT_OBJECT_0;
+        }
+        sender.join();
+        CloseHandle(done);
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+        EXPECT_EQ(pim::LastSendFailure(), language == 0x409 ? u"Could not send to \u201CSilent\u201D: no answer."
+                                                            : u"Не удалось отправить на «Silent»: нет ответа.");
+    }
     poom::SetBeamSender(nullptr);
     poom::TakeInfraredLog();
 }
