@@ -239,6 +239,9 @@ const std::vector<FieldOps<IAppointment>>& AppointmentFields() {
     static const std::vector<FieldOps<IAppointment>> f = {
         TextField("Subject", &IAppointment::put_Subject, &IAppointment::get_Subject),
         DateField("Start", &IAppointment::put_Start, &IAppointment::get_Start),
+        DateField("End", &IAppointment::put_End, &IAppointment::get_End),
+        TextField("Location", &IAppointment::put_Location, &IAppointment::get_Location),
+        TextField("Body", &IAppointment::put_Body, &IAppointment::get_Body),
     };
     return f;
 }

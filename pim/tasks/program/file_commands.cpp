@@ -1,7 +1,9 @@
-// The frame's file commands: tasks in and out as .ics files, and the beamed
-// items of the inbox brought in (command 32802, the store's receive). An
+// The frame's file commands: tasks in and out as .ics files, every task and
+// appointment beamed out, and the beamed items of the inbox brought in
+// (command 32802, the store's receive). An
 // import adds its tasks as new ones, or, with a damaged file, none, and says
 // which.
+#include "pim/common/beam_link.h"
 #include "platform/base/text.h"
 #include "platform/classlib/app.h"
 #include "platform/classlib/filedlg.h"
@@ -49,6 +51,51 @@ void CMainFrame::OnExportTasks() {
     CString done(TextOf(FileText::Written));
     done.AppendFormat(u"%d", count);
     AfxMessageBox(done, MB_OK);
+}
+
+// Every task and every appointment, as they came in with the device's
+// changes or written from their fields, in one beam to the peer chosen in
+// Beamery; a failure names the peer and why.
+void CMainFrame::OnSendInfrared() {
+    IPOutlookApp* app = m_store ? m_store->App() : nullptr;
+    if (!app) return;
+    auto text = [](UINT id) {
+        const std::optional<std::u16string_view> found = FindStringResource(agendoResourceModule(), id);
+        return found ? std::u16string(*found) : std::u16string();
+    };
+    IFolder* infrared = nullptr;
+    if (FAILED(app->GetDefaultFolder(olFolderInfrared, &infrared)) || !infrared) return;
+    int counts[2] = {0, 0};
+    const int folders[2] = {olFolderTasks, olFolderCalendar};
+    for (int k = 0; k < 2; ++k) {
+        IFolder* folder = nullptr;
+        IPOutlookItemCollection* items = nullptr;
+        if (SUCCEEDED(app->GetDefaultFolder(folders[k], &folder)) && SUCCEEDED(folder->get_Items(&items))) {
+            int n = 0;
+            items->get_Count(&n);
+            for (int i = 1; i <= n; ++i) {
+                IDispatch* item = nullptr;
+                if (FAILED(items->Item(i, &item)) || !item) continue;
+                if (SUCCEEDED(infrared->AddItemToInfraredFolder(folders[k], item))) ++counts[k];
+                item->Release();
+            }
+        }
+        if (items) items->Release();
+        if (folder) folder->Release();
+    }
+    if (counts[0] + counts[1] == 0) {
+        infrared->Release();
+        AfxMessageBox(text(IDS_SEND_NOTHING).c_str(), MB_OK);
+        return;
+    }
+    const HRESULT hr = infrared->SendToInfrared();
+    infrared->Release();
+    if (FAILED(hr)) {
+        const std::u16string why = pim::LastSendFailure();
+        AfxMessageBox((why.empty() ? text(IDS_SEND_FAILED) : why).c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    AfxMessageBox(FormatW(text(IDS_SEND_DONE).c_str(), counts[0], counts[1]).c_str(), MB_OK);
 }
 
 // Past a thousand items the user is asked first; a long receive shows its

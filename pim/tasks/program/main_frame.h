@@ -140,9 +140,11 @@ public:
     void OnUpdateFilterOpen(CCmdUI* pCmdUI);
     void OnUpdateFilterDone(CCmdUI* pCmdUI);
     void OnOptions();
-    // Tasks in and out as .ics files, and beamed items in (file_commands.cpp).
+    // Tasks in and out as .ics files, everything beamed out, and beamed
+    // items in (file_commands.cpp).
     void OnImportTasks();
     void OnExportTasks();
+    void OnSendInfrared();
     void OnReceiveInfrared();
     void ShowReceiveProgress(size_t done, size_t total);
     void EndReceiveProgress();

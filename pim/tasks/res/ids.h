@@ -23,6 +23,8 @@
 // Tasks in and out as .ics files.
 #define ID_IMPORT_TASKS 32830
 #define ID_EXPORT_TASKS 32831
+// Every task and appointment beamed to the peer chosen in Beamery.
+#define ID_SEND_INFRARED 32832
 
 // Icons of the card, the header and quick-entry bars and the category picker.
 #define IDI_MENU_ARROW 136
@@ -113,6 +115,10 @@
 #define IDS_RECEIVE_ASK 62080
 #define IDS_RECEIVE_PROGRESS 62081
 #define IDS_RECEIVE_DECLINED 62082
+// The send's report, its failure without a cause, and nothing to send.
+#define IDS_SEND_DONE 62083
+#define IDS_SEND_FAILED 62084
+#define IDS_SEND_NOTHING 62085
 // The recurrence wizard's Next button, and its text on the last page.
 #define IDS_WIZARD_NEXT 62075
 #define IDS_WIZARD_FINISH 62076

@@ -11,6 +11,9 @@
 
 #include "platform/kernel/locale.h"
 #include "platform/kernel/registry.h"
+#include "platform/kernel/testing_child.h"
+#include "platform/obex/peers.h"
+#include "platform/obex/tests/obex_testing.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_program.h"
 #include "pim/tasks/store/task_settings.h"
@@ -224,6 +227,58 @@ TEST(ScriptedReceive, TheQuestionAndTheReportOfABigBeam) {
                                 language == 1049 ? "pim/tasks/screens/receive/ru" : "pim/tasks/screens/receive/en");
         EXPECT_TRUE(fs::exists(inbox / "Received" / "contacts.vcf"));
         EXPECT_TRUE(fs::exists(inbox / "Received" / "broken.vcs.refused"));
+        registry::CloseForTesting();
+    }
+}
+
+// Tools > Send All via Infrared as a person sees it, in both languages: the
+// task and the appointment reach the peer chosen in Beamery (a receiver on
+// Debian's OBEX library), the appointment with its end and place; then, the
+// peer gone, the failure names it (screens/send).
+TEST(ScriptedSend, EveryTaskAndAppointmentGoesToThePeerChosen) {
+    const std::string receiver = device::SuiteBinDir() + "/obex-test-receiver";
+    if (!fs::exists(receiver)) GTEST_SKIP() << "no receiver on libopenobex2";
+    for (DWORD language : {DWORD(1033), DWORD(1049)}) {
+        device::ScopedTempDevice dev;
+        std::string error;
+        ASSERT_TRUE(
+            seed::ApplyFixture("task Subject=\"Call the bank\"\n"
+                               "appointment Subject=Dentist Start=2025-06-02T09:30 End=2025-06-02T10:15 "
+                               "Location=Clinic\n",
+                               &error))
+            << error;
+        ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", language), ERROR_SUCCESS);
+        const uint16_t port = obex::testing::FreePort();
+        const std::u16string key = std::u16string(obex::kPeersKey) + u"\\Desk";
+        ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, key, u"Name", u"Desk"), ERROR_SUCCESS);
+        ASSERT_EQ(registry::WriteString(HKEY_LOCAL_MACHINE, key, u"Address", u"127.0.0.1"), ERROR_SUCCESS);
+        ASSERT_EQ(registry::WriteDword(HKEY_LOCAL_MACHINE, key, u"Port", port), ERROR_SUCCESS);
+        obex::ChoosePeer(u"Desk");
+        registry::CloseForTesting();
+        const fs::path desk = dev.dir() / "desk-side";
+        fs::create_directories(desk);
+        {
+            device::Child peer({receiver, std::to_string(port), desk.string()});
+            ASSERT_TRUE(peer.WaitForLine("ready " + std::to_string(port)));
+            const device::ChildResult r =
+                device::RunProgram({.program = "Agendo", .device = dev.dir(), .scriptFile = kScripts / "send.txt"});
+            ASSERT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(peer.Finish(std::chrono::seconds(30)).status, 0);
+        }
+        const std::vector<std::string> names = obex::testing::Names(desk);
+        ASSERT_EQ(names, (std::vector<std::string>{"Call the bank.vcs", "Dentist.vcs"}));
+        const std::string event = Read(desk / "Dentist.vcs");
+        for (const char* line : {"BEGIN:VEVENT", "DTSTART:20250602T093000", "DTEND:20250602T101500", "LOCATION:Clinic"})
+            EXPECT_NE(event.find(line), std::string::npos) << line << "\n" << event;
+        const std::string sub = language == 1049 ? "ru" : "en";
+        device::KeepScreenshots(dev.dir(), "pim/tasks/screens/send/" + sub, {"send-menu.png", "send-report.png"});
+        // Nobody listens there now: the report names the peer and the cause.
+        registry::CloseForTesting();
+        const device::ChildResult r =
+            device::RunProgram({.program = "Agendo", .device = dev.dir(), .scriptFile = kScripts / "send.txt"});
+        ASSERT_EQ(r.status, 0) << r.out;
+        fs::rename(dev.dir() / "send-report.png", dev.dir() / "send-failed.png");
+        device::KeepScreenshots(dev.dir(), "pim/tasks/screens/send/" + sub, {"send-failed.png"});
         registry::CloseForTesting();
     }
 }
