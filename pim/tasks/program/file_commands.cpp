@@ -111,13 +111,33 @@ void CMainFrame::OnReceiveInfrared() {
         return AfxMessageBox(FormatW(text(IDS_RECEIVE_ASK).c_str(), int(items)).c_str(), MB_YESNO | MB_ICONQUESTION) ==
                IDYES;
     };
-    hooks.progress = [this](size_t done, size_t total) { ShowReceiveProgress(done, total); };
+    // The work is done in slices; between them the window paints and shows
+    // the progress, and takes no pen or key (it is disabled until the end).
+    bool disabled = false;
+    hooks.progress = [this, &disabled](size_t done, size_t total) {
+        if (!disabled) disabled = !EnableWindow(FALSE);
+        ShowReceiveProgress(done, total);
+        RunWaitingMessages();
+    };
     poom::SetReceiveHooks(std::move(hooks));
     m_busy = true;
+    m_afterReceive.clear();
+    m_quitAfterReceive.reset();
     m_store->ReceiveFromInfrared();
     m_busy = false;
     poom::SetReceiveHooks({});
+    if (disabled) EnableWindow(TRUE);
     EndReceiveProgress();
+    // What was asked while it worked comes after the report, in its order.
+    struct AfterReport {
+        CMainFrame* frame;
+        ~AfterReport() {
+            for (const MSG& m : frame->m_afterReceive) PostMessageW(m.hwnd, m.message, m.wParam, m.lParam);
+            if (frame->m_quitAfterReceive) PostQuitMessage(*frame->m_quitAfterReceive);
+            frame->m_afterReceive.clear();
+            frame->m_quitAfterReceive.reset();
+        }
+    } afterReport{this};
     const pimfiles::ImportReport report = poom::TakeReceived();
     if (report.error == "declined") {
         AfxMessageBox(text(IDS_RECEIVE_DECLINED).c_str(), MB_OK);
@@ -164,6 +184,25 @@ void CMainFrame::ShowReceiveProgress(size_t done, size_t total) {
         w->UpdateWindow();
     }
     if (m_receiveProgressShown) m_receiveProgressShown();
+}
+
+void CMainFrame::RunWaitingMessages() {
+    MSG msg;
+    while (!m_quitAfterReceive && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            m_quitAfterReceive = int(msg.wParam);
+            break;
+        }
+        if ((msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
+            (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST))
+            continue;
+        if (msg.message == WM_COMMAND || msg.message == WM_SYSCOMMAND || msg.message == WM_CLOSE) {
+            m_afterReceive.push_back(msg);
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
 }
 
 void CMainFrame::EndReceiveProgress() {

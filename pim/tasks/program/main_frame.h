@@ -5,6 +5,7 @@
 // database for changes to the task being edited.
 #pragma once
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,6 +149,12 @@ public:
     void OnReceiveInfrared();
     void ShowReceiveProgress(size_t done, size_t total);
     void EndReceiveProgress();
+    // Between a receive's slices of work: what waits in the queue runs, so
+    // the window paints, but for the pen and keys; a command or a close
+    // waits for the end, and the end of the program too.
+    void RunWaitingMessages();
+    std::vector<MSG> m_afterReceive;
+    std::optional<int> m_quitAfterReceive;
     void ToggleQuickBar();
     void OnUpdateQuickBar(CCmdUI* pCmdUI);
     void OnNewTask();

@@ -101,6 +101,56 @@ TEST_P(ReceiveTest, TheProgressShowsOverTheFootOfTheList) {
     t.PumpUntilIdle();
 }
 
+// A window of the program's that counts the messages it is given.
+int g_served = 0;
+LRESULT CALLBACK Counting(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_USER + 1) ++g_served;
+    return DefWindowProcW(hwnd, message, w, l);
+}
+
+// While a long receive works the program's queue is served between its
+// slices (so the window paints and the desktop hears from it): a message
+// posted then is taken before the work ends, and a part of the list made
+// invalid is painted. A command given then comes after the report.
+TEST_P(ReceiveTest, TheQueueIsServedWhileALongReceiveWorks) {
+    interfaceLanguage = GetParam();
+    Beam(1200);
+    Start("task Subject=Here\n");
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Counting;
+    wc.lpszClassName = u"ReceiveWatch";
+    RegisterClassW(&wc);
+    const HWND watch = CreateWindowExW(0, u"ReceiveWatch", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(watch, nullptr);
+    g_served = 0;
+    int shown = 0, servedDuring = 0;
+    bool repainted = false, created = false;
+    const HWND list = frame()->m_list.m_hWnd;
+    frame()->m_receiveProgressShown = [&] {
+        if (shown++ == 0) {
+            InvalidateRect(list, nullptr, TRUE);
+            PostMessageW(watch, WM_USER + 1, 0, 0);
+            frame()->PostMessage(WM_COMMAND, ID_NEWTASK);
+            return;
+        }
+        RECT r;
+        repainted = repainted || !GetUpdateRect(list, &r, FALSE);
+        servedDuring = g_served;
+        created = created || frame()->m_editorView != nullptr;
+    };
+    t.Answer("messagebox", IDYES);
+    frame()->SendMessage(WM_COMMAND, ID_RECEIVE_INFRARED);
+    EXPECT_GE(shown, 2);
+    EXPECT_EQ(servedDuring, 1);
+    EXPECT_TRUE(repainted);
+    EXPECT_FALSE(created);  // the command waited for the report
+    EXPECT_TRUE(frame()->IsWindowEnabled());
+    EXPECT_EQ(Count(olFolderContacts), 1200);
+    t.PumpUntilIdle();
+    EXPECT_NE(frame()->m_editorView, nullptr);  // then it came
+    DestroyWindow(watch);
+}
+
 TEST_P(ReceiveTest, NoTakesNothingAndLeavesTheFiles) {
     interfaceLanguage = GetParam();
     Beam(1001);
