@@ -377,8 +377,8 @@ TEST_F(XlsxPeerTable, SavedWorkbooksReadInPeersAsTheyWereReadIn) {
         if (*book.told) {
             EXPECT_NE(r.out.find(book.told), std::string::npos) << r.out;
         }
-        for (const auto& [file, stem] : {std::pair{source, std::string(book.name) + "-in"},
-                                         std::pair{saved, std::string(book.name) + "-out"}}) {
+        for (const auto& [file, stem] :
+             {std::pair{source, std::string(book.name) + "-in"}, std::pair{saved, std::string(book.name) + "-out"}}) {
             ASSERT_EQ(Ssconvert(file, At(stem + ".gnumeric")).status, 0) << file;
             gnumericArgs.push_back(At(stem + ".gnumeric").string());
             gnumericArgs.push_back(At(stem + ".gnumeric.txt").string());
