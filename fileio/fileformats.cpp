@@ -1,9 +1,15 @@
 #include "fileio/fileformats.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "engine/formula/recalc.h"
 #include "engine/model/apperror.h"
+#include "engine/model/reference.h"
+#include "engine/model/sheet.h"
+#include "engine/model/workbook.h"
+#include "engine/text/reftext.h"
+#include "fileio/xls/biffwrite.h"
 #include "fileio/text/textlayout.h"
 #include "engine/model/session.h"
 #include "fileio/native/native.h"
@@ -88,6 +94,25 @@ static_assert(KindsInOrder());
 }  // namespace
 
 std::span<const FileFormat> FileFormats() { return kFormats; }
+
+std::u16string NamedFormulaCells(const WorkbookDoc& doc, const std::vector<CellPos>& first, int32_t count,
+                                 int32_t* more) {
+    const size_t named = size_t(count) <= first.size() ? first.size() : std::min(first.size(), kNamedFormulaCells);
+    std::u16string text;
+    for (size_t i = 0; i < named; ++i) {
+        const CellPos& at = first[i];
+        WCHAR ref[kRefTextMax];
+        int n = 0;
+        if (at.sheet >= 0 && at.sheet < doc.sheets.size) {
+            const WCHAR* name = doc.sheets[at.sheet]->name;
+            n = SheetPrefixToText(name, name, false, ref);
+        }
+        CellToText(PackedCell{uint16_t(at.row), uint16_t(at.col)}, ref + n, false);
+        text += (i ? u", " : u"") + std::u16string(ref);
+    }
+    *more = count - int32_t(named);
+    return text;
+}
 
 const FileFormat& FileFormatOf(int kind) {
     return kind >= 0 && size_t(kind) < std::size(kFormats) ? kFormats[kind] : kFormats[kFileNative];

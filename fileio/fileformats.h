@@ -5,10 +5,13 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "fileio/xls/xlsread.h"
 #include "platform/base/types.h"
 
+struct CellPos;
 struct TextLayout;
 struct WorkbookDoc;
 
@@ -44,13 +47,21 @@ struct FileFormat {
     // compute (another program's, kept as it came); the others keep its value.
     bool formulaTexts;
     // How many of doc's formulas the format can only keep as their values
-    // (functions it has no name for); null where it keeps every formula.
-    int32_t (*formulasAsValues)(const WorkbookDoc& doc) = nullptr;
+    // (functions it has no name for), `first` (when given) getting the first
+    // of their cells to name; null where it keeps every formula.
+    int32_t (*formulasAsValues)(const WorkbookDoc& doc, std::vector<CellPos>* first) = nullptr;
 
     bool Writable() const { return save != nullptr; }
 };
 
 std::span<const FileFormat> FileFormats();
+
+// The cells of formulas a saving gives as values, as a formula names them
+// ("Sheet1!B2", "'Q1 sales'!C7"), joined by ", ": every one when `first`
+// holds all `count` of them, else its first kNamedFormulaCells. `*more` gets
+// how many are left unnamed, for the caller to say in its own language.
+std::u16string NamedFormulaCells(const WorkbookDoc& doc, const std::vector<CellPos>& first, int32_t count,
+                                 int32_t* more);
 // The row of kind; the native format's for a kind no row has.
 const FileFormat& FileFormatOf(int kind);
 // Whether the path's name has no extension or one of a format: a name such

@@ -68,6 +68,7 @@ enum AppErrorCode : int32_t {
     kErrXlsxTooLarge = 51,
     kErrReadOnly = 52,
     kErrXmlDoctype = 53,
+    kErrXmlBadUtf8 = 54,
 };
 
 // The engine's one pending error. Every cell store and formula asks for it,

@@ -873,7 +873,9 @@ void LoadPxl(WorkbookDoc& doc, LoadContext& context) {
     reader.Run();
 }
 
-int32_t PxlFormulasAsValues(const WorkbookDoc& doc) { return FormulasWrittenAsValues(doc, false, kPxlFormulaRoom); }
+int32_t PxlFormulasAsValues(const WorkbookDoc& doc, std::vector<CellPos>* first) {
+    return FormulasWrittenAsValues(doc, false, kPxlFormulaRoom, first);
+}
 
 void WorkbookSavePxl(WorkbookDoc& doc, const WCHAR* path) {
     SaveFileReplacing(path, [&](FileStream& file) {

@@ -38,12 +38,14 @@
 // bounded by the data and every index is checked against its table.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "engine/model/apperror.h"
 #include "platform/base/types.h"
 
 struct LoadContext;
 struct SaveContext;
+struct CellPos;
 struct WorkbookDoc;
 
 // Writes the whole workbook into context.stream.
@@ -61,8 +63,9 @@ int32_t PxlFormatIndex(const FormatMap& map, uint32_t index);
 // complete (SaveFileReplacing). Errors: 10, 14, 48 and the writer's own.
 void WorkbookSavePxl(WorkbookDoc& doc, const WCHAR* path);
 // How many formulas SavePxl writes as their values (functions Pocket Excel
-// has no number for).
-int32_t PxlFormulasAsValues(const WorkbookDoc& doc);
+// has no number for); `first` gets the first of them
+// (FormulasWrittenAsValues).
+int32_t PxlFormulasAsValues(const WorkbookDoc& doc, std::vector<CellPos>* first = nullptr);
 // The file at path (a handheld path) through its FileStream. Errors: 11 the
 // file cannot be opened, and the reader's own.
 void WorkbookOpenPxl(WorkbookDoc& doc, const WCHAR* path);

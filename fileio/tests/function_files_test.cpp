@@ -23,6 +23,7 @@
 #include "fileio/tests/fileio_fixture.h"
 #include "fileio/tests/records_fixture.h"
 #include "fileio/workbook_file.h"
+#include "fileio/xls/biffwrite.h"
 #include "fileio/xls/xlswrite.h"
 #include "platform/base/text.h"
 #include "platform/kernel/testing_child.h"
@@ -240,6 +241,62 @@ TEST_F(FunctionFilesTest, XlsKeepsWhatBiffNames) {
         becameValues += back[i].first != before[i].first;
     }
     EXPECT_EQ(becameValues, asValues);
+}
+
+// The cells of the formulas that become values are known before the save, in
+// sheet, row and column order, so that the question can name them: the first
+// few, and how many more; a sheet name that needs them gets quotes.
+TEST_F(FunctionFilesTest, TheFormulasThatBecomeValuesAreNamedByTheirCells) {
+    Book();
+    std::vector<CellPos> first;
+    const int32_t asValues = XlsFormulasAsValues(*CurrentSession().document, &first);
+    ASSERT_GT(asValues, int32_t(kNamedFormulaCells) + 1);
+    ASSERT_EQ(first.size(), kNamedFormulaCells + 1);
+    // They are the first cells whose formulas the saved file lacks.
+    const auto before = Cells();
+    ASSERT_TRUE(WorkbookSave(*CurrentSession().document, u"\\f.xls", kFileXls));
+    ASSERT_TRUE(WorkbookOpen(u"\\f.xls"));
+    const auto back = Cells();
+    std::vector<int16_t> lost;
+    for (size_t i = 0; i < before.size() && lost.size() < first.size(); ++i)
+        if (back[i].first != before[i].first) lost.push_back(int16_t(i));
+    ASSERT_EQ(lost.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].sheet, 0);
+        EXPECT_EQ(first[i].col, kColumn);
+        EXPECT_EQ(first[i].row, lost[i]);
+    }
+    WorkbookDoc& doc = *Book();
+    struct Case {
+        const char16_t* sheetName;
+        int32_t count;  // as if the save gave that many
+        size_t gathered;
+        std::u16string named;
+        int32_t more;
+    };
+    const auto at = [&](const char16_t* sheet, size_t i) {
+        return std::u16string(sheet) + u"!F" + Utf8ToUtf16(std::to_string(first[i].row + 1));
+    };
+    const std::u16string f0 = at(u"Sheet1", 0), f1 = at(u"Sheet1", 1), f2 = at(u"Sheet1", 2), f3 = at(u"Sheet1", 3);
+    const Case cases[] = {
+        {u"Sheet1", asValues, first.size(), f0 + u", " + f1 + u", " + f2, asValues - 3},
+        {u"Sheet1", 4, 4, f0 + u", " + f1 + u", " + f2 + u", " + f3, 0},  // the fourth is named, not counted
+        {u"Sheet1", 2, 2, f0 + u", " + f1, 0},
+        {u"Sheet1", 1, 1, f0, 0},
+        {u"Q1 sales", 2, 2, at(u"'Q1 sales'", 0) + u", " + at(u"'Q1 sales'", 1), 0},
+    };
+    for (const Case& c : cases) {
+        std::u16string(c.sheetName).copy(doc.sheets[0]->name, std::char_traits<char16_t>::length(c.sheetName));
+        doc.sheets[0]->name[std::char_traits<char16_t>::length(c.sheetName)] = 0;
+        const std::vector<CellPos> gathered(first.begin(), first.begin() + ptrdiff_t(c.gathered));
+        int32_t more = -1;
+        EXPECT_EQ(NamedFormulaCells(doc, gathered, c.count, &more), c.named) << c.count;
+        EXPECT_EQ(more, c.more) << c.count;
+    }
+    // Pocket Excel names its own, from the same cells on.
+    std::vector<CellPos> pxl;
+    EXPECT_EQ(PxlFormulasAsValues(doc, &pxl), PxlFormulasAsValues(doc));
+    EXPECT_FALSE(pxl.empty());
 }
 
 // Pocket Excel files: as .xls, a function it has no number for is written as

@@ -66,7 +66,7 @@ TEST_P(XlsxCorpus, OpensOrIsRefusedAndAgreesWithOpenpyxl) {
         if (f[0] == "error") error = f[1];
         if (f[0] == "cell" && f.size() >= 6) cells[f[1] + "," + f[2] + "," + f[3]] = f;
     }
-    ASSERT_TRUE(error == "0" || error == "38" || error == "50" || error == "51") << "error " << error;
+    ASSERT_TRUE(error == "0" || error == "38" || error == "50" || error == "51" || error == "54") << "error " << error;
 
     device::ChildResult theirs = device::RunChild(
         {"/usr/bin/python3", SUITE_SOURCE_DIR "/fileio/tests/openpyxl_dump.py", file}, "", std::chrono::seconds(120));

@@ -71,6 +71,37 @@ TEST_F(XlsxHostileTest, DocumentTypesAndEntitiesAreRefused) {
               kErrNotXlsxFile);
 }
 
+// Bytes that are no UTF-8 get an error that says so, from our scanner (a
+// worksheet) as from expat (the shared strings, the workbook); a
+// well-formed character XML does not allow is other damage.
+TEST_F(XlsxHostileTest, BytesThatAreNoUtf8GetTheirOwnError) {
+    XlsxBook book = Plain();
+    book.strings = {"<t>M\xC3\xBCller</t>"};
+    book.sheets[0].second = "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData>";
+    ASSERT_EQ(ErrorOf(book.Zip()), 0);
+    struct Case {
+        const char* part;
+        const char* from;
+        const char* to;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {"xl/sharedStrings.xml", "M\xC3\xBCller", "M\xFCller", kErrXmlBadUtf8},       // Latin-1, not UTF-8
+        {"xl/sharedStrings.xml", "M\xC3\xBCller", "M\xC0\xBCller", kErrXmlBadUtf8},   // overlong
+        {"xl/sharedStrings.xml", "M\xC3\xBCller", "M\xED\xA0\x80", kErrXmlBadUtf8},   // a surrogate
+        {"xl/sharedStrings.xml", "M\xC3\xBCller", "M\xEF\xBF\xBF", kErrNotXlsxFile},  // U+FFFF
+        {"xl/worksheets/sheet1.xml", "<v>0</v>", "<v>0\x80</v>", kErrXmlBadUtf8},
+        {"xl/worksheets/sheet1.xml", "<v>0</v>", "<v>\xF4\x90\x80\x80</v>", kErrXmlBadUtf8},
+        {"xl/worksheets/sheet1.xml", "<v>0</v>", "<v>\x01</v>", kErrNotXlsxFile},
+        {"xl/workbook.xml", "<workbook", "<workbook a=\"\xFF\"", kErrXmlBadUtf8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.part) + " " + c.to);
+        EXPECT_EQ(ErrorOf(Replaced(book.Parts(), c.part, c.from, c.to)), c.error);
+    }
+    EXPECT_NE(AppErrorText(kErrXmlBadUtf8), AppErrorText(kErrNotXlsxFile));
+}
+
 // A worksheet, read by our own scanner, that is no well-formed XML: the
 // same clear error as any other part.
 TEST_F(XlsxHostileTest, WorksheetsThatAreNoXmlGetAClearError) {
@@ -81,7 +112,6 @@ TEST_F(XlsxHostileTest, WorksheetsThatAreNoXmlGetAClearError) {
         {"r=\"A1\"", "r=\"A1"},                             // an attribute never closed
         {"<v>1</v>", "<v>&#0;</v>"},                        // no character
         {"<v>1</v>", "<v>&#x110000;</v>"},                  // past Unicode
-        {"<v>1</v>", "<v>\xC0\xAF</v>"},                    // overlong UTF-8
         {"<v>1</v>", "<v><![CDATA[1</v>"},                  // CDATA never closed
         {"<v>1</v>", "<v><!-- 1 -- 2 --></v>"},             // "--" in a comment
         {"</worksheet>", "</worksheet><worksheet/>"},       // a second root
@@ -91,6 +121,9 @@ TEST_F(XlsxHostileTest, WorksheetsThatAreNoXmlGetAClearError) {
         SCOPED_TRACE(to);
         EXPECT_EQ(ErrorOf(Replaced(Plain().Parts(), "xl/worksheets/sheet1.xml", from, to)), kErrNotXlsxFile);
     }
+    // Overlong UTF-8 is refused with the error of its own.
+    EXPECT_EQ(ErrorOf(Replaced(Plain().Parts(), "xl/worksheets/sheet1.xml", "<v>1</v>", "<v>\xC0\xAF</v>")),
+              kErrXmlBadUtf8);
     // Cut anywhere, the part is refused: its root is never closed.
     const XlsxParts parts = Plain().Parts();
     std::string sheet;

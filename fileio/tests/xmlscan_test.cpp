@@ -40,7 +40,8 @@ public:
     bool wants = true;
 };
 
-// "!bad", "!doctype" or "!foreign" for a refusal. Without text wanted, the
+// "!bad", "!utf8" (bytes that are no UTF-8), "!doctype" or "!foreign" for a
+// refusal. Without text wanted, the
 // events have none and each character is still checked.
 std::string Scan(std::string_view doc, size_t block, bool wantsText = true) {
     Trace trace;
@@ -53,6 +54,7 @@ std::string Scan(std::string_view doc, size_t block, bool wantsText = true) {
     switch (scanner.result()) {
         case XmlScanner::Result::kOk: break;
         case XmlScanner::Result::kMalformed: return "!bad";
+        case XmlScanner::Result::kBadUtf8: return "!utf8";
         case XmlScanner::Result::kDoctype: return "!doctype";
         case XmlScanner::Result::kForeign:
             EXPECT_EQ(scanner.Unread(), doc.substr(0, scanner.Unread().size())) << "the bytes held for another parser";
@@ -79,8 +81,20 @@ std::string Expat(std::string_view doc, bool wantsText = true) {
         static_cast<Trace*>(t)->out = "!doctype";
     });
     const bool ok = XML_Parse(p, doc.data(), int(doc.size()), XML_TRUE) == XML_STATUS_OK;
+    // A token expat cannot read that starts with bytes that are no UTF-8,
+    // as the reader tells it apart.
+    bool badUtf8 = false;
+    if (!ok && XML_GetErrorCode(p) == XML_ERROR_INVALID_TOKEN) {
+        const auto at = size_t(XML_GetCurrentByteIndex(p));
+        if (at < doc.size()) {
+            const auto lead = uint8_t(doc[at]);
+            const size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            badUtf8 = HoldsBadUtf8(doc.substr(at, length));
+        }
+    }
     XML_ParserFree(p);
     if (trace.out.rfind("!doctype", 0) == 0) return "!doctype";
+    if (badUtf8) return "!utf8";
     if (!ok) return "!bad";
     // Character data outside the root reaches no handler of the reader.
     trace.Flush();
@@ -165,15 +179,15 @@ const Case kCases[] = {
     {"a control character", std::string_view("<w>a\x01</w>"), "!bad"},
     {"a zero byte", std::string_view("<w>a\0b</w>", 10), "!bad"},
     {"a control character in an attribute", "<w a=\"\x02\"/>", "!bad"},
-    {"a stray continuation byte", "<w>\x80</w>", "!bad"},
-    {"an overlong sequence", "<w>\xC0\xAF</w>", "!bad"},
-    {"an overlong three-byte sequence", "<w>\xE0\x80\xAF</w>", "!bad"},
-    {"an encoded surrogate", "<w>\xED\xA0\x80</w>", "!bad"},
+    {"a stray continuation byte", "<w>\x80</w>", "!utf8"},
+    {"an overlong sequence", "<w>\xC0\xAF</w>", "!utf8"},
+    {"an overlong three-byte sequence", "<w>\xE0\x80\xAF</w>", "!utf8"},
+    {"an encoded surrogate", "<w>\xED\xA0\x80</w>", "!utf8"},
     {"U+FFFF", "<w>\xEF\xBF\xBF</w>", "!bad"},
-    {"past U+10FFFF", "<w>\xF4\x90\x80\x80</w>", "!bad"},
-    {"a sequence cut short", "<w>\xE2\x82</w>", "!bad"},
+    {"past U+10FFFF", "<w>\xF4\x90\x80\x80</w>", "!utf8"},
+    {"a sequence cut short", "<w>\xE2\x82</w>", "!utf8"},
     {"a sequence cut by the end", "<w/>\xE2\x82", "!bad"},
-    {"bad UTF-8 in a comment", "<w><!-- \xFF --></w>", "!bad"},
+    {"bad UTF-8 in a comment", "<w><!-- \xFF --></w>", "!utf8"},
     {"]]> in character data", "<w>a]]>b</w>", "!bad"},
     {"]] and > apart", "<w>a]]b>c]</w>", "<w>{a]]b>c]}</w>"},
     // Shape.

@@ -37,8 +37,9 @@ bool FormulaTokensToWrite(const FormulaRec& formula, int column, int row, bool b
     return false;
 }
 
-int32_t FormulasWrittenAsValues(const WorkbookDoc& doc, bool byteStrings, size_t room) {
+int32_t FormulasWrittenAsValues(const WorkbookDoc& doc, bool byteStrings, size_t room, std::vector<CellPos>* first) {
     int32_t count = 0;
+    if (first) first->clear();
     std::vector<uint8_t> tokens;
     for (int32_t s = 0; s < doc.sheets.size; ++s) {
         const Worksheet& sheet = *doc.sheets[s];
@@ -48,7 +49,10 @@ int32_t FormulasWrittenAsValues(const WorkbookDoc& doc, bool byteStrings, size_t
             for (int32_t c = std::max<int32_t>(row->firstColumn, 0); c < row->cells.size; ++c) {
                 const CellValue& v = row->cells[c].value;
                 const FormulaRec* f = v.Type() == kValueFormula ? v.Formula() : nullptr;
-                if (f && !FormulaTokensToWrite(*f, c, r, byteStrings, doc.codePage, room, tokens)) ++count;
+                if (!f || FormulaTokensToWrite(*f, c, r, byteStrings, doc.codePage, room, tokens)) continue;
+                ++count;
+                if (first && first->size() <= kNamedFormulaCells)
+                    first->push_back(CellPos{int16_t(r), int16_t(c), int16_t(s)});
             }
         }
     }

@@ -8,6 +8,7 @@
 #include "fileio/streams/stream.h"
 #include "platform/base/types.h"
 
+struct CellPos;
 struct CellRecord;
 struct DefinedName;
 struct FormulaRec;
@@ -36,9 +37,15 @@ int CellStyleToWrite(const Worksheet& sheet, int column, int row, const CellReco
 // lose on the next recalculation.
 bool FormulaTokensToWrite(const FormulaRec& formula, int column, int row, bool byteStrings, UINT codePage, size_t room,
                           std::vector<uint8_t>& tokens);
+// The formula cells that a saving would give as values are named to the
+// user by the first few; one more is gathered so that a single remaining
+// cell can be named rather than counted.
+constexpr size_t kNamedFormulaCells = 3;
 // How many formula cells of the workbook FormulaTokensToWrite would write as
-// values, so that the saving can say so first.
-int32_t FormulasWrittenAsValues(const WorkbookDoc& doc, bool byteStrings, size_t room);
+// values, so that the saving can say so first; `first` (when given) gets the
+// first kNamedFormulaCells + 1 of them, by sheet, row and column.
+int32_t FormulasWrittenAsValues(const WorkbookDoc& doc, bool byteStrings, size_t room,
+                                std::vector<CellPos>* first = nullptr);
 // A defined name's tokens: none when the name has no program or BIFF cannot
 // express it, so that the name is kept with an empty formula.
 void NameTokensToWrite(const DefinedName& name, bool byteStrings, UINT codePage, std::vector<uint8_t>& tokens);

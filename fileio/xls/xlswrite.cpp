@@ -617,7 +617,9 @@ uint16_t XlsFormatIndex(int32_t ownFormat) {
     return uint16_t(std::min<int32_t>(ownFormat + kCustomFormatBase, 0xFFFF));
 }
 
-int32_t XlsFormulasAsValues(const WorkbookDoc& doc) { return FormulasWrittenAsValues(doc, true, kFormulaTokenRoom); }
+int32_t XlsFormulasAsValues(const WorkbookDoc& doc, std::vector<CellPos>* first) {
+    return FormulasWrittenAsValues(doc, true, kFormulaTokenRoom, first);
+}
 
 void SaveXls(WorkbookDoc& doc, SaveContext& context) {
     if (!context.stream) return;

@@ -18,10 +18,12 @@
 // are lost.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "platform/base/types.h"
 
 struct SaveContext;
+struct CellPos;
 struct WorkbookDoc;
 
 // Own number format -> Excel format index.
@@ -38,5 +40,6 @@ void SaveXls(WorkbookDoc& doc, SaveContext& context);
 void WorkbookSaveXls(WorkbookDoc& doc, const WCHAR* path);
 
 // How many formulas SaveXls writes as their values: those BIFF5 cannot
-// express (a function it has no number for) or that outgrow a record.
-int32_t XlsFormulasAsValues(const WorkbookDoc& doc);
+// express (a function it has no number for) or that outgrow a record;
+// `first` gets the first of them (FormulasWrittenAsValues).
+int32_t XlsFormulasAsValues(const WorkbookDoc& doc, std::vector<CellPos>* first = nullptr);

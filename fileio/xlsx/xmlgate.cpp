@@ -2,6 +2,7 @@
 // readings of values and texts every part handler shares.
 #include "fileio/xlsx/xmlgate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -114,17 +115,31 @@ public:
     }
     // False when the part is refused or a handler recorded an error.
     bool Feed(const char* data, size_t n) {
-        if (XML_Parse(parser_, data, int(n), XML_FALSE) != XML_STATUS_OK) return false;
+        if (XML_Parse(parser_, data, int(n), XML_FALSE) != XML_STATUS_OK) return Refused();
         return AppErrorPending() == 0;
     }
     // The part's end, after a read that went as `ok` says.
     bool End(bool ok) {
-        if (ok && XML_Parse(parser_, nullptr, 0, XML_TRUE) != XML_STATUS_OK) ok = false;
+        if (ok && XML_Parse(parser_, nullptr, 0, XML_TRUE) != XML_STATUS_OK) ok = Refused();
         if (!ok && !AppErrorPending()) SetAppError(kErrNotXlsxFile);
         return ok;
     }
 
 private:
+    // Expat stopped at a token it could not read: bytes that are no UTF-8
+    // there get an error of their own. False.
+    bool Refused() const {
+        if (AppErrorPending() || XML_GetErrorCode(parser_) != XML_ERROR_INVALID_TOKEN) return false;
+        int offset = 0, size = 0;
+        const char* context = XML_GetInputContext(parser_, &offset, &size);
+        if (!context || offset < 0 || offset >= size) return false;
+        const auto lead = uint8_t(context[offset]);
+        const int length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (HoldsBadUtf8(std::string_view(context + offset, size_t(std::min(length, size - offset)))))
+            SetAppError(kErrXmlBadUtf8);
+        return false;
+    }
+
     HandlerGate gate_;
     XML_Parser parser_;
 };
@@ -158,8 +173,10 @@ bool ScanXml(Package& package, const std::string& part, XmlHandler& handler) {
         return scanner.result() == XmlScanner::Result::kForeign && toExpat();
     });
     if (ok && !expat && !scanner.Finish()) ok = scanner.result() == XmlScanner::Result::kForeign && toExpat();
-    if (!ok && !expat && scanner.result() == XmlScanner::Result::kDoctype && !AppErrorPending())
-        SetAppError(kErrXmlDoctype);
+    if (!ok && !expat && !AppErrorPending()) {
+        if (scanner.result() == XmlScanner::Result::kDoctype) SetAppError(kErrXmlDoctype);
+        if (scanner.result() == XmlScanner::Result::kBadUtf8) SetAppError(kErrXmlBadUtf8);
+    }
     if (expat && expat->Ready()) return expat->End(ok);
     if (!ok && !AppErrorPending()) SetAppError(kErrNotXlsxFile);
     return ok;

@@ -304,6 +304,33 @@ bool TakeDeclaration(std::string_view d, bool& utf8) {
 
 }  // namespace
 
+bool HoldsBadUtf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const uint8_t lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        int n = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) n = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF) n = 3;
+        else if (lead >= 0xF0 && lead <= 0xF4) n = 4;
+        else return true;
+        uint32_t c = lead & (0x7Fu >> n);
+        for (int k = 1; k < n; ++k) {
+            if (p + k >= end) return false;
+            if ((p[k] & 0xC0) != 0x80) return true;
+            c = (c << 6) | (p[k] & 0x3Fu);
+        }
+        if ((n == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)))
+            return true;
+        p += n;
+    }
+    return false;
+}
+
 bool XmlScanner::Fail(Result why) {
     if (result_ == Result::kOk) result_ = why;
     return false;
@@ -346,7 +373,10 @@ void XmlScanner::Run(bool last) {
         else if (!SkipUnwanted()) step = Step(TextRun(last));
         if (result_ != Result::kOk) return;  // kForeign or kDoctype
         if (step == kBad || (step == kMore && last)) {
-            Fail(Result::kMalformed);
+            // The construct refused starts at pos_; the bytes it was read
+            // from say whether they were text at all.
+            const std::string_view from = std::string_view(held_).substr(pos_);
+            Fail(step == kBad && HoldsBadUtf8(from) ? Result::kBadUtf8 : Result::kMalformed);
             return;
         }
         if (step == kMore) {

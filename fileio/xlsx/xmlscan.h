@@ -14,6 +14,9 @@
 // one root, tags that match, no attribute twice, nothing but white space,
 // comments and processing instructions around the root.
 //
+// Bytes that are no UTF-8 where the refused construct stands are told apart
+// (kBadUtf8) from other damage, so that the reader can say what it met.
+//
 // It does not read other encodings, nor a document type declaration: a
 // document that declares one is refused (kDoctype), and one in another
 // encoding, or whose XML declaration it does not take, is left to a full
@@ -32,6 +35,12 @@
 #include <string_view>
 #include <vector>
 
+// Whether the bytes hold a sequence that is no UTF-8 (a stray continuation
+// byte, an overlong form, a surrogate, past U+10FFFF); one cut short by
+// their end is not counted. Well-formed characters XML does not allow are
+// not counted either.
+bool HoldsBadUtf8(std::string_view bytes);
+
 class XmlScanEvents {
 public:
     virtual ~XmlScanEvents() = default;
@@ -48,7 +57,7 @@ public:
 
 class XmlScanner {
 public:
-    enum class Result { kOk, kMalformed, kDoctype, kForeign };
+    enum class Result { kOk, kMalformed, kBadUtf8, kDoctype, kForeign };
 
     explicit XmlScanner(XmlScanEvents& events) : events_(events) {}
 

@@ -187,14 +187,20 @@ bool MaySaveOver(View& view, FileState& files, const WCHAR* path) {
 }
 
 // A format that has no name for some of the workbook's functions keeps those
-// formulas as their values: saying how many, it asks first.
+// formulas as their values: saying how many and in which cells (the first
+// few, so that the question fits the screen), it asks first.
 bool MayKeepFormulasAsValues(View& view, const WorkbookDoc& doc, int kind, bool* asked) {
     const auto count = FileFormatOf(kind).formulasAsValues;
-    const int32_t n = count ? count(doc) : 0;
+    std::vector<CellPos> first;
+    const int32_t n = count ? count(doc, &first) : 0;
     *asked = n > 0;
     if (n <= 0) return true;
-    return MessageBoxW(BookOf(view).hwndMain, CountLine(IDS_SAVE_VALUES, n).c_str(), kProgramTitle,
-                       MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK;
+    int32_t more = 0;
+    std::u16string cells = NamedFormulaCells(doc, first, n, &more);
+    if (more > 0) cells = FormatW(LoadAppString(IDS_CELLS_AND_MORE).c_str(), cells.c_str(), int(more));
+    const std::u16string question = FormatW(LoadAppString(IDS_SAVE_VALUES_ASK).c_str(), int(n), cells.c_str());
+    return MessageBoxW(BookOf(view).hwndMain, question.c_str(), kProgramTitle, MB_OKCANCEL | MB_ICONEXCLAMATION) ==
+           IDOK;
 }
 
 }  // namespace

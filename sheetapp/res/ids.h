@@ -367,6 +367,8 @@
 #define IDS_SAVED_FORMULAS_AS_VALUES 2689
 #define IDS_LEFT_OUT_KINDS 2690
 #define IDS_SAVE_LEFT_OUT_LOST 2691
+#define IDS_SAVE_VALUES_ASK 2692
+#define IDS_CELLS_AND_MORE 2693
 // The kinds of content Lumo has no place for, in the order of their bits (XlsDropped)
 #define IDS_DROPPED_FIRST 2740
 // The Text File dialog

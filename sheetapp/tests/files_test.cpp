@@ -10,6 +10,7 @@
 #include "fileio/tests/xlsx_package.h"
 #include "lumo_fixture.h"
 #include "platform/base/text.h"
+#include "platform/kernel/registry.h"
 #include "platform/user/menu.h"
 #include "sheetapp/program/bands.h"
 #include "sheetapp/files/files.h"
@@ -178,7 +179,8 @@ TEST_F(FilesTest, SavingAsAFormatThatCannotNameAFunctionSaysHowManyFormulasBecom
         harness.Answer("messagebox", IDCANCEL);
         EXPECT_FALSE(SaveCommand(*app, app->files, true));
         ASSERT_EQ(harness.Calls().size(), before + 2);
-        EXPECT_EQ(harness.Calls()[before + 1].text, u"Formulas that will become values: 2.");
+        EXPECT_EQ(harness.Calls()[before + 1].text,
+                  u"Formulas that will become values: 2.\nTheir cells: Sheet1!A2, Sheet1!A3.");
         EXPECT_EQ(harness.Calls()[before + 1].flags & MB_TYPEMASK, UINT(MB_OKCANCEL));
 
         harness.Answer("filedialog", 1, name);
@@ -195,6 +197,42 @@ TEST_F(FilesTest, SavingAsAFormatThatCannotNameAFunctionSaysHowManyFormulasBecom
     harness.Answer("filedialog", 1, u"\\My Documents\\w.xls");
     EXPECT_TRUE(SaveCommand(*app, app->files, true));
     EXPECT_EQ(harness.Calls().size(), before + 1);  // the file dialog only
+}
+
+// The question names the cells of the first formulas that become values, by
+// sheet, row and column, and counts the rest, in each interface language.
+TEST_F(FilesTest, TheQuestionBeforeFormulasBecomeValuesNamesTheirCells) {
+    for (int row = 0; row < 3; ++row) Enter(2, row, u"=IfError(1/0,2)");
+    Enter(0, 4, u"=Sumifs(A1:A1,A1:A1,\">0\")");
+    Enter(1, 4, u"=Sum(A1:A3)");
+    Enter(3, 9, u"=XLookup(1,A1:A2,B1:B2)");
+    struct Case {
+        DWORD language;
+        std::u16string question;
+    };
+    const Case cases[] = {
+        {0x409, u"Formulas that will become values: 5.\nTheir cells: Sheet1!C1, Sheet1!C2, Sheet1!C3 and 2 more."},
+        {0x419, u"Формул, которые станут значениями: 5.\nИх ячейки: Sheet1!C1, Sheet1!C2, Sheet1!C3 и ещё 2."},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", c.language), ERROR_SUCCESS);
+        const size_t before = harness.Calls().size();
+        harness.Answer("messagebox", IDCANCEL);
+        EXPECT_FALSE(SaveWorkbook(*app, app->files, u"\\My Documents\\v.xls"));
+        ASSERT_EQ(harness.Calls().size(), before + 1);
+        EXPECT_EQ(harness.Calls()[before].text, c.question);
+    }
+    ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", 0), ERROR_SUCCESS);
+    // One more than the cells named is named rather than counted.
+    Enter(0, 4, u"1");
+    const size_t before = harness.Calls().size();
+    harness.Answer("messagebox", IDOK);
+    EXPECT_TRUE(SaveWorkbook(*app, app->files, u"\\My Documents\\v.pxl"));
+    ASSERT_EQ(harness.Calls().size(), before + 1);
+    EXPECT_EQ(harness.Calls()[before].text,
+              u"Formulas that will become values: 4.\nTheir cells: Sheet1!C1, Sheet1!C2, Sheet1!C3, Sheet1!D10.");
+    EXPECT_FALSE(fs::exists(OnDevice("v.xls")));
+    EXPECT_TRUE(fs::exists(OnDevice("v.pxl")));
 }
 
 // Saving a workbook with a password as Excel says what each answer does:
@@ -377,7 +415,7 @@ TEST_F(FilesTest, AWorkbookWithoutStoredValuesOpensComputedAndKeepsWhatItCannotC
     ASSERT_TRUE(SaveWorkbook(*app, app->files, u"\\My Documents\\peer.xls"));
     // The question before saving says it, and nothing after repeats it.
     ASSERT_EQ(CallKinds().size(), 2u);
-    EXPECT_EQ(harness.Calls()[1].text, u"Formulas that will become values: 1.");
+    EXPECT_EQ(harness.Calls()[1].text, u"Formulas that will become values: 1.\nTheir cells: Data!A4.");
 }
 
 // The lines of the open message: texts a cell cannot hold, cut on open, have

@@ -59,6 +59,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/model/apperror.h"
 #include "engine/text/cellinput.h"
@@ -436,12 +437,24 @@ bool SaveWorkbookFile(WorkbookDoc& doc, const Options& o) {
                  " characters the encoding cannot hold, written as ?");
         return true;
     }
+    // Asked before the save: the cells are those of the workbook as it is written.
+    const FileFormat& format = FileFormatOf(kind);
+    std::vector<CellPos> first;
+    const int32_t asValues = format.formulasAsValues ? format.formulasAsValues(doc, &first) : 0;
     WorkbookSave(doc, path.c_str(), kind);
     if (int32_t code = AppErrorPending()) {
         PrintFileError(code);
         return false;
     }
-    if (!FileFormatOf(kind).formulaTexts)
+    // A format without a name for some functions says which formulas became
+    // values, as Lumo asks before saving.
+    if (asValues > 0) {
+        int32_t more = 0;
+        std::string cells = Utf16ToUtf8(NamedFormulaCells(doc, first, asValues, &more));
+        if (more > 0) cells += " and " + std::to_string(more) + " more";
+        Note(Counted(asValues, "formula", "formulas") + (asValues == 1 ? " became its value" : " became values") +
+             " (the format cannot keep " + (asValues == 1 ? "it" : "them") + "): " + cells);
+    } else if (!format.formulaTexts)
         if (const int32_t kept = CountKeptFormulas(doc); kept > 0)
             Note(Counted(kept, "formula", "formulas") + " it cannot calculate " + (kept == 1 ? "was" : "were") +
                  " saved as " + (kept == 1 ? "its value" : "their values") + ": the format cannot keep the text");

@@ -295,6 +295,49 @@ TEST_F(SheetEval, SaveAndOpenExcelAndPocketExcel) {
     }
 }
 
+// Saved where some functions have no name (.xls, .pxl), the formulas that
+// became values are told on standard error by their cells: the first few and
+// how many more, as Lumo asks before such a save. A format that keeps them
+// all says nothing.
+TEST_F(SheetEval, SavingFormulasAsValuesNamesTheirCells) {
+    const std::string cells =
+        "A1: 1\n"
+        "B2: =IfError(1/0,2)\n"
+        "C7: =Sumifs(A1:A1,A1:A1,\">0\")\n"
+        "C8: =Sum(A1:A3)\n"
+        "'Q1 sales'!A1: =XLookup(1,A1:A2,A1:A2)\n";
+    struct Case {
+        std::string input;
+        const char* name;
+        std::string told;
+    };
+    const std::string more = cells + "'Q1 sales'!B1: =IfError(1,2)\n'Q1 sales'!B2: =IfError(1,2)\n";
+    const Case cases[] = {
+        {cells, "v.xls",
+         "sheet-eval: note: 3 formulas became values (the format cannot keep them): Sheet1!B2, Sheet1!C7, 'Q1 "
+         "sales'!A1\n"},
+        {cells, "v.pxl",
+         "sheet-eval: note: 3 formulas became values (the format cannot keep them): Sheet1!B2, Sheet1!C7, 'Q1 "
+         "sales'!A1\n"},
+        {more, "w.xls",
+         "sheet-eval: note: 5 formulas became values (the format cannot keep them): Sheet1!B2, Sheet1!C7, 'Q1 "
+         "sales'!A1 and 2 more\n"},
+        {"A1: =IfError(1/0,2)\n", "one.xls",
+         "sheet-eval: note: 1 formula became its value (the format cannot keep it): Sheet1!A1\n"},
+        {cells, "v.xlsx", ""},
+        {cells, "v.lu", ""},
+    };
+    for (const Case& c : cases) {
+        ToolResult r = Run(c.input, std::string("--save ") + c.name, false, device::ChildStderr::Output);
+        EXPECT_EQ(r.status, 0) << c.name;
+        std::string told;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("sheet-eval: ", 0) == 0) told += line + "\n";
+        EXPECT_EQ(told, c.told) << c.name;
+    }
+}
+
 TEST_F(SheetEval, OpenCommaSeparatedText) {
     {
         std::ofstream csv(dev_.dir() / "data.csv", std::ios::binary);
