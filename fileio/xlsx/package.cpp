@@ -61,12 +61,22 @@ public:
     PartMemory& operator=(const PartMemory&) = delete;
     // Null when there was no memory.
     char* data() const { return data_; }
+    // Gives back the whole huge pages below `end` (an offset from data()),
+    // which will not be read again; the mapping stays.
+    void Release(size_t end) {
+        constexpr size_t kHuge = size_t(2) << 20;
+        const size_t upTo = end / kHuge * kHuge;
+        if (!map_ || upTo <= released_) return;
+        madvise(data_ + released_, upTo - released_, MADV_DONTNEED);
+        released_ = upTo;
+    }
 
 private:
     std::unique_ptr<char[]> small_;
     char* map_ = nullptr;
     size_t mapped_ = 0;
     char* data_ = nullptr;
+    size_t released_ = 0;
 };
 
 }  // namespace
@@ -171,7 +181,7 @@ bool Package::ReadWhole(zip_int64_t index, const zip_stat_t& stat,
     zip_fclose(file);
     if (!packed->data()) return Refuse(kErrOutOfMemory);
     if (zip_uint64_t(got) != stat.comp_size) return Refuse(kErrNotXlsxFile);
-    const PartMemory memory(size_t(stat.size));
+    PartMemory memory(size_t(stat.size));
     char* const text = memory.data();
     if (!text) return Refuse(kErrOutOfMemory);
     if (!deflate::Inflate(reinterpret_cast<const uint8_t*>(packed->data()), stat.comp_size,
@@ -181,9 +191,11 @@ bool Package::ReadWhole(zip_int64_t index, const zip_stat_t& stat,
     packed.reset();
     budget_ -= stat.size;
     // In blocks, as the stream would come: the sinks keep what they have not
-    // scanned yet, no more.
-    for (zip_uint64_t at = 0; at < stat.size; at += kBlock)
+    // scanned yet, no more, so what they were handed is let go.
+    for (zip_uint64_t at = 0; at < stat.size; at += kBlock) {
         if (!sink(text + at, size_t(std::min<zip_uint64_t>(kBlock, stat.size - at)))) return false;
+        memory.Release(size_t(at));
+    }
     return true;
 }
 

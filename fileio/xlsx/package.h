@@ -45,9 +45,11 @@ public:
 
 private:
     // Parts up to this size are unpacked whole (libdeflate needs the whole
-    // stream and room for all it unpacks to), larger ones block by block:
-    // the text of a sheet of millions of cells is not held beside them.
-    static constexpr uint64_t kWholePartMax = uint64_t(64) << 20;
+    // stream and room for all it unpacks to, and is some times faster than
+    // unpacking block by block), larger ones block by block. The text of a
+    // whole sheet of formulas fits; it is let go as it is read, so it is not
+    // held whole beside the cells it makes.
+    static constexpr uint64_t kWholePartMax = uint64_t(384) << 20;
 
     // Read's common case: the part's packed bytes read raw and inflated at
     // once, checked against the sizes and CRC the package declares (which
