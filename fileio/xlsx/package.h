@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 // The most a package's parts may unpack to: the lesser of kXlsxUnpackedMax
 // and kXlsxRatioMax times the file's size, but at least kXlsxUnpackedMin.
@@ -56,7 +57,17 @@ private:
     // the stat has and the budget admitted), then handed to the sink.
     bool ReadWhole(zip_int64_t index, const zip_stat_t& stat, const std::function<bool(const char*, size_t)>& sink);
 
+    // Where the entry's packed bytes lie in the archive, found through its
+    // central directory record and local header, both checked against what
+    // libzip read; null when they do not agree (the bytes are then copied).
+    const uint8_t* PackedBytes(zip_int64_t index, const zip_stat_t& stat);
+    // Finds the central directory's records once, for every entry.
+    void IndexCentralDirectory();
+
     zip_t* zip_ = nullptr;
+    const uint8_t* archive_ = nullptr;  // the caller's, alive while the package is
+    std::vector<uint32_t> central_;     // each entry's central directory record, by libzip's index
+    bool indexed_ = false;
     std::unordered_map<std::string, zip_int64_t> parts_;
     uint64_t budget_ = 0;
     size_t archiveSize_ = 0;
