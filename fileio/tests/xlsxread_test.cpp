@@ -283,7 +283,9 @@ TEST(XlsxValues, NumbersAreReadAsWritten) {
     for (const auto& c : cases) {
         double value = 0;
         EXPECT_EQ(xlsx::Double(c.text, value), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(value, c.value) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
     }
 }
 

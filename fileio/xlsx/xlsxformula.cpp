@@ -621,7 +621,8 @@ namespace {
 
 // The text of a relative part moved by rows and columns, written at `moved`
 // (16 bytes) as Excel writes it; its length, 0 when it leaves our grid.
-size_t MovedPart(const XlsxRelativeParts::Part& part, int32_t rows, int32_t columns, char* moved) {
+[[gnu::always_inline]] inline size_t MovedPart(const XlsxRelativeParts::Part& part, int32_t rows, int32_t columns,
+                                               char* moved) {
     const int64_t value = int64_t(part.value) + (part.row ? rows : columns);
     if (value < 0 || value > (part.row ? kLastRow : kLastColumn)) return 0;
     if (part.row) return size_t(std::to_chars(moved, moved + 16, value + 1).ptr - moved);
@@ -638,8 +639,11 @@ bool XlsxIsMovedText(std::string_view base, const XlsxRelativeParts& parts, int3
     if (!parts.movable) return false;
     size_t from = 0;  // in base
     std::string_view rest = text;
+    // The pieces are a few characters: compared in place.
     auto take = [&](std::string_view piece) {
-        if (rest.substr(0, piece.size()) != piece) return false;
+        if (rest.size() < piece.size()) return false;
+        for (size_t k = 0; k < piece.size(); ++k)
+            if (rest[k] != piece[k]) return false;
         rest.remove_prefix(piece.size());
         return true;
     };
