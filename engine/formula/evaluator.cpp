@@ -200,7 +200,7 @@ struct PlainProgram {
 // program is kept in its slot the second time its id is run there: one met
 // once (every formula its own program) is run as it is decoded, and costs
 // no more.
-constexpr uint32_t kPlainSlots = 8;
+constexpr uint32_t kPlainSlots = 32;
 PlainProgram g_plainPrograms[kPlainSlots];
 
 PlainProgram& PlainSlot(int32_t id) { return g_plainPrograms[uint32_t(id) % kPlainSlots]; }

@@ -19,6 +19,7 @@
 #include "fileio/tests/fileio_fixture.h"
 #include "fileio/tests/xlsx_package.h"
 #include "fileio/xlsx/xlsxread.h"
+#include "fileio/xlsx/xmlgate.h"
 #include "platform/base/text.h"
 
 namespace {
@@ -218,6 +219,73 @@ TEST_F(XlsxReadTest, FormulasBelowOthersReadAsTheyReadAlone) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         const std::string name = cases[i].column + std::to_string(cases[i].row);
         EXPECT_EQ(Utf16ToUtf8(FormulaText(*f, 0, name.c_str())), Utf16ToUtf8(expected[i])) << name;
+    }
+}
+
+// A formula text to the right of another that is that one moved to its cell
+// runs the same program, as a fill down does; any other reads alone.
+TEST_F(XlsxReadTest, FormulasFilledAcrossShareTheirProgram) {
+    XlsxBook book;
+    book.sheets = {{"S",
+                    "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>A1*2+1</f></c>"
+                    "<c r=\"C1\"><f>B1*2+1</f></c><c r=\"D1\"><f>C1*2+1</f></c><c r=\"E1\"><f>C1*2+1</f></c>"
+                    "<c r=\"F1\"><f>$A1+E$1</f></c><c r=\"G1\"><f>$A1+F$1</f></c></row>"
+                    "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"C2\"><f>B2*2+1</f></c>"
+                    "<c r=\"D2\"><f>C2*2+1</f></c><c r=\"G2\"><f>$A2+F$1</f></c></row></sheetData>"}};
+    WorkbookDoc* doc = Load(book);
+    ASSERT_EQ(AppErrorPending(), 0);
+    auto program = [&](const char* name) {
+        const CellRecord* c = Cell(*doc, 0, name);
+        return c && c->value.Type() == kValueFormula ? int64_t(c->value.Formula()->program) : int64_t(-1);
+    };
+    ASSERT_GE(program("B1"), 0);
+    for (const char* name : {"C1", "D1", "C2", "D2"}) EXPECT_EQ(program(name), program("B1")) << name;
+    EXPECT_NE(program("E1"), program("B1"));  // C1 again: not D1 moved
+    EXPECT_EQ(program("G1"), program("F1"));
+    EXPECT_EQ(program("G2"), program("F1"));
+    const struct {
+        const char* cell;
+        const char16_t* text;
+        double value;
+    } expected[] = {{"B1", u"=A1*2+1", 3},  {"C1", u"=B1*2+1", 7},   {"D1", u"=C1*2+1", 15},
+                    {"E1", u"=C1*2+1", 15}, {"F1", u"=$A1+E$1", 16}, {"G1", u"=$A1+F$1", 17},
+                    {"C2", u"=B2*2+1", 1},  {"D2", u"=C2*2+1", 3},   {"G2", u"=$A2+F$1", 18}};
+    RecalcAll(CurrentSession().chain);
+    for (const auto& e : expected) {
+        EXPECT_EQ(Utf16ToUtf8(FormulaText(*doc, 0, e.cell)), Utf16ToUtf8(e.text)) << e.cell;
+        EXPECT_EQ(Value(*doc, 0, e.cell).Number(), e.value) << e.cell;
+    }
+}
+
+// Numbers as writers write them: blanks around, a sign, an exponent with
+// or without its sign.
+TEST(XlsxValues, NumbersAreReadAsWritten) {
+    const struct {
+        const char* text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"42", true, 42},
+        {" 42\n", true, 42},
+        {"+7", true, 7},
+        {"-0.5", true, -0.5},
+        {"1.5E+20", true, 1.5e20},
+        {"1.157920892373162e+77", true, 1.157920892373162e+77},
+        {"2.5e-3", true, 2.5e-3},
+        {"1E2", true, 100},
+        {"1e+", false, 0},
+        {"1+e5", false, 0},
+        {"e+5", false, 0},
+        {"", false, 0},
+        {"1e+400", false, 0},
+        {"0.00000000000000000000000000000000000000000000000000000000000000000001e+2", true, 1e-66},
+    };
+    for (const auto& c : cases) {
+        double value = 0;
+        EXPECT_EQ(xlsx::Double(c.text, value), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
     }
 }
 

@@ -15,12 +15,16 @@
 
 #include "engine/formula/recalc.h"
 #include "engine/model/apperror.h"
+#include "engine/model/heap.h"
+#include "engine/model/pool.h"
+#include "engine/model/sheet.h"
 #include "engine/model/workbook.h"
 #include "fileio/fileformats.h"
 #include "fileio/tests/excel_book.h"
 #include "fileio/tests/fileio_fixture.h"
 #include "fileio/tests/xlsx_package.h"
 #include "fileio/workbook_file.h"
+#include "fileio/xls/biff.h"
 #include "fileio/xlsx/xlsxformula.h"
 #include "fileio/xlsx/xlsxread.h"
 #include "fileio/xlsx/xlsxwrite.h"
@@ -255,6 +259,65 @@ TEST_F(XlsxWriteTest, FormulaTextsGoThroughTheTokensAndBack) {
         std::vector<uint8_t> tokens;
         EXPECT_FALSE(XlsxFormulaToPtgs(text, names, tokens)) << Utf16ToUtf8(text);
     }
+}
+
+// Cells sharing a program, as a fill leaves them (the grid's edges, where
+// relative references wrap, among them), each get the text of their own
+// tokens, whichever cell's text they follow.
+TEST_F(XlsxWriteTest, FilledFormulasAreWrittenAsTheirOwnCellsRead) {
+    WorkbookDoc* doc = NewBook(1);
+    Worksheet& sheet = *doc->sheets[0];
+    const struct {
+        int column, row;
+        const char16_t* text;
+    } origins[] = {
+        {1, 1, u"=A1*2+$A$1-A$1+$A1+SUM(A1:B2)"},
+        {3, 3, u"=C3+1"},  // another program, met between the cells of the first
+    };
+    const int columns[] = {0, 1, 2, 3, 4, 5, kLastColumn - 1, kLastColumn};
+    const size_t owner[] = {0, 0, 0, 1, 1, 0, 1, 0};  // the origin whose program each column's cells run
+    const int rows[] = {0, 1, 2, 3, kLastRow - 1, kLastRow};
+    std::vector<std::pair<int, int>> cells;
+    for (size_t i = 0; i < std::size(origins); ++i) {
+        excelbook::Put(sheet, origins[i].column, origins[i].row, origins[i].text);
+        const FormulaRec* origin = SheetGetCell(sheet, origins[i].column, origins[i].row)->value.Formula();
+        ASSERT_NE(origin, nullptr);
+        for (int row : rows)
+            for (size_t c = 0; c < std::size(columns); ++c) {
+                const int column = columns[c];
+                const CellRecord* taken = SheetGetCell(sheet, column, row);
+                if (owner[c] != i || (taken && taken->value.Type() != kValueEmpty)) continue;
+                FormulaRec* rec = EngineNew<FormulaRec>();
+                ASSERT_NE(rec, nullptr);
+                rec->origin = CellPos{int16_t(row), int16_t(column), int16_t(sheet.index)};
+                rec->program = origin->program;
+                PoolAddRef(CurrentSession().formulaPool, int32_t(origin->program));
+                CellRecord cell;
+                cell.value.SetFormula(rec);
+                SheetPutCell(sheet, column, row, cell, true);
+            }
+    }
+    RecalcAll(CurrentSession().chain);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(SaveXlsxBytes(*doc, bytes));
+    const std::string xml = UnzipPart(std::string(bytes.begin(), bytes.end()), "xl/worksheets/sheet1.xml");
+    const std::regex formula("<c r=\"([A-Z]+)([0-9]+)\"[^>]*><f>([^<]*)</f>");
+    int count = 0;
+    for (std::sregex_iterator it(xml.begin(), xml.end(), formula), end; it != end; ++it, ++count) {
+        const std::string letters = (*it)[1];
+        const int column = letters.size() == 1 ? letters[0] - 'A' : (letters[0] - 'A' + 1) * 26 + letters[1] - 'A';
+        const int row = std::stoi((*it)[2]) - 1;
+        const CellRecord* cell = SheetGetCell(sheet, column, row);
+        ASSERT_TRUE(cell && cell->value.Type() == kValueFormula) << letters << row + 1;
+        const auto* program = static_cast<const uint8_t*>(
+            PoolItem(CurrentSession().formulaPool, int32_t(cell->value.Formula()->program)));
+        std::vector<uint8_t> tokens;
+        ASSERT_TRUE(CodeToPtgs(uint16_t(column), uint16_t(row), program, tokens, false, false, doc->codePage, true));
+        std::u16string own;
+        ASSERT_TRUE(PtgsToXlsxFormula(tokens.data(), tokens.size(), *doc, own));
+        EXPECT_EQ(std::string((*it)[3]), Utf16ToUtf8(own)) << letters << row + 1;
+    }
+    EXPECT_EQ(count, int(std::size(columns) * std::size(rows)));
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -5,12 +5,14 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "engine/model/apperror.h"
 #include "fileio/xlsx/deflate.h"
+#include "platform/base/endian.h"
 
 namespace xlsx {
 
@@ -61,12 +63,22 @@ public:
     PartMemory& operator=(const PartMemory&) = delete;
     // Null when there was no memory.
     char* data() const { return data_; }
+    // Gives back the whole huge pages below `end` (an offset from data()),
+    // which will not be read again; the mapping stays.
+    void Release(size_t end) {
+        constexpr size_t kHuge = size_t(2) << 20;
+        const size_t upTo = end / kHuge * kHuge;
+        if (!map_ || upTo <= released_) return;
+        madvise(data_ + released_, upTo - released_, MADV_DONTNEED);
+        released_ = upTo;
+    }
 
 private:
     std::unique_ptr<char[]> small_;
     char* map_ = nullptr;
     size_t mapped_ = 0;
     char* data_ = nullptr;
+    size_t released_ = 0;
 };
 
 }  // namespace
@@ -101,6 +113,7 @@ bool Package::Open(const uint8_t* data, size_t size) {
         if (!parts_.emplace(PartKey(name), i).second) return Refuse(kErrNotXlsxFile);
     }
     budget_ = std::clamp<uint64_t>(uint64_t(size) * kXlsxRatioMax, kXlsxUnpackedMin, kXlsxUnpackedMax);
+    archive_ = data;
     archiveSize_ = size;
     return true;
 }
@@ -153,37 +166,92 @@ bool Package::Read(const std::string& name, const std::function<bool(const char*
     return ok;
 }
 
+void Package::IndexCentralDirectory() {
+    indexed_ = true;
+    constexpr size_t kEnd = 22, kCentral = 46;
+    const uint8_t* const a = archive_;
+    const size_t size = archiveSize_;
+    if (!a || size < kEnd + kCentral) return;
+    // The end record, behind at most a comment's 65,535 bytes.
+    size_t end = size - kEnd;
+    const size_t lowest = size - kEnd > 0xFFFF ? size - kEnd - 0xFFFF : 0;
+    while (le::ReadU32(a + end) != 0x06054b50) {
+        if (end == lowest) return;
+        --end;
+    }
+    // The records in order, as libzip numbers the entries; a zip64
+    // directory is left to the copy.
+    const zip_int64_t count = zip_get_num_entries(zip_, 0);
+    size_t at = le::ReadU32(a + end + 16);
+    std::vector<uint32_t> records;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        if (at > size - kCentral || le::ReadU32(a + at) != 0x02014b50) return;
+        records.push_back(uint32_t(at));
+        at += kCentral + le::ReadU16(a + at + 28) + le::ReadU16(a + at + 30) + le::ReadU16(a + at + 32);
+    }
+    central_ = std::move(records);
+}
+
+const uint8_t* Package::PackedBytes(zip_int64_t index, const zip_stat_t& stat) {
+    constexpr size_t kCentral = 46, kLocal = 30;
+    if (!indexed_) IndexCentralDirectory();
+    if (index < 0 || size_t(index) >= central_.size()) return nullptr;
+    const uint8_t* const a = archive_;
+    const size_t size = archiveSize_;
+    const size_t at = central_[size_t(index)];
+    const char* name = zip_get_name(zip_, zip_uint64_t(index), ZIP_FL_ENC_RAW);
+    const size_t nameSize = le::ReadU16(a + at + 28);
+    if (!name || std::strlen(name) != nameSize || at + kCentral + nameSize > size ||
+        std::memcmp(a + at + kCentral, name, nameSize) != 0 || le::ReadU32(a + at + 16) != stat.crc ||
+        le::ReadU32(a + at + 20) != stat.comp_size)
+        return nullptr;
+    const size_t local = le::ReadU32(a + at + 42);
+    if (size < kLocal || local > size - kLocal || le::ReadU32(a + local) != 0x04034b50 ||
+        le::ReadU16(a + local + 8) != ZIP_CM_DEFLATE)
+        return nullptr;
+    const size_t data = local + kLocal + le::ReadU16(a + local + 26) + le::ReadU16(a + local + 28);
+    if (data > size || size - data < stat.comp_size) return nullptr;
+    return a + data;
+}
+
 bool Package::ReadWhole(zip_int64_t index, const zip_stat_t& stat,
                         const std::function<bool(const char*, size_t)>& sink) {
-    zip_file_t* file = zip_fopen_index(zip_, zip_uint64_t(index), ZIP_FL_COMPRESSED);
-    if (!file) return Refuse(kErrNotXlsxFile);
-    // The packed size is the archive's to check: libzip reads no more than
-    // the entry holds, and a short entry is damaged.
-    auto packed = std::make_unique<PartMemory>(size_t(stat.comp_size));
-    zip_int64_t got = 0;
-    if (packed->data()) {
-        while (zip_uint64_t(got) < stat.comp_size) {
-            const zip_int64_t n = zip_fread(file, packed->data() + got, stat.comp_size - zip_uint64_t(got));
-            if (n <= 0) break;
-            got += n;
+    // The packed bytes where the archive holds them, or else a copy.
+    const uint8_t* packedBytes = PackedBytes(index, stat);
+    std::unique_ptr<PartMemory> packed;
+    if (!packedBytes) {
+        zip_file_t* file = zip_fopen_index(zip_, zip_uint64_t(index), ZIP_FL_COMPRESSED);
+        if (!file) return Refuse(kErrNotXlsxFile);
+        // The packed size is the archive's to check: libzip reads no more
+        // than the entry holds, and a short entry is damaged.
+        packed = std::make_unique<PartMemory>(size_t(stat.comp_size));
+        zip_int64_t got = 0;
+        if (packed->data()) {
+            while (zip_uint64_t(got) < stat.comp_size) {
+                const zip_int64_t n = zip_fread(file, packed->data() + got, stat.comp_size - zip_uint64_t(got));
+                if (n <= 0) break;
+                got += n;
+            }
         }
+        zip_fclose(file);
+        if (!packed->data()) return Refuse(kErrOutOfMemory);
+        if (zip_uint64_t(got) != stat.comp_size) return Refuse(kErrNotXlsxFile);
+        packedBytes = reinterpret_cast<const uint8_t*>(packed->data());
     }
-    zip_fclose(file);
-    if (!packed->data()) return Refuse(kErrOutOfMemory);
-    if (zip_uint64_t(got) != stat.comp_size) return Refuse(kErrNotXlsxFile);
-    const PartMemory memory(size_t(stat.size));
+    PartMemory memory(size_t(stat.size));
     char* const text = memory.data();
     if (!text) return Refuse(kErrOutOfMemory);
-    if (!deflate::Inflate(reinterpret_cast<const uint8_t*>(packed->data()), stat.comp_size,
-                          reinterpret_cast<uint8_t*>(text), stat.size) ||
+    if (!deflate::Inflate(packedBytes, stat.comp_size, reinterpret_cast<uint8_t*>(text), stat.size) ||
         deflate::Crc32(0, text, stat.size) != stat.crc)
         return Refuse(kErrNotXlsxFile);
     packed.reset();
     budget_ -= stat.size;
     // In blocks, as the stream would come: the sinks keep what they have not
-    // scanned yet, no more.
-    for (zip_uint64_t at = 0; at < stat.size; at += kBlock)
+    // scanned yet, no more, so what they were handed is let go.
+    for (zip_uint64_t at = 0; at < stat.size; at += kBlock) {
         if (!sink(text + at, size_t(std::min<zip_uint64_t>(kBlock, stat.size - at)))) return false;
+        memory.Release(size_t(at));
+    }
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 // The most a package's parts may unpack to: the lesser of kXlsxUnpackedMax
 // and kXlsxRatioMax times the file's size, but at least kXlsxUnpackedMin.
@@ -45,16 +46,28 @@ public:
 
 private:
     // Parts up to this size are unpacked whole (libdeflate needs the whole
-    // stream and room for all it unpacks to), larger ones block by block:
-    // the text of a sheet of millions of cells is not held beside them.
-    static constexpr uint64_t kWholePartMax = uint64_t(64) << 20;
+    // stream and room for all it unpacks to, and is some times faster than
+    // unpacking block by block), larger ones block by block. The text of a
+    // whole sheet of formulas fits; it is let go as it is read, so it is not
+    // held whole beside the cells it makes.
+    static constexpr uint64_t kWholePartMax = uint64_t(384) << 20;
 
     // Read's common case: the part's packed bytes read raw and inflated at
     // once, checked against the sizes and CRC the package declares (which
     // the stat has and the budget admitted), then handed to the sink.
     bool ReadWhole(zip_int64_t index, const zip_stat_t& stat, const std::function<bool(const char*, size_t)>& sink);
 
+    // Where the entry's packed bytes lie in the archive, found through its
+    // central directory record and local header, both checked against what
+    // libzip read; null when they do not agree (the bytes are then copied).
+    const uint8_t* PackedBytes(zip_int64_t index, const zip_stat_t& stat);
+    // Finds the central directory's records once, for every entry.
+    void IndexCentralDirectory();
+
     zip_t* zip_ = nullptr;
+    const uint8_t* archive_ = nullptr;  // the caller's, alive while the package is
+    std::vector<uint32_t> central_;     // each entry's central directory record, by libzip's index
+    bool indexed_ = false;
     std::unordered_map<std::string, zip_int64_t> parts_;
     uint64_t budget_ = 0;
     size_t archiveSize_ = 0;

@@ -110,14 +110,15 @@ struct WaitingCell {
     std::string si;
 };
 
-// The last formula text translated in a column, kept to know the next one
-// down the column at sight when it is the same formula filled (as Gnumeric
-// and most writers store a fill: one text per cell).
+// The last formula text translated in a column (or taken from the column
+// on its left), kept to know the next one down the column, or the one to
+// its right, at sight when it is the same formula filled (as Gnumeric and
+// most writers store a fill: one text per cell).
 struct LastFormula {
     bool kept = false;
     std::string text;
     XlsxRelativeParts parts;
-    int row = 0;
+    int row = 0, col = 0;       // the cell the text stands in
     std::vector<uint8_t> code;  // its program's
 };
 
@@ -188,10 +189,10 @@ void SheetHandler::Start(std::string_view name, const char** attrs) {
 
 void SheetHandler::StartElement(std::string_view name, const char** attrs) {
     if (inCell_) {
-        if (name == "v") {
+        if (Is(name, "v")) {
             in_ = In::Value;
             value_.Clear();
-        } else if (name == "f") {
+        } else if (Is(name, "f")) {
             in_ = In::Formula;
             hasFormula_ = true;
             formula_.Clear();
@@ -203,7 +204,7 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
             keep(fType_, "t");
             keep(fRef_, "ref");
             keep(fSi_, "si");
-        } else if (name == "is") {
+        } else if (Is(name, "is")) {
             in_ = In::Inline;
             hasInline_ = true;
             inline_.Clear();
@@ -212,7 +213,7 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
         }
         return;
     }
-    if (name == "row") {
+    if (Is(name, "row")) {
         const int64_t r = Int(Attr(attrs, "r"), row_ + 2);
         row_ = r - 1;
         col_ = -1;
@@ -227,7 +228,7 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
         if (ht) rec->height = uint16_t(std::clamp(std::lround(DoubleOr(ht, 15) * 20), 0L, 8192L));
         rec->flags = uint16_t((hidden ? kRowHidden : 0) | (custom && ht ? kRowCustomHeight : 0));
         rec->style = int16_t(styled ? r_.Style(Int(Attr(attrs, "s"), 0)) : 0);
-    } else if (name == "c") {
+    } else if (Is(name, "c")) {
         inCell_ = true;
         in_ = In::None;
         hasFormula_ = hasInline_ = false;
@@ -239,9 +240,9 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
         for (const char** a = attrs; a && a[0]; a += 2) {
             if (IsNamespaceDeclaration(a[0])) continue;
             const std::string_view local = Local(a[0]);
-            if (local == "r" && !ref) ref = a[1];
-            else if (local == "s" && !s) s = a[1];
-            else if (local == "t" && !t) t = a[1];
+            if (Is(local, "r") && !ref) ref = a[1];
+            else if (Is(local, "s") && !s) s = a[1];
+            else if (Is(local, "t") && !t) t = a[1];
         }
         int64_t row = 0, col = 0;
         if (ref && ParseCellName(ref, row, col)) {
@@ -256,14 +257,14 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
         type_ = t ? t : "n";
     } else if (!sheet_ || (depth_ == 1 && NoteDropped(name))) {
         return;
-    } else if (name == "dimension") {
+    } else if (Is(name, "dimension")) {
         int64_t row = 0, col = 0;
         const char* ref = Attr(attrs, "ref");
         std::string last = ref ? ref : "";
         if (last.find(':') != std::string::npos) last = last.substr(last.find(':') + 1);
         if (ParseCellName(last.c_str(), row, col))
             ArrayReserve(sheet_->rows, int32_t(std::min<int64_t>(row + 1, kRowCount)));
-    } else if (name == "col") {
+    } else if (Is(name, "col")) {
         const int64_t first = Int(Attr(attrs, "min"), 0) - 1, last = Int(Attr(attrs, "max"), 0) - 1;
         if (first < 0 || first > kLastColumn || last < first) return;
         ColumnInfo info;
@@ -273,10 +274,10 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
         info.style = int16_t(r_.Style(Int(Attr(attrs, "style"), 0)));
         info.flags = Flag(Attr(attrs, "hidden"), false) ? kColumnHidden : 0;
         SetColumnsInfo(sheet_->columns, uint16_t(first), uint16_t(std::min<int64_t>(last, kLastColumn)), info);
-    } else if (name == "sheetFormatPr") {
+    } else if (Is(name, "sheetFormatPr")) {
         if (const char* width = Attr(attrs, "defaultColWidth"))
             SetDefaultColumnWidth(sheet_->columns, int(std::lround(DoubleOr(width, 8.43) * 256)));
-    } else if (name == "sheetView") {
+    } else if (Is(name, "sheetView")) {
         ++viewDepth_;
         if (!firstView_) return;
         sheet_->showGridlines = Flag(Attr(attrs, "showGridLines"), true);
@@ -290,9 +291,9 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
             sheet_->topRow = int32_t(row);
             sheet_->leftColumn = int32_t(std::min<int64_t>(col, kLastColumn));
         }
-    } else if (name == "pane" && viewDepth_ > 0 && firstView_) {
+    } else if (Is(name, "pane") && viewDepth_ > 0 && firstView_) {
         Pane(attrs);
-    } else if (name == "selection" && viewDepth_ > 0 && firstView_) {
+    } else if (Is(name, "selection") && viewDepth_ > 0 && firstView_) {
         int64_t row = 0, col = 0;
         const char* active = Attr(attrs, "activeCell");
         if (!active || !ParseCellName(active, row, col) || row >= kLastRow) return;
@@ -309,14 +310,14 @@ void SheetHandler::StartElement(std::string_view name, const char** attrs) {
             sel.moving = PackedCell{uint16_t(r2), uint16_t(std::min<int64_t>(c2, kLastColumn))};
         }
         NormalizeSelection(sel);
-    } else if (name == "sheetProtection") {
+    } else if (Is(name, "sheetProtection")) {
         sheet_->protectedFlag = Flag(Attr(attrs, "sheet"), false) ? 1 : 0;
-    } else if (name == "oddHeader" || name == "oddFooter" || name == "evenHeader" || name == "evenFooter" ||
-               name == "firstHeader" || name == "firstFooter") {
+    } else if (Is(name, "oddHeader") || Is(name, "oddFooter") || Is(name, "evenHeader") || Is(name, "evenFooter") ||
+               Is(name, "firstHeader") || Is(name, "firstFooter")) {
         r_.notes.dropped |= kDroppedPageLayout;
-    } else if (name == "mergeCell") {
+    } else if (Is(name, "mergeCell")) {
         ++r_.notes.mergedRanges;
-    } else if (name == "hyperlink") {
+    } else if (Is(name, "hyperlink")) {
         ++r_.notes.hyperlinks;
     }
 }
@@ -386,17 +387,17 @@ void SheetHandler::End(std::string_view name) {
 
 void SheetHandler::EndElement(std::string_view name) {
     if (inCell_) {
-        if (name == "c") {
+        if (Is(name, "c")) {
             inCell_ = false;
             CellEnd();
-        } else if (name == "v" || name == "f" || (name == "is" && in_ == In::Inline)) {
+        } else if (Is(name, "v") || Is(name, "f") || (Is(name, "is") && in_ == In::Inline)) {
             in_ = In::None;
         } else if (in_ == In::Inline) {
             inline_.End(name);
         }
         return;
     }
-    if (name == "sheetView" && viewDepth_ > 0) {
+    if (Is(name, "sheetView") && viewDepth_ > 0) {
         --viewDepth_;
         firstView_ = false;
     }
@@ -415,7 +416,7 @@ void SheetHandler::Text(const char* s, int n) {
 // false for none.
 bool SheetHandler::CachedValue(CellValue& out) {
     const std::string_view t = type_;
-    if (t == "inlineStr" || (t == "str" && !hasInline_) || (hasInline_ && !hasFormula_)) {
+    if (Is(t, "inlineStr") || (Is(t, "str") && !hasInline_) || (hasInline_ && !hasFormula_)) {
         const TextBuffer& b = hasInline_ ? inline_.text : value_;
         std::u16string text = XlsxText(b.bytes);
         r_.NoteText(b.whole > b.limit ? size_t(kCellTextLimit) + 1 : text.size());
@@ -426,23 +427,23 @@ bool SheetHandler::CachedValue(CellValue& out) {
     }
     if (value_.whole == 0) return false;
     const std::string& v = value_.bytes;
-    if (t == "s") {
+    if (Is(t, "s")) {
         const int64_t index = Int(v.c_str(), -1);
         if (index < 0 || size_t(index) >= r_.sstIds.size()) return false;
         r_.NoteText(r_.sstLengths[size_t(index)]);
         out.SetTextId(PoolAddRef(r_.session.stringPool, r_.sstIds[size_t(index)]));
         return true;
     }
-    if (t == "b") {
+    if (Is(t, "b")) {
         out.SetBool(v != "0" && v != "false" && v != "FALSE");
         return true;
     }
-    if (t == "e") {
+    if (Is(t, "e")) {
         const int32_t code = XlsxErrorCode(XlsxText(v));
         out.SetError(code >= 0 ? uint32_t(code) : kValueErrNA);
         return true;
     }
-    if (t == "d") {
+    if (Is(t, "d")) {
         double serial = 0;
         if (!IsoDateSerial(v, serial)) return false;
         out.SetDate(serial);
@@ -463,9 +464,9 @@ uint32_t SheetHandler::Program(int row, int col, bool& translated) {
     translated = false;
     const CellPos origin{int16_t(row), int16_t(col), int16_t(sheet_->index)};
     const std::string_view type = fType_;
-    if (type == "array" || type == "dataTable") return uint32_t(SharedErrorProgram());
-    const bool sharedDefinition = type == "shared" && !fSi_.empty() && formula_.whole > 0;
-    if (type == "shared" && !sharedDefinition) {
+    if (Is(type, "array") || Is(type, "dataTable")) return uint32_t(SharedErrorProgram());
+    const bool sharedDefinition = Is(type, "shared") && !fSi_.empty() && formula_.whole > 0;
+    if (Is(type, "shared") && !sharedDefinition) {
         auto it = shared_.find(fSi_);
         if (it == shared_.end() || !it->second.translated) return uint32_t(SharedErrorProgram());
         translated = true;
@@ -520,13 +521,26 @@ uint32_t SheetHandler::Program(int row, int col, bool& translated) {
     return program;
 }
 
-// The program of the formula text when it is the column's last one moved
-// to this cell: the same tokens relative to the cell, so the program the
-// translation would find again (ColumnPrograms), with a reference; else -1.
+// The program of the formula text when it is the column's last one, or the
+// last one of the column on the left, moved to this cell: the same tokens
+// relative to the cell, so the program the translation would find again
+// (ColumnPrograms), with a reference; else -1. A fill across so shares one
+// program as a fill down does, and recalculation runs it as one.
 int32_t SheetHandler::FilledProgram(int row, int col) {
-    const LastFormula& last = lastFormulas_[size_t(col)];
-    if (!last.kept || !XlsxIsMovedText(last.text, last.parts, row - last.row, 0, formula_.bytes)) return -1;
-    return r_.columnPrograms.Reuse(col, last.code);
+    for (const int from : {col, col - 1}) {
+        if (from < 0) continue;
+        const LastFormula& last = lastFormulas_[size_t(from)];
+        if (!last.kept || !XlsxIsMovedText(last.text, last.parts, row - last.row, col - last.col, formula_.bytes))
+            continue;
+        const int32_t id = r_.columnPrograms.Reuse(from, last.code);
+        if (id < 0) continue;
+        if (from != col) {
+            lastFormulas_[size_t(col)] = last;
+            r_.columnPrograms.Remember(col, id);
+        }
+        return id;
+    }
+    return -1;
 }
 
 // Keeps a translated text for FilledProgram when its characters stand for
@@ -543,6 +557,7 @@ void SheetHandler::KeepFormula(int row, int col, uint32_t program) {
     last.text = formula_.bytes;
     last.parts = parts_;
     last.row = row;
+    last.col = col;
     last.code.assign(CodeBlobCode(blob), CodeBlobCode(blob) + CodeBlobLength(blob));
 }
 
@@ -605,7 +620,7 @@ void SheetHandler::KeepUntranslated(int row, int col, CellValue& cached, bool ha
     std::u16string text;
     if (formula_.whole > 0 && formula_.whole <= formula_.limit && type != "dataTable") {
         text = XlsxText(formula_.bytes);
-        if (type == "shared" && !fSi_.empty()) {
+        if (Is(type, "shared") && !fSi_.empty()) {
             auto it = shared_.find(fSi_);
             if (it != shared_.end() && !it->second.translated) {
                 it->second.keptText = text;
@@ -613,7 +628,7 @@ void SheetHandler::KeepUntranslated(int row, int col, CellValue& cached, bool ha
                 it->second.col = col;
             }
         }
-    } else if (type == "shared" && formula_.whole == 0) {
+    } else if (Is(type, "shared") && formula_.whole == 0) {
         auto it = shared_.find(fSi_);
         if (it == shared_.end()) {
             if (waiting_.size() < kGridCells) {
@@ -627,8 +642,8 @@ void SheetHandler::KeepUntranslated(int row, int col, CellValue& cached, bool ha
         }
     }
     if (!text.empty() &&
-        StoreKept(row, col, text, type == "array" ? Utf8ToUtf16(fRef_) : u"", hasValue ? &cached : nullptr)) {
-        if (type == "shared" && !fSi_.empty() && formula_.whole > 0) {
+        StoreKept(row, col, text, Is(type, "array") ? Utf8ToUtf16(fRef_) : u"", hasValue ? &cached : nullptr)) {
+        if (Is(type, "shared") && !fSi_.empty() && formula_.whole > 0) {
             auto it = shared_.find(fSi_);
             if (it != shared_.end() && !it->second.keptText.empty()) KeepWaitingCells(fSi_, it->second);
         }

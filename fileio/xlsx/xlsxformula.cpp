@@ -617,13 +617,33 @@ bool XlsxFormulaToPtgs(std::u16string_view text, XlsxFormulaNames& names, std::v
     return parser.Run();
 }
 
+namespace {
+
+// The text of a relative part moved by rows and columns, written at `moved`
+// (16 bytes) as Excel writes it; its length, 0 when it leaves our grid.
+[[gnu::always_inline]] inline size_t MovedPart(const XlsxRelativeParts::Part& part, int32_t rows, int32_t columns,
+                                               char* moved) {
+    const int64_t value = int64_t(part.value) + (part.row ? rows : columns);
+    if (value < 0 || value > (part.row ? kLastRow : kLastColumn)) return 0;
+    if (part.row) return size_t(std::to_chars(moved, moved + 16, value + 1).ptr - moved);
+    size_t length = 0;
+    for (int64_t v = value + 1; v > 0; v = (v - 1) / 26) moved[length++] = char('A' + (v - 1) % 26);
+    std::reverse(moved, moved + length);
+    return length;
+}
+
+}  // namespace
+
 bool XlsxIsMovedText(std::string_view base, const XlsxRelativeParts& parts, int32_t rows, int32_t columns,
                      std::string_view text) {
     if (!parts.movable) return false;
     size_t from = 0;  // in base
     std::string_view rest = text;
+    // The pieces are a few characters: compared in place.
     auto take = [&](std::string_view piece) {
-        if (rest.substr(0, piece.size()) != piece) return false;
+        if (rest.size() < piece.size()) return false;
+        for (size_t k = 0; k < piece.size(); ++k)
+            if (rest[k] != piece[k]) return false;
         rest.remove_prefix(piece.size());
         return true;
     };
@@ -631,19 +651,39 @@ bool XlsxIsMovedText(std::string_view base, const XlsxRelativeParts& parts, int3
         if (part.at < from || part.at + part.length > base.size()) return false;
         if (!take(base.substr(from, part.at - from))) return false;
         from = part.at + part.length;
-        const int64_t value = int64_t(part.value) + (part.row ? rows : columns);
-        if (value < 0 || value > (part.row ? kLastRow : kLastColumn)) return false;
         char moved[16];
-        size_t length = 0;
-        if (part.row) {
-            length = size_t(std::to_chars(moved, moved + sizeof moved, value + 1).ptr - moved);
-        } else {
-            for (int64_t v = value + 1; v > 0; v = (v - 1) / 26) moved[length++] = char('A' + (v - 1) % 26);
-            std::reverse(moved, moved + length);
-        }
-        if (!take(std::string_view(moved, length))) return false;
+        const size_t length = MovedPart(part, rows, columns, moved);
+        if (length == 0 || !take(std::string_view(moved, length))) return false;
     }
     return take(base.substr(from)) && rest.empty();
+}
+
+bool XlsxMoveText(std::u16string_view base, const XlsxRelativeParts& parts, int32_t rows, int32_t columns,
+                  std::u16string& out, XlsxRelativeParts& movedParts) {
+    movedParts.parts.clear();
+    movedParts.movable = parts.movable;
+    out.clear();
+    if (!parts.movable) return false;
+    // Written in place: a moved part is at most 16 units where it was at
+    // least one.
+    out.resize(base.size() + parts.parts.size() * 16);
+    char16_t* const start = out.data();
+    char16_t* w = start;
+    size_t from = 0;  // in base
+    for (const XlsxRelativeParts::Part& part : parts.parts) {
+        if (part.at < from || part.at + part.length > base.size()) return false;
+        w = std::copy(base.data() + from, base.data() + part.at, w);
+        from = part.at + part.length;
+        char moved[16];
+        const size_t length = MovedPart(part, rows, columns, moved);
+        if (length == 0) return false;
+        movedParts.parts.push_back(
+            {uint32_t(w - start), uint32_t(length), part.row, part.value + (part.row ? rows : columns)});
+        w = std::copy(moved, moved + length, w);
+    }
+    w = std::copy(base.data() + from, base.data() + base.size(), w);
+    out.resize(size_t(w - start));
+    return true;
 }
 
 namespace {

@@ -63,6 +63,13 @@ bool XlsxFormulaToPtgs(std::u16string_view text, XlsxFormulaNames& names, std::v
 bool XlsxIsMovedText(std::string_view base, const XlsxRelativeParts& parts, int32_t rows, int32_t columns,
                      std::string_view text);
 
+// `base` (whose parts, movable, those are) with its relative references moved
+// by `rows` and `columns`, written as Excel writes them: the text of base's
+// tokens at the cell so far from base's; `movedParts` are its parts. False
+// when a moved reference would leave our grid.
+bool XlsxMoveText(std::u16string_view base, const XlsxRelativeParts& parts, int32_t rows, int32_t columns,
+                  std::u16string& out, XlsxRelativeParts& movedParts);
+
 // A formula text (one we may not be able to translate) moved by `rows` and
 // `columns`, as the cells of a shared formula take its definition's text:
 // every relative row and column of its A1 references moves, absolute ones

@@ -34,6 +34,8 @@
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr char kMainNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr char kRelNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr char kPackageRelNs[] = "http://schemas.openxmlformats.org/package/2006/relationships";
@@ -82,15 +84,16 @@ std::string XmlText(std::u16string_view text) {
 // Appends what XmlText makes of text: plain ASCII as it stands, anything
 // else through XmlText.
 void AppendXmlText(std::string& out, std::u16string_view text) {
-    const size_t start = out.size();
     for (const char16_t c : text) {
         if (c < 0x20 || c >= 0x80 || c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'_') {
-            out.resize(start);
             out += XmlText(text);
             return;
         }
-        out += char(c);
     }
+    // Plain ASCII, as most texts and formulas are: copied unit by unit.
+    const size_t start = out.size();
+    out.resize(start + text.size());
+    std::copy(text.begin(), text.end(), out.begin() + ptrdiff_t(start));
 }
 
 void AppendNumber(std::string& out, double v) {
@@ -167,6 +170,7 @@ private:
     void Cell(std::string& x, const Worksheet& sheet, int row, int col, const CellRecord& cell, int style);
     int StringIndex(std::u16string_view text);
     bool FormulaText(const uint8_t* program, int column, int row, bool name, std::u16string& text);
+    bool CellFormulaText(uint32_t id, const uint8_t* program, int column, int row, std::u16string& text);
     void NoteNameCalls(const uint8_t* program, int32_t sheet);
     std::vector<int32_t> NameScopes();
 
@@ -178,6 +182,20 @@ private:
     std::vector<std::u16string> strings_;
     std::vector<uint8_t> tokens_;
     std::u16string formula_;  // a cell's formula text, its room kept from cell to cell
+    // The last formula written in each column of the sheet being written.
+    // A formula filled down or across runs the same program as the cell
+    // above or to the left, and its text is theirs with the relative
+    // references moved: made so, it is not translated again.
+    struct LastFormula {
+        uint32_t program = 0;
+        int row = -1, column = -1;  // row -1: none
+        std::u16string text;
+        bool parsed = false;  // parts read from the text (when it is first moved)
+        XlsxRelativeParts parts;
+    };
+    std::vector<LastFormula> lastFormulas_;
+    std::vector<uint8_t> partsTokens_;
+    XlsxRelativeParts movedParts_;
 };
 
 int Writer::StringIndex(std::u16string_view text) {
@@ -190,6 +208,38 @@ bool Writer::FormulaText(const uint8_t* program, int column, int row, bool name,
     if (!program || !CodeToPtgs(uint16_t(column), uint16_t(row), program, tokens_, false, name, doc_.codePage, true))
         return false;
     return PtgsToXlsxFormula(tokens_.data(), tokens_.size(), doc_, text);
+}
+
+bool Writer::CellFormulaText(uint32_t id, const uint8_t* program, int column, int row, std::u16string& text) {
+    LastFormula& here = lastFormulas_[size_t(column)];
+    // The cell above, then the one to the left.
+    for (int from : {column, column - 1}) {
+        if (from < 0) continue;
+        LastFormula& last = lastFormulas_[size_t(from)];
+        if (last.row < 0 || last.program != id) continue;
+        if (!last.parsed) {
+            // Names and other sheets are not looked up: a text that names
+            // them is translated at each cell.
+            XlsxFormulaNames plain;
+            last.parsed = true;
+            if (!XlsxFormulaToPtgs(last.text, plain, partsTokens_, &last.parts)) last.parts.movable = false;
+        }
+        if (!XlsxMoveText(last.text, last.parts, row - last.row, column - last.column, text, movedParts_)) continue;
+        here.program = id;
+        here.row = row;
+        here.column = column;
+        here.text = text;
+        here.parsed = true;
+        std::swap(here.parts, movedParts_);
+        return true;
+    }
+    if (!FormulaText(program, column, row, false, text)) return false;
+    here.program = id;
+    here.row = row;
+    here.column = column;
+    here.text = text;
+    here.parsed = false;
+    return true;
 }
 
 void Writer::NoteNameCalls(const uint8_t* program, int32_t sheet) {
@@ -394,75 +444,75 @@ std::string Writer::Workbook(bool tasks) {
 void Writer::Cell(std::string& x, const Worksheet& sheet, int row, int col, const CellRecord& cell, int style) {
     // Each cell is appended in place: a sheet has millions of them.
     auto head = [&] {
-        x += "<c r=\"";
+        x += "<c r=\""sv;
         AppendCellName(x, row, col);
         x += '"';
         if (style > 0) {
-            x += " s=\"";
+            x += " s=\""sv;
             AppendInt(x, style);
             x += '"';
         }
     };
     // A formula's element; an array formula's names its range.
     auto formulaElement = [&](const std::u16string& formula, const std::u16string& arrayRange) {
-        x += "<f";
+        x += "<f"sv;
         if (!arrayRange.empty()) {
-            x += " t=\"array\" ref=\"";
+            x += " t=\"array\" ref=\""sv;
             AppendXmlText(x, arrayRange);
             x += '"';
         }
         x += '>';
         AppendXmlText(x, formula);
-        x += "</f>";
+        x += "</f>"sv;
     };
     auto value = [&](const CellValue& v, const std::u16string* formula, const std::u16string& arrayRange = {}) {
         head();
-        auto withFormula = [&](const char* type) {
+        auto withFormula = [&](std::string_view type) {
             x += type;
             if (formula) formulaElement(*formula, arrayRange);
         };
         switch (v.Type()) {
             case kValueBool:
                 withFormula(" t=\"b\">");
-                x += v.Bool() ? "<v>1</v></c>" : "<v>0</v></c>";
+                x += v.Bool() ? "<v>1</v></c>"sv : "<v>0</v></c>"sv;
                 return;
             case kValueError: {
                 const char16_t* e = XlsxErrorText(v.ErrorCode());
                 withFormula(" t=\"e\">");
-                x += "<v>";
+                x += "<v>"sv;
                 AppendXmlText(x, e ? e : u"#N/A");
-                x += "</v></c>";
+                x += "</v></c>"sv;
                 return;
             }
             case kValueText: {
                 const WCHAR* t = ValueText(v);
                 if (!formula) {
-                    x += " t=\"s\"><v>";
+                    x += " t=\"s\"><v>"sv;
                     AppendInt(x, StringIndex(t ? t : u""));
                 } else {
                     withFormula(" t=\"str\">");
-                    x += "<v>";
+                    x += "<v>"sv;
                     AppendXmlText(x, t ? t : u"");
                 }
-                x += "</v></c>";
+                x += "</v></c>"sv;
                 return;
             }
             case kValueNumber:
             case kValueDate:
                 withFormula(">");
-                x += "<v>";
+                x += "<v>"sv;
                 AppendNumber(x, v.Number());
-                x += "</v></c>";
+                x += "</v></c>"sv;
                 return;
             case kValueInteger:
                 withFormula(">");
-                x += "<v>";
+                x += "<v>"sv;
                 AppendInt(x, v.Integer());
-                x += "</v></c>";
+                x += "</v></c>"sv;
                 return;
             default:
                 withFormula(">");
-                x += "</c>";
+                x += "</c>"sv;
                 return;
         }
     };
@@ -470,7 +520,7 @@ void Writer::Cell(std::string& x, const Worksheet& sheet, int row, int col, cons
     if (v.Type() != kValueFormula) {
         if (v.Type() == kValueEmpty) {
             head();
-            x += "/>";
+            x += "/>"sv;
         } else {
             value(v, nullptr);
         }
@@ -490,16 +540,19 @@ void Writer::Cell(std::string& x, const Worksheet& sheet, int row, int col, cons
             head();
             x += '>';
             formulaElement(text, range);
-            x += "</c>";
+            x += "</c>"sv;
         }
         return;
     }
     NoteNameCalls(program, sheet.index);
-    if (FormulaText(program, col, row, false, formula_)) value(f->result, &formula_);
+    if (CellFormulaText(f->program, program, col, row, formula_)) value(f->result, &formula_);
     else value(f->result, nullptr);  // kept as its value
 }
 
 std::string Writer::Sheet(Worksheet& sheet, bool active) {
+    // A program's text depends on the sheet it stands on (references to it
+    // go without its name).
+    lastFormulas_.assign(size_t(kColumnCount), LastFormula());
     std::string x = std::string(kXmlHead) + "<worksheet xmlns=\"" + kMainNs + "\" xmlns:r=\"" + kRelNs + "\">";
     const int lastRow = SheetLastValueRow(sheet, -1), lastCol = SheetLastValueColumn(sheet);
     x += "<dimension ref=\"A1" + (lastRow >= 0 && lastCol >= 0 ? ":" + CellName(lastRow, lastCol) : "") + "\"/>";

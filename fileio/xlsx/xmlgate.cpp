@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "engine/model/apperror.h"
@@ -38,16 +39,27 @@ bool Double(std::string_view v, double& out) {
         out = double(n);
         return true;
     }
-    if (v.find('+') == std::string_view::npos) {
+    // from_chars takes no "+" in the exponent, which writers put there
+    // ("1.5E+20"): the text is read from a copy without it, on the stack
+    // for any number's length.
+    size_t e = 0;
+    while (e < v.size() && (v[e] | 0x20) != 'e') ++e;
+    if (e + 1 >= v.size() || v[e + 1] != '+') {
         auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
         return ec == std::errc() && p == v.data() + v.size() && std::isfinite(out) && !v.empty();
     }
-    std::string s(v);
-    // from_chars takes no "+" in the exponent.
-    for (size_t e = s.find_first_of("eE"); e != std::string::npos && e + 1 < s.size() && s[e + 1] == '+';)
-        s.erase(e + 1, 1), e = std::string::npos;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out) && !s.empty();
+    char local[64];
+    std::string longer;
+    char* copy = local;
+    if (v.size() > sizeof local) {
+        longer.resize(v.size());
+        copy = longer.data();
+    }
+    std::memcpy(copy, v.data(), e + 1);
+    std::memcpy(copy + e + 1, v.data() + e + 2, v.size() - e - 2);
+    const char* const last = copy + v.size() - 1;
+    auto [p, ec] = std::from_chars(copy, last, out);
+    return ec == std::errc() && p == last && std::isfinite(out);
 }
 
 std::u16string XlsxText(std::string_view utf8) {

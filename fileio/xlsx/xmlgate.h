@@ -50,6 +50,13 @@ inline XmlName SplitName(std::string_view name) {
 
 inline std::string_view Local(std::string_view name) { return SplitName(name).local; }
 
+// Whether a name is the literal: compared in place, as the elements of a
+// sheet's cells are millions of times.
+template <size_t N>
+inline bool Is(std::string_view name, const char (&literal)[N]) {
+    return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
+}
+
 // Namespace declarations are no attributes of the element.
 inline bool IsNamespaceDeclaration(const char* name) {
     return std::strncmp(name, "xmlns", 5) == 0 && (name[5] == 0 || name[5] == ':');
@@ -149,7 +156,7 @@ struct HandlerGate {
     explicit HandlerGate(XmlHandler& h) : handler(h) { handler.textOn_ = true; }
     void Start(std::string_view name, const char** attrs) {
         const std::string_view local = Local(name);
-        if (skipped > 0 || local == "extLst" || local == "Choice") ++skipped;
+        if (skipped > 0 || Is(local, "extLst") || Is(local, "Choice")) ++skipped;
         else handler.Start(local, attrs);
     }
     void End(std::string_view name) {
