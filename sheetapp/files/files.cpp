@@ -241,7 +241,6 @@ void CloseWorkbook(View& view) {
     if (!book.doc) return;
     RenderPromisedText(view);
     CloseWorkbookState();
-    book.doc = nullptr;
 }
 
 int NewWorkbook(View& view, int sheets) {
@@ -249,9 +248,9 @@ int NewWorkbook(View& view, int sheets) {
     CloseWorkbook(view);
     DestroyAppHeap();
     CreateAppHeap();
-    book.doc = NewWorkbookDoc();
-    if (!book.doc) return 0;
-    return WorkbookNew(*book.doc, sheets);
+    WorkbookDoc* doc = NewWorkbookDoc(*book.doc.session);
+    if (!doc) return 0;
+    return WorkbookNew(*doc, sheets);
 }
 
 bool OpenWorkbook(View& view, FileState& files, const std::u16string& path) {
@@ -272,7 +271,6 @@ bool OpenWorkbook(View& view, FileState& files, const std::u16string& path) {
     RenderPromisedText(view);
     const bool opened = WorkbookOpen(path.c_str(), &notes);
     // A refused file leaves the workbook that was open.
-    book.doc = CurrentSession().document;
     if (!book.doc) NewWorkbook(view, 3);
     // Before the view is laid out anew: it measures the columns.
     if (opened && notes.textLayout) FitTextColumns(*book.doc);
