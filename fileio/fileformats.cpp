@@ -2,8 +2,9 @@
 
 #include <iterator>
 
-#include "engine/formula/recalc.h"
+#include "engine/edit/context.h"
 #include "engine/model/apperror.h"
+#include "engine/model/workbook.h"
 #include "fileio/text/textlayout.h"
 #include "engine/model/session.h"
 #include "fileio/native/native.h"
@@ -45,7 +46,7 @@ bool OpenXlsx(WorkbookDoc& doc, const WCHAR* path, OpenNotes* notes) {
     XlsReadNotes own;
     XlsReadNotes& excel = notes ? notes->excel : own;
     WorkbookOpenXlsx(doc, path, &excel);
-    if (excel.recalculate && !AppErrorPending()) RecalcAll(CurrentSession().chain);
+    if (excel.recalculate && !AppErrorPending()) RecalcSession(*doc.session);
     return true;
 }
 

@@ -269,7 +269,7 @@ bool OpenWorkbook(View& view, FileState& files, const std::u16string& path) {
     }
     // Text promised from the workbook that may go is rendered while it is here.
     RenderPromisedText(view);
-    const bool opened = WorkbookOpen(path.c_str(), &notes);
+    const bool opened = WorkbookOpen(*book.doc.session, path.c_str(), &notes);
     // A refused file leaves the workbook that was open.
     if (!book.doc) NewWorkbook(view, 3);
     // Before the view is laid out anew: it measures the columns.
