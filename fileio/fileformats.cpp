@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "engine/formula/recalc.h"
+#include "engine/edit/context.h"
 #include "engine/model/apperror.h"
 #include "engine/model/reference.h"
 #include "engine/model/sheet.h"
@@ -51,7 +51,7 @@ bool OpenXlsx(WorkbookDoc& doc, const WCHAR* path, OpenNotes* notes) {
     XlsReadNotes own;
     XlsReadNotes& excel = notes ? notes->excel : own;
     WorkbookOpenXlsx(doc, path, &excel);
-    if (excel.recalculate && !AppErrorPending()) RecalcAll(CurrentSession().chain);
+    if (excel.recalculate && !AppErrorPending()) RecalcSession(*doc.session);
     return true;
 }
 

@@ -18,19 +18,19 @@ bool WorkbookSave(WorkbookDoc& doc, const WCHAR* path, int kind, int32_t fullScr
     return true;
 }
 
-bool WorkbookOpen(const WCHAR* path, OpenNotes* notes) {
+bool WorkbookOpen(Session& session, const WCHAR* path, OpenNotes* notes) {
     if (!path) {
         SetAppError(kErrFileOpen);
         return false;
     }
     const FileFormat& format = FileFormatOf(FileKindOfPath(path));
     // The file is read into a session of its own while the open workbook
-    // waits in the current one, untouched; the new session takes its place
-    // only once the file is read.
+    // waits in `session`, untouched; the new session takes its place only
+    // once the file is read. The readers fill the session of the workbook
+    // they are handed: the current one stays as it is.
     Session* fresh = NewSession();
-    Session& open = SwitchSession(*fresh);
     bool ok = false;
-    if (WorkbookDoc* doc = NewWorkbookDoc()) {
+    if (WorkbookDoc* doc = NewWorkbookDoc(*fresh)) {
         WorkbookNew(*doc, format.import ? 1 : 0);
         ok = format.open(*doc, path, notes);
         ok = ok && AppErrorPending() == 0 && doc->sheets.size > 0;
@@ -44,10 +44,11 @@ bool WorkbookOpen(const WCHAR* path, OpenNotes* notes) {
             doc->modified = 0;
         }
     }
-    SwitchSession(open);
-    if (ok) SwapSessions(open, *fresh);
+    if (ok) SwapSessions(session, *fresh);
     // Now the workbook that was open when the file was read well, or the
     // refused one.
     DeleteSession(fresh);
     return ok;
 }
+
+bool WorkbookOpen(const WCHAR* path, OpenNotes* notes) { return WorkbookOpen(CurrentSession(), path, notes); }

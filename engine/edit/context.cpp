@@ -51,6 +51,12 @@ void CloseWorkbookState() {
     PoolClear(session.stringPool);
 }
 
+void RecalcSession(Session& session) {
+    Session& was = SwitchSession(session);
+    RecalcAll(session.chain);
+    SwitchSession(was);
+}
+
 void SwapSessions(Session& a, Session& b) {
     std::swap(a.document, b.document);
     std::swap(a.stringPool, b.stringPool);

@@ -132,14 +132,16 @@ void WriteFunctionCall(CommandStream& stream, int32_t id) {
     WriteCall(stream, id, e ? e->minArgs : 0);
 }
 
-void WriteStringRecord(CommandStream& stream, const WCHAR* text) {
+void WriteStringRecord(Session& session, CommandStream& stream, const WCHAR* text) {
     if (!text) text = u"";
     size_t units = wcslen(text) + 1;
     int32_t id = -1;
-    if (units < 0x3FFFFFFF) id = PoolAdd(CurrentSession().stringPool, text, uint32_t(units * sizeof(WCHAR)), 1);
+    if (units < 0x3FFFFFFF) id = PoolAdd(session.stringPool, text, uint32_t(units * sizeof(WCHAR)), 1);
     else SetAppError(kErrOutOfMemory);
     WriteOpU32(stream, kOpText, uint32_t(id));
 }
+
+void WriteStringRecord(CommandStream& stream, const WCHAR* text) { WriteStringRecord(CurrentSession(), stream, text); }
 
 void WriteValueRecord(CommandStream& stream, const CellValue& value) {
     uint8_t b[12];

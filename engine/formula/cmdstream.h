@@ -53,8 +53,10 @@ void WriteOpF64(CommandStream& stream, uint8_t op, double value);
 void WriteFunctionCall(CommandStream& stream, int32_t id);
 // Op 2 with id and count as given (the compiler's calls).
 void WriteCall(CommandStream& stream, int32_t id, uint8_t count);
-// Adds text (with its NUL) to the StringPool as a new item with one reference,
-// owned by the stream's program, and writes op 11 with its id.
+// Adds text (with its NUL) to the session's string pool as a new item with
+// one reference, owned by the stream's program, and writes op 11 with its id.
+void WriteStringRecord(Session& session, CommandStream& stream, const WCHAR* text);
+// The same on the current session, for the callers not yet handed theirs.
 void WriteStringRecord(CommandStream& stream, const WCHAR* text);
 // Op 3 with a copy of the 12 value bytes; the program takes over what the
 // value owns.

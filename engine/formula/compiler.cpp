@@ -20,6 +20,7 @@
 
 // The compile state: the target stream, the lexer, the origin and the mode.
 struct FormulaCompiler {
+    Session* session = nullptr;  // its pools take the texts; its workbook the new task variables
     CommandStream* stream = nullptr;
     FormulaLexer lexer;
     CellPos origin;
@@ -185,7 +186,7 @@ void Primary(FormulaCompiler& c) {
         case kTokBool: WriteOpU8(Out(c), kOpBool, lx.Bool() ? 1 : 0); break;
         case kTokDate: WriteOpF64(Out(c), kOpDate, lx.Number()); break;
         case kTokErrorLiteral: WriteOpU16(Out(c), kOpError, lx.ErrorCode()); break;
-        case kTokString: WriteStringRecord(Out(c), lx.Text()); break;
+        case kTokString: WriteStringRecord(*c.session, Out(c), lx.Text()); break;
         case kTokCell: {
             uint8_t b[4];
             WriteCellBytes(b, lx.Cell());
@@ -395,7 +396,7 @@ void DefineVariable(FormulaCompiler& c) {
         Fail(kErrUnknownName);
         return;
     }
-    WorkbookDoc* doc = CurrentSession().document;
+    WorkbookDoc* doc = c.session->document;
     if (!doc || !doc->variables) {
         Fail(kErrUnexpectedToken);
         return;
@@ -476,19 +477,16 @@ void StatementList(FormulaCompiler& c) {
     while (!Failed() && !EndsStatementList(c.lexer.kind)) Statement(c);
 }
 
-// Look-ups the lexer makes into the open workbook.
-int32_t LookupDefinedName(const WCHAR* name, int length, int32_t sheet) {
-    WorkbookDoc* doc = CurrentSession().document;
+// Look-ups the lexer makes into the workbook compiled for.
+int32_t LookupDefinedName(const WorkbookDoc* doc, const WCHAR* name, int length, int32_t sheet) {
     return doc && doc->names ? FindDefinedNameN(*doc->names, name, length, sheet) : -1;
 }
 
-int32_t LookupVariable(const WCHAR* name, int length) {
-    WorkbookDoc* doc = CurrentSession().document;
+int32_t LookupVariable(const WorkbookDoc* doc, const WCHAR* name, int length) {
     return doc && doc->variables ? FindVariableN(*doc->variables, name, length) : -1;
 }
 
-int32_t LookupTask(const WCHAR* name, int length) {
-    WorkbookDoc* doc = CurrentSession().document;
+int32_t LookupTask(const WorkbookDoc* doc, const WCHAR* name, int length) {
     if (!doc || !doc->tasks) return -1;
     for (int32_t i = 0; i < doc->tasks->size; ++i) {
         const WCHAR* n = (*doc->tasks)[i].name;
@@ -497,10 +495,7 @@ int32_t LookupTask(const WCHAR* name, int length) {
     return -1;
 }
 
-int32_t LookupSheet(const WCHAR* name) {
-    WorkbookDoc* doc = CurrentSession().document;
-    return doc ? WorkbookFindSheet(*doc, name) : -1;
-}
+int32_t LookupSheet(const WorkbookDoc* doc, const WCHAR* name) { return doc ? WorkbookFindSheet(*doc, name) : -1; }
 
 }  // namespace
 
@@ -520,7 +515,7 @@ void InstallFormulaHooks() {
     hooks.formulaText = FormulaRecText;
 }
 
-int32_t CompileText(const WCHAR* text, CommandStream& stream, const CellPos& origin, bool taskMode) {
+int32_t CompileText(Session& session, const WCHAR* text, CommandStream& stream, const CellPos& origin, bool taskMode) {
     if (!text) text = u"";
     InstallLexerLookups();
     LocaleInfo& locale = TheLocale();
@@ -533,10 +528,12 @@ int32_t CompileText(const WCHAR* text, CommandStream& stream, const CellPos& ori
     }
     if (*text == u'=') ++text;
     FormulaCompiler c;
+    c.session = &session;
     c.stream = &stream;
     c.origin = origin;
     c.taskMode = taskMode;
     LexerInit(c.lexer, text, origin);
+    c.lexer.book = session.document;
     Next(c);
     if (taskMode) StatementList(c);
     else Expression(c);
@@ -548,12 +545,16 @@ int32_t CompileText(const WCHAR* text, CommandStream& stream, const CellPos& ori
     return int32_t(c.lexer.tokenStart - text);
 }
 
-bool CompileCellFormula(CellValue& out, const CellPos& origin, const WCHAR* text) {
+int32_t CompileText(const WCHAR* text, CommandStream& stream, const CellPos& origin, bool taskMode) {
+    return CompileText(CurrentSession(), text, stream, origin, taskMode);
+}
+
+bool CompileCellFormula(Session& session, CellValue& out, const CellPos& origin, const WCHAR* text) {
     out = CellValue::Empty();
     CommandStream stream;
-    if (CompileText(text, stream, origin, false) == -1) {
+    if (CompileText(session, text, stream, origin, false) == -1) {
         uint8_t* blob = FinishCommandStream(stream);
-        int32_t id = blob ? PoolAdd(CurrentSession().formulaPool, blob, uint32_t(CodeBlobSize(blob)), 1) : -1;
+        int32_t id = blob ? PoolAdd(session.formulaPool, blob, uint32_t(CodeBlobSize(blob)), 1) : -1;
         if (id >= 0) {
             HeapFreeBlock(blob);  // the pool item holds the copy and its references
             FormulaRec* rec = EngineNew<FormulaRec>();
@@ -562,18 +563,22 @@ bool CompileCellFormula(CellValue& out, const CellPos& origin, const WCHAR* text
                 rec->program = uint32_t(id);
                 out.SetFormula(rec);
             } else {
-                ReleaseTokenRefs(static_cast<uint8_t*>(PoolItem(CurrentSession().formulaPool, id)));
-                PoolRelease(CurrentSession().formulaPool, id);
+                ReleaseTokenRefs(session, static_cast<uint8_t*>(PoolItem(session.formulaPool, id)));
+                PoolRelease(session.formulaPool, id);
                 SetAppError(kErrOutOfMemory);
             }
         } else {
-            FreeCodeBlob(blob);
+            FreeCodeBlob(session, blob);
         }
     } else if (stream.buffer) {
         // Text literals already pooled belong to the failed program.
         uint8_t* blob = FinishCommandStream(stream);
-        FreeCodeBlob(blob);
+        FreeCodeBlob(session, blob);
     }
     stream.FreeBuffer();
     return !Failed();
+}
+
+bool CompileCellFormula(CellValue& out, const CellPos& origin, const WCHAR* text) {
+    return CompileCellFormula(CurrentSession(), out, origin, text);
 }

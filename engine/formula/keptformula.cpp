@@ -39,8 +39,9 @@ void PutU32(std::vector<uint8_t>& code, uint8_t op, uint32_t v) {
 
 }  // namespace
 
-int32_t AddKeptFormula(std::u16string_view text, std::u16string_view arrayRange, const CellValue& stored) {
-    Pool& strings = CurrentSession().stringPool;
+int32_t AddKeptFormula(Session& session, std::u16string_view text, std::u16string_view arrayRange,
+                       const CellValue& stored) {
+    Pool& strings = session.stringPool;
     std::vector<int32_t> texts;  // the references the program owns
     auto literal = [&](std::u16string_view t) {
         const int32_t id = PoolAddText(strings, t.data(), uint32_t(t.size()), 1);
@@ -96,7 +97,7 @@ int32_t AddKeptFormula(std::u16string_view text, std::u16string_view arrayRange,
     std::vector<uint8_t> blob(kCodeBlobHeader + code.size());
     le::WriteU32(blob.data(), uint32_t(code.size()));
     std::copy(code.begin(), code.end(), blob.begin() + kCodeBlobHeader);
-    const int32_t id = ok ? PoolAdd(CurrentSession().formulaPool, blob.data(), uint32_t(blob.size()), 1) : -1;
+    const int32_t id = ok ? PoolAdd(session.formulaPool, blob.data(), uint32_t(blob.size()), 1) : -1;
     if (id < 0) {
         for (int32_t t : texts) PoolRelease(strings, t);
         SetAppError(kErrOutOfMemory);

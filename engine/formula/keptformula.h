@@ -24,7 +24,8 @@
 // value for none: the formula then yields #NAME?, as in the program that
 // cannot name its function (the error literal carries kKeptWithoutValue in
 // its high byte, which evaluation ignores, to say so). -1 (kErrOutOfMemory recorded) when memory runs out.
-int32_t AddKeptFormula(std::u16string_view text, std::u16string_view arrayRange, const CellValue& stored);
+int32_t AddKeptFormula(Session& session, std::u16string_view text, std::u16string_view arrayRange,
+                       const CellValue& stored);
 
 // Whether a program blob is a kept formula.
 bool IsKeptFormula(const uint8_t* blob);

@@ -86,10 +86,15 @@ StackEffect EffectOf(uint8_t op, const uint8_t* operand) {
     }
 }
 
+// The pool whose live items op 11 ids and text literals name.
+const Pool& LiveStrings(const ProgramLimits& limits) {
+    return (limits.session ? *limits.session : CurrentSession()).stringPool;
+}
+
 // A value literal holds a value a cell can hold: a text must be live; a
 // formula value points at a record the program owns, which only programs
 // made in memory carry.
-bool CellValueOperandValid(const uint8_t* operand) {
+bool CellValueOperandValid(const uint8_t* operand, const ProgramLimits& limits) {
     CellValue v;
     v.Read(operand);
     switch (v.Type()) {
@@ -99,8 +104,7 @@ bool CellValueOperandValid(const uint8_t* operand) {
         case kValueNumber:
         case kValueInteger:
         case kValueDate: return true;
-        case kValueText:
-            return v.TextId() == -1 || PoolIdValid(CurrentSession().stringPool, v.TextId());  // -1: the empty text
+        case kValueText: return v.TextId() == -1 || PoolIdValid(LiveStrings(limits), v.TextId());  // -1: the empty text
         case kValueFormula: return v.Formula() != nullptr;
         default: return false;
     }
@@ -110,7 +114,7 @@ bool CheckOperands(uint8_t op, const uint8_t* operand, const ProgramLimits& limi
     const bool task = limits.kind == ProgramKind::Task;
     const bool command = limits.kind == ProgramKind::Command;
     switch (op) {
-        case kOpValue: return command && CellValueOperandValid(operand);
+        case kOpValue: return command && CellValueOperandValid(operand, limits);
         case kOpSetVariable:
         case kOpGetVariable: return task && (limits.variableCount < 0 || le::ReadU16(operand) < limits.variableCount);
         case kOpRunTask: return task && (limits.taskCount < 0 || le::ReadU16(operand) < limits.taskCount);
@@ -122,7 +126,7 @@ bool CheckOperands(uint8_t op, const uint8_t* operand, const ProgramLimits& limi
         case kOpText: {
             uint32_t id = le::ReadU32(operand);
             if (limits.stringCount >= 0) return id < uint32_t(limits.stringCount);
-            return id < 0x80000000u && PoolIdValid(CurrentSession().stringPool, int32_t(id));
+            return id < 0x80000000u && PoolIdValid(LiveStrings(limits), int32_t(id));
         }
         case kOpName: return le::ReadU16(operand) < limits.nameCount;
         default: return true;
@@ -216,8 +220,8 @@ bool ValidateCodeBlob(const uint8_t* blob, size_t available, const ProgramLimits
     return ValidateProgram(CodeBlobCode(blob), length, limits);
 }
 
-void RemapTokensAfterLoad(uint8_t* blob, const int32_t* stringMap, int32_t stringMapSize, const int32_t* nameMap,
-                          int32_t nameMapSize, uint32_t* volatileOut) {
+void RemapTokensAfterLoad(Session& session, uint8_t* blob, const int32_t* stringMap, int32_t stringMapSize,
+                          const int32_t* nameMap, int32_t nameMapSize, uint32_t* volatileOut) {
     uint32_t isVolatile = 0;
     if (blob) {
         uint8_t* code = CodeBlobCode(blob);
@@ -231,7 +235,7 @@ void RemapTokensAfterLoad(uint8_t* blob, const int32_t* stringMap, int32_t strin
                     id = uint32_t(stringMap[id]);
                     le::WriteU32(operand, id);
                 }
-                PoolAddRef(CurrentSession().stringPool, int32_t(id));
+                PoolAddRef(session.stringPool, int32_t(id));
             } else if (op == kOpName) {
                 uint16_t index = le::ReadU16(operand);
                 if (nameMap && index < nameMapSize) le::WriteU16(operand, uint16_t(nameMap[index]));

@@ -33,6 +33,9 @@ struct ProgramLimits {
     // checked).
     int32_t variableCount = -1;
     int32_t taskCount = -1;
+    // The session whose string pool holds the live items; null: the current
+    // session, for the callers not yet handed theirs.
+    const Session* session = nullptr;
 };
 
 // Checks `length` code bytes:
@@ -66,5 +69,5 @@ bool CallsUnknownFunction(const uint8_t* code, uint32_t length);
 // cleared first). The maps are indexed by the file's ids; an id outside a
 // map is left as it is and takes no reference (the validator refuses such
 // programs first).
-void RemapTokensAfterLoad(uint8_t* blob, const int32_t* stringMap, int32_t stringMapSize, const int32_t* nameMap,
-                          int32_t nameMapSize, uint32_t* volatileOut);
+void RemapTokensAfterLoad(Session& session, uint8_t* blob, const int32_t* stringMap, int32_t stringMapSize,
+                          const int32_t* nameMap, int32_t nameMapSize, uint32_t* volatileOut);

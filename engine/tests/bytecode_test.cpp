@@ -192,7 +192,7 @@ TEST_F(BytecodeTest, LoadingMapsStringsAndNotesVolatileCalls) {
     int32_t stringMap[1] = {id};
     int32_t nameMap[2] = {5, 0x10007};
     uint32_t isVolatile = 7;
-    RemapTokensAfterLoad(blob, stringMap, 1, nameMap, 2, &isVolatile);
+    RemapTokensAfterLoad(CurrentSession(), blob, stringMap, 1, nameMap, 2, &isVolatile);
     EXPECT_EQ(isVolatile, 1u);
     EXPECT_EQ(int32_t(le::ReadU32(CodeBlobCode(blob) + 1)), id);
     EXPECT_EQ(PoolRefCount(CurrentSession().stringPool, id), 1u);
@@ -202,7 +202,7 @@ TEST_F(BytecodeTest, LoadingMapsStringsAndNotesVolatileCalls) {
     CommandStream t;
     WriteCall(t, kFnSum, 1);
     uint8_t* sum = FinishCommandStream(t);
-    RemapTokensAfterLoad(sum, nullptr, 0, nullptr, 0, &isVolatile);
+    RemapTokensAfterLoad(CurrentSession(), sum, nullptr, 0, nullptr, 0, &isVolatile);
     EXPECT_EQ(isVolatile, 0u);
     FreeCodeBlob(sum);
 }

@@ -17,7 +17,7 @@
 #include "locale_fixture.h"
 #include "platform/base/text.h"
 
-inline bool CompileStub(CellValue& out, const CellPos&, const WCHAR*) {
+inline bool CompileStub(Session&, CellValue& out, const CellPos&, const WCHAR*) {
     out.SetNumber(99);
     return true;
 }

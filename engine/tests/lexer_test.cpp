@@ -17,7 +17,7 @@ namespace {
 const std::vector<std::u16string> kSheets = {u"Sheet1", u"Sheet2", u"Sheet3", u"Data 1",
                                              u"A123456789B123456789C123456789D12345678"};
 
-int32_t FindSheet(const WCHAR* name) {
+int32_t FindSheet(const WorkbookDoc*, const WCHAR* name) {
     for (size_t i = 0; i < kSheets.size(); ++i)
         if (EqualNoCase(kSheets[i], name)) return int32_t(i);
     return -1;
@@ -365,7 +365,7 @@ TEST_F(LexerTest, SheetsOfTheOpenWorkbook) {
     EXPECT_FALSE(ParseRefText(u"Unknown!A1", r));
     EXPECT_EQ(AppErrorPending(), 0);
     DeleteWorkbookDoc(doc);
-    EXPECT_EQ(FindDocumentSheet(u"Data 1"), -1);
+    EXPECT_EQ(FindDocumentSheet(CurrentSession().document, u"Data 1"), -1);
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ TEST_F(NamesTest, SavingAndLoadingKeepTextsAndNames) {
     int32_t stringMap[1] = {loaded};
     int32_t nameMap[1] = {0};
     uint32_t isVolatile = 1;
-    RemapTokensAfterLoad(blob.data(), stringMap, 1, nameMap, 1, &isVolatile);
+    RemapTokensAfterLoad(CurrentSession(), blob.data(), stringMap, 1, nameMap, 1, &isVolatile);
     EXPECT_EQ(isVolatile, 0u);
     EXPECT_EQ(PoolRefCount(CurrentSession().stringPool, loaded), 1u);
     FormulaTextState state;

@@ -8,6 +8,7 @@
 #include "engine/text/lexer.h"
 #include "engine/model/locale.h"
 #include "engine/model/style.h"
+#include "engine/model/session.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ bool ReadPlainNumber(const WCHAR* text, double& number) {
 
 }  // namespace
 
-int32_t ParseCellInput(CellValue& out, const WCHAR* text, const CellPos& origin, int32_t* suggestedFormat,
-                       bool valueOnly) {
+int32_t ParseCellInput(Session& session, CellValue& out, const WCHAR* text, const CellPos& origin,
+                       int32_t* suggestedFormat, bool valueOnly) {
     if (!text || !*text) {
         out.SetEmpty();
         return 1;
@@ -78,13 +79,13 @@ int32_t ParseCellInput(CellValue& out, const WCHAR* text, const CellPos& origin,
         return 1;
     }
     if (text[0] == u'=' && !valueOnly) {
-        if (auto compile = TheCellInputHooks().compileCellFormula) return compile(out, origin, text) ? 1 : 0;
-        SetTextValue(out, text);
+        if (auto compile = TheCellInputHooks().compileCellFormula) return compile(session, out, origin, text) ? 1 : 0;
+        SetTextValue(session, out, text);
         return 1;
     }
     if (text[0] == u'\'') {
         if (valueOnly) out.SetEmpty();
-        else SetTextValue(out, text + 1);
+        else SetTextValue(session, out, text + 1);
         return 1;
     }
 
@@ -95,6 +96,7 @@ int32_t ParseCellInput(CellValue& out, const WCHAR* text, const CellPos& origin,
     error.code = 0;
     FormulaLexer lx;
     LexerInit(lx, text, origin);
+    lx.book = session.document;
     LexerNext(lx);
     double sign = 1;
     bool isText = false;
@@ -141,10 +143,15 @@ int32_t ParseCellInput(CellValue& out, const WCHAR* text, const CellPos& origin,
             break;
         default:
             if (valueOnly) out.SetEmpty();
-            else SetTextValue(out, text);
+            else SetTextValue(session, out, text);
             break;
     }
     return 1;
+}
+
+int32_t ParseCellInput(CellValue& out, const WCHAR* text, const CellPos& origin, int32_t* suggestedFormat,
+                       bool valueOnly) {
+    return ParseCellInput(CurrentSession(), out, text, origin, suggestedFormat, valueOnly);
 }
 
 bool TextToNumber(const WCHAR* text, double& out) {

@@ -15,6 +15,11 @@
 // Returns the compiler's result for a formula, else 1. An application error
 // pending before the call stays pending; errors of reading the input are
 // dropped.
+// The session's pools take a text or a formula, and a formula's names are
+// those of its workbook.
+int32_t ParseCellInput(Session& session, CellValue& out, const WCHAR* text, const CellPos& origin,
+                       int32_t* suggestedFormat, bool valueOnly);
+// The same on the current session, for the callers not yet handed theirs.
 int32_t ParseCellInput(CellValue& out, const WCHAR* text, const CellPos& origin, int32_t* suggestedFormat,
                        bool valueOnly);
 

@@ -9,7 +9,7 @@
 #include "platform/base/types.h"
 
 struct CellInputHooks {
-    bool (*compileCellFormula)(CellValue& out, const CellPos& origin, const WCHAR* text) = nullptr;
+    bool (*compileCellFormula)(Session& session, CellValue& out, const CellPos& origin, const WCHAR* text) = nullptr;
     std::u16string (*formulaText)(const FormulaRec* record) = nullptr;
 };
 

@@ -278,7 +278,7 @@ void ReadString(FormulaLexer& lx) {
 
 // A sheet name at p: quoted (up to the closing apostrophe or ":") or name
 // characters; cut at 39 units. Returns the sheet index or -1.
-int32_t ReadSheetName(const WCHAR*& p, bool quoted) {
+int32_t ReadSheetName(const WorkbookDoc* book, const WCHAR*& p, bool quoted) {
     WCHAR name[kSheetNameMax + 1];
     int n = 0;
     if (quoted) {
@@ -291,14 +291,14 @@ int32_t ReadSheetName(const WCHAR*& p, bool quoted) {
     name[n] = 0;
     if (n == 0) return -1;
     auto lookup = TheLexerLookups().sheet;
-    return lookup ? lookup(name) : -1;
+    return lookup ? lookup(book, name) : -1;
 }
 
 void ReadSheetIdentifier(FormulaLexer& lx) {
     const WCHAR* p = lx.tokenStart;
     bool quoted = *p == u'\'';
     if (quoted) ++p;
-    int32_t first = ReadSheetName(p, quoted);
+    int32_t first = ReadSheetName(lx.book, p, quoted);
     if (first < 0) {
         Fail(lx, kErrSheetNameExpected);
         return;
@@ -306,7 +306,7 @@ void ReadSheetIdentifier(FormulaLexer& lx) {
     int32_t last = first;
     if (*p == u':') {
         ++p;
-        last = ReadSheetName(p, quoted);
+        last = ReadSheetName(lx.book, p, quoted);
         if (last < 0) {
             Fail(lx, kErrSheetNameExpected);
             return;
@@ -348,8 +348,8 @@ bool ReadKnownName(FormulaLexer& lx, const WCHAR* start, int length) {
         // or a variable when one has that name: a workbook may hold one
         // named before a function of that name was added.
         if (id >= 0 && !CalledName(start, length)) {
-            if (look.definedName && look.definedName(start, length, lx.origin.sheet) >= 0) id = -1;
-            if (look.variable && look.variable(start, length) >= 0) id = -1;
+            if (look.definedName && look.definedName(lx.book, start, length, lx.origin.sheet) >= 0) id = -1;
+            if (look.variable && look.variable(lx.book, start, length) >= 0) id = -1;
         }
         if (id >= 0) {
             lx.kind = kTokIdentifier;
@@ -369,11 +369,11 @@ bool ReadKnownName(FormulaLexer& lx, const WCHAR* start, int length) {
         }
     }
     struct Named {
-        int32_t (*find)(const WCHAR*, int);
+        int32_t (*find)(const WorkbookDoc*, const WCHAR*, int);
         uint8_t subkind;
     };
     if (look.definedName) {
-        if (int32_t index = look.definedName(start, length, lx.origin.sheet); index >= 0) {
+        if (int32_t index = look.definedName(lx.book, start, length, lx.origin.sheet); index >= 0) {
             lx.kind = kTokIdentifier;
             PutIdentifier(lx, kIdentDefinedName, uint32_t(index));
             return true;
@@ -382,7 +382,7 @@ bool ReadKnownName(FormulaLexer& lx, const WCHAR* start, int length) {
     const Named named[] = {{look.variable, kIdentVariable}, {look.task, kIdentTask}};
     for (const Named& n : named) {
         if (!n.find) continue;
-        int32_t index = n.find(start, length);
+        int32_t index = n.find(lx.book, start, length);
         if (index >= 0) {
             lx.kind = kTokIdentifier;
             PutIdentifier(lx, n.subkind, uint32_t(index));
@@ -422,7 +422,7 @@ void ReadIdentifier(FormulaLexer& lx) {
         int n = length < kSheetNameMax ? length : kSheetNameMax;
         std::memcpy(name, start, size_t(n) * sizeof(WCHAR));
         name[n] = 0;
-        sheet = length <= kSheetNameMax && look.sheet(name) >= 0;
+        sheet = length <= kSheetNameMax && look.sheet(lx.book, name) >= 0;
     }
     if (sheet) {
         ReadSheetIdentifier(lx);
@@ -437,9 +437,8 @@ void ReadIdentifier(FormulaLexer& lx) {
 
 }  // namespace
 
-int32_t FindDocumentSheet(const WCHAR* name) {
-    const WorkbookDoc* doc = CurrentSession().document;
-    return doc ? WorkbookFindSheet(*doc, name) : -1;
+int32_t FindDocumentSheet(const WorkbookDoc* book, const WCHAR* name) {
+    return book ? WorkbookFindSheet(*book, name) : -1;
 }
 
 LexerLookups& TheLexerLookups() {
@@ -463,6 +462,7 @@ void LexerInit(FormulaLexer& lx, const WCHAR* text, const CellPos& origin) {
     lx.cursor = text ? text : u"";
     lx.tokenStart = lx.cursor;
     lx.origin = origin;
+    lx.book = CurrentSession().document;
     lx.kind = kTokStart;
     lx.defineFlag = false;
 }

@@ -82,6 +82,10 @@ struct FormulaLexer {
     const WCHAR* cursor = nullptr;
     const WCHAR* tokenStart = nullptr;
     CellPos origin;
+    // The workbook whose names, variables, tasks and sheets the look-ups
+    // search: LexerInit takes the current session's, a caller handed a
+    // session puts its workbook here.
+    const WorkbookDoc* book = nullptr;
 
     double Number() const {
         double d;
@@ -131,22 +135,23 @@ bool IsNameChar(WCHAR c);
 // a defined name, a variable or a task. Sheet names that would are quoted.
 bool NameReadAsOtherToken(const WCHAR* name);
 
-// The sheet of the open workbook with that name (any letter case), -1 when
-// there is none or no workbook is open.
-int32_t FindDocumentSheet(const WCHAR* name);
+// The sheet of `book` with that name (any letter case), -1 when there is
+// none or no workbook.
+int32_t FindDocumentSheet(const WorkbookDoc* book, const WCHAR* name);
 
 // Names the lexer looks up in parts of the engine that answer them (function
-// table, defined names, task variables, tasks, sheets). Each returns the
+// table, and the defined names, task variables, tasks and sheets of the
+// lexer's workbook, FormulaLexer::book, handed to them). Each returns the
 // index, or -1 for none; a lookup not set answers -1. The name is `length`
 // units at `name`, not terminated. A defined name is looked up as the sheet
 // of the origin sees it (its own names first).
 struct LexerLookups {
     int32_t (*function)(const WCHAR* name, int length) = nullptr;
-    int32_t (*definedName)(const WCHAR* name, int length, int32_t sheet) = nullptr;
-    int32_t (*variable)(const WCHAR* name, int length) = nullptr;
-    int32_t (*task)(const WCHAR* name, int length) = nullptr;
+    int32_t (*definedName)(const WorkbookDoc* book, const WCHAR* name, int length, int32_t sheet) = nullptr;
+    int32_t (*variable)(const WorkbookDoc* book, const WCHAR* name, int length) = nullptr;
+    int32_t (*task)(const WorkbookDoc* book, const WCHAR* name, int length) = nullptr;
     // Sheets, compared case-insensitively; the name is terminated here.
-    int32_t (*sheet)(const WCHAR* name) = FindDocumentSheet;
+    int32_t (*sheet)(const WorkbookDoc* book, const WCHAR* name) = FindDocumentSheet;
 };
 LexerLookups& TheLexerLookups();
 

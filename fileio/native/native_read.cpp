@@ -83,7 +83,12 @@ bool IsErrorCode(uint32_t code) {
 class NativeReader {
 public:
     NativeReader(WorkbookDoc& doc, LoadContext& context, bool dryRun)
-        : doc_(doc), context_(context), stream_(*context.stream), dry_(dryRun), work_(kMaxRecordData) {}
+        : doc_(doc),
+          session_(*doc.session),
+          context_(context),
+          stream_(*context.stream),
+          dry_(dryRun),
+          work_(kMaxRecordData) {}
     ~NativeReader();
 
     // False on an error and when the password question was cancelled.
@@ -141,6 +146,7 @@ private:
     int32_t MapStyle(uint16_t fileStyle) const;
 
     WorkbookDoc& doc_;
+    Session& session_;  // the workbook's: its pools take the file's texts and programs
     LoadContext& context_;
     Stream& stream_;
     const bool dry_;
@@ -360,7 +366,7 @@ bool NativeReader::OnString(ByteReader& in) {
         // Paste data bring their strings even when only formats are pasted:
         // names pasted with them may use them. Those nobody takes are
         // dropped at the end.
-        id = PoolAdd(CurrentSession().stringPool, text.c_str(), uint32_t((text.size() + 1) * sizeof(WCHAR)), 0);
+        id = PoolAdd(session_.stringPool, text.c_str(), uint32_t((text.size() + 1) * sizeof(WCHAR)), 0);
         if (id < 0) return false;
     }
     strings_.push_back(id);
@@ -400,7 +406,7 @@ bool NativeReader::OnName(ByteReader& in) {
     if (existing >= 0) {
         // The receiving sheet's name of that text serves (its own, else the
         // workbook's).
-        FreeCodeBlob(program);
+        FreeCodeBlob(session_, program);
         names_[index] = existing;
         return true;
     }
@@ -409,7 +415,7 @@ bool NativeReader::OnName(ByteReader& in) {
     entry.program = program;
     if (!entry.name || !NameArraySetAtGrow(names, names.size, entry)) {
         HeapFreeBlock(entry.name);
-        FreeCodeBlob(program);
+        FreeCodeBlob(session_, program);
         SetAppError(kErrOutOfMemory);
         return false;
     }
@@ -427,8 +433,8 @@ void NativeReader::NamesComplete() {
         if (!newName_[i]) continue;
         uint8_t* program = (*doc_.names)[names_[i]].program;
         uint32_t isVolatile = 0;
-        RemapTokensAfterLoad(program, strings_.data(), int32_t(strings_.size()), names_.data(), int32_t(names_.size()),
-                             &isVolatile);
+        RemapTokensAfterLoad(session_, program, strings_.data(), int32_t(strings_.size()), names_.data(),
+                             int32_t(names_.size()), &isVolatile);
         volatileSeen_ |= isVolatile;
     }
 }
@@ -445,20 +451,20 @@ bool NativeReader::OnProgram(ByteReader& in) {
         limits.stringCount = int32_t(strings_.size());
         if (!ValidateProgram(code, length, limits)) {
             unknownFunctions_ = unknownFunctions_ || CallsUnknownFunction(code, length);
-            id = SharedErrorProgram();
+            id = SharedErrorProgram(session_);
             if (id < 0) return false;
         } else {
             std::vector<uint8_t> blob(kCodeBlobHeader + size_t(length));
             le::WriteU32(blob.data(), length);
             std::memcpy(blob.data() + kCodeBlobHeader, code, length);
             uint32_t isVolatile = 0;
-            RemapTokensAfterLoad(blob.data(), strings_.data(), int32_t(strings_.size()), names_.data(),
+            RemapTokensAfterLoad(session_, blob.data(), strings_.data(), int32_t(strings_.size()), names_.data(),
                                  int32_t(names_.size()), &isVolatile);
             volatileSeen_ |= isVolatile;
-            id = PoolAdd(CurrentSession().formulaPool, blob.data(), uint32_t(blob.size()), 0);
+            id = PoolAdd(session_.formulaPool, blob.data(), uint32_t(blob.size()), 0);
             if (id < 0) {
                 // The references the remapping took go with the program.
-                ReleaseTokenRefs(blob.data());
+                ReleaseTokenRefs(session_, blob.data());
                 return false;
             }
         }
@@ -793,7 +799,7 @@ bool NativeReader::OnRow(ByteReader& in) {
                 program = added->second;
                 // A program that failed the check (one calling a function
                 // this reader does not know) leaves the cell its value.
-                isFormula = !IsSharedErrorProgram(programs_[program]);
+                isFormula = !IsSharedErrorProgram(session_, programs_[program]);
             }
         }
 
@@ -807,11 +813,11 @@ bool NativeReader::OnRow(ByteReader& in) {
             continue;
         }
         if (Pasting() && value.IsEmpty() && doc_.pasteSpecial.skipEmpty) continue;
-        if (value.Type() == kValueText) PoolAddRef(CurrentSession().stringPool, value.TextId());
+        if (value.Type() == kValueText) PoolAddRef(session_.stringPool, value.TextId());
         if (isFormula && !(Pasting() && PasteResultsOnly())) {
             FormulaRec* rec = EngineNew<FormulaRec>();
             if (!rec) {
-                ReleaseValue(value, false);
+                ReleaseValue(session_, value, false);
                 SetAppError(kErrOutOfMemory);
                 return false;
             }
@@ -819,7 +825,7 @@ bool NativeReader::OnRow(ByteReader& in) {
             rec->origin = CellPos{int16_t(at), int16_t(column), int16_t(sheetIndex)};
             int32_t id = programs_[program];
             rec->program = uint32_t(id);
-            if (!IsSharedErrorProgram(id)) PoolAddRef(CurrentSession().formulaPool, id);
+            if (!IsSharedErrorProgram(session_, id)) PoolAddRef(session_.formulaPool, id);
             value.SetFormula(rec);
         }
         cell.value = value;
@@ -1027,15 +1033,15 @@ void NativeReader::Finish() {
     if (dry_) return;
     // Strings and programs that nothing took are dropped again.
     for (int32_t id : strings_)
-        if (id >= 0 && PoolRefCount(CurrentSession().stringPool, id) == 0) PoolRelease(CurrentSession().stringPool, id);
+        if (id >= 0 && PoolRefCount(session_.stringPool, id) == 0) PoolRelease(session_.stringPool, id);
     for (int32_t id : programs_)
-        if (id >= 0 && !IsSharedErrorProgram(id) && PoolRefCount(CurrentSession().formulaPool, id) == 0)
-            PoolRelease(CurrentSession().formulaPool, id);
+        if (id >= 0 && !IsSharedErrorProgram(session_, id) && PoolRefCount(session_.formulaPool, id) == 0)
+            PoolRelease(session_.formulaPool, id);
     if (unknownFunctions_ && !AppErrorPending()) WarnNewerData();
     if (Pasting() || AppErrorPending()) return;
     if (doc_.sheets.size > 0 && (formatVersion_ < kFormatVersion || !doc_.activeSheet))
         WorkbookSetActiveSheet(doc_, doc_.sheets[0]);
-    if (volatileSeen_) RecalcAll(CurrentSession().chain);
+    if (volatileSeen_) RecalcSession(session_);
 }
 
 bool NativeReader::Run() {

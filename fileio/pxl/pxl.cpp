@@ -415,7 +415,7 @@ void PxlWriter::Window(const Worksheet& sheet) {
 
 class PxlReader {
 public:
-    PxlReader(WorkbookDoc& doc, Stream& in) : doc_(doc), in_(in) {}
+    PxlReader(WorkbookDoc& doc, Stream& in) : doc_(doc), session_(*doc.session), in_(in) {}
     ~PxlReader() {
         FormatMapClear(formats_);
         DeleteWorksheet(taskSheet_);
@@ -481,6 +481,7 @@ private:
     void Finish();
 
     WorkbookDoc& doc_;
+    Session& session_;  // the workbook's: its pools take the file's texts and programs
     Stream& in_;
     std::vector<uint8_t> data_;
     std::u16string text_;
@@ -507,7 +508,7 @@ private:
 };
 
 void PxlReader::Run() {
-    SharedErrorProgram();
+    SharedErrorProgram(session_);
     AddDefaultNumberFormats(doc_);
     FormatMapClear(formats_);
     uint8_t type = 0;
@@ -566,7 +567,7 @@ bool PxlReader::Record(uint8_t type) {
                     TaskSheetCell(doc_, tasks_, column, row, text_.c_str());
                 } else {
                     CellValue v;
-                    SetTextValue(v, text_.c_str());
+                    SetTextValue(session_, v, text_.c_str());
                     Store(row, column, le::ReadU16(data_.data() + 3), v);
                 }
             }
@@ -640,12 +641,13 @@ void PxlReader::FinishNames() {
     ProgramLimits limits;
     limits.kind = ProgramKind::Name;
     limits.nameCount = doc_.names->size;
+    limits.session = &session_;
     for (auto& [index, tokens] : nameTokens_) {
         if (index >= doc_.names->size) continue;
         uint8_t* program =
-            PtgsToCode(CellPos{0, 0, 0}, tokens.data(), tokens.size(), kBiffPocket, doc_.codePage, &refs_);
+            PtgsToCode(session_, CellPos{0, 0, 0}, tokens.data(), tokens.size(), kBiffPocket, doc_.codePage, &refs_);
         if (program && !ValidateProgram(CodeBlobCode(program), CodeBlobLength(program), limits)) {
-            FreeCodeBlob(program);
+            FreeCodeBlob(session_, program);
             program = nullptr;
         }
         (*doc_.names)[index].program = program;
@@ -757,7 +759,7 @@ void PxlReader::Store(int row, int column, int style, const CellValue& value) {
     cell.value = value;
     cell.style = int16_t(Style(style));
     if (!current_ || current_ == taskSheet_ || row > kLastRow || column > kLastColumn) {
-        ReleaseValue(cell.value, false);
+        ReleaseValue(session_, cell.value, false);
         return;
     }
     SheetPutCell(*current_, column, row, cell, true);
@@ -773,10 +775,11 @@ void PxlReader::Formula() {
     const uint8_t* result = p + 5;
     if (!current_ || current_ == taskSheet_ || row > kLastRow) return;
     const CellPos origin{int16_t(row), int16_t(column), int16_t(current_->index)};
-    const uint32_t program = FormulaFromPtgs(origin, p + 16, m, kBiffPocket, doc_.codePage, &refs_, doc_.names->size);
+    const uint32_t program =
+        FormulaFromPtgs(session_, origin, p + 16, m, kBiffPocket, doc_.codePage, &refs_, doc_.names->size);
     FormulaRec* rec = EngineNew<FormulaRec>();
     if (!rec) {
-        if (!IsSharedErrorProgram(int32_t(program))) PoolRelease(CurrentSession().formulaPool, int32_t(program));
+        if (!IsSharedErrorProgram(session_, int32_t(program))) PoolRelease(session_.formulaPool, int32_t(program));
         SetAppError(kErrOutOfMemory);
         return;
     }
@@ -811,8 +814,8 @@ void PxlReader::StringResult() {
     CellRecord* cell = SheetGetCell(*current_, waitingColumn_, waitingRow_);
     if (!cell || cell->value.Type() != kValueFormula || !cell->value.Formula()) return;
     FormulaRec* rec = cell->value.Formula();
-    ReleaseValue(rec->result, false);
-    SetTextValue(rec->result, text_.c_str());
+    ReleaseValue(session_, rec->result, false);
+    SetTextValue(session_, rec->result, text_.c_str());
 }
 
 void PxlReader::Pane() {

@@ -41,7 +41,7 @@ protected:
     }
     std::vector<uint8_t> Translated(const std::vector<uint8_t>& tokens, CellPos origin, int version = kBiff8,
                                     const BiffSheetRefs* sheets = nullptr) {
-        uint8_t* blob = PtgsToCode(origin, tokens.data(), tokens.size(), version, 1252, sheets);
+        uint8_t* blob = PtgsToCode(CurrentSession(), origin, tokens.data(), tokens.size(), version, 1252, sheets);
         std::vector<uint8_t> code = Code(blob);
         FreeCodeBlob(blob);
         return code;
@@ -318,12 +318,12 @@ TEST_F(BiffTest, UntranslatableTokensGiveNoProgramAndNoMessage) {
     };
     for (const auto& tokens : cases) {
         ClearAppError();
-        EXPECT_EQ(PtgsToCode(a1, tokens.data(), tokens.size(), kBiff8, 1252, nullptr), nullptr);
+        EXPECT_EQ(PtgsToCode(CurrentSession(), a1, tokens.data(), tokens.size(), kBiff8, 1252, nullptr), nullptr);
         EXPECT_EQ(AppErrorPending(), 0);
     }
     // A cell formula falls back to the shared #N/A program.
     std::vector<uint8_t> dollar = cases[0];
-    EXPECT_EQ(int32_t(FormulaFromPtgs(a1, dollar.data(), dollar.size(), kBiff8, 1252, nullptr, 0)),
+    EXPECT_EQ(int32_t(FormulaFromPtgs(CurrentSession(), a1, dollar.data(), dollar.size(), kBiff8, 1252, nullptr, 0)),
               SharedErrorProgram());
     EXPECT_EQ(AppErrorPending(), 0);
 }
@@ -369,7 +369,7 @@ TEST_F(BiffTest, IfWritesBackWithItsCountAndBothJumps) {
     EXPECT_EQ(tokens[tokens.size() - 3], 3);
     EXPECT_EQ(tokens[tokens.size() - 2], 1);
     // And it reads back as the same program.
-    uint8_t* back = PtgsToCode(b3, tokens.data(), tokens.size(), kBiff5, 1252, nullptr);
+    uint8_t* back = PtgsToCode(CurrentSession(), b3, tokens.data(), tokens.size(), kBiff5, 1252, nullptr);
     EXPECT_EQ(Code(back), Code(blob));
     FreeCodeBlob(back);
     FreeCodeBlob(blob);

@@ -95,7 +95,7 @@ TEST_F(TextLayoutTest, FieldsAreReadAsTheLayoutSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf16ToUtf8(c.field));
         CellValue v;
-        const FieldShape shape = ReadTextField(c.field, *c.layout, CellPos{0, 0, 0}, v);
+        const FieldShape shape = ReadTextField(CurrentSession(), c.field, *c.layout, CellPos{0, 0, 0}, v);
         EXPECT_EQ(v.Type(), c.type);
         if (c.type == kValueNumber || c.type == kValueDate) {
             EXPECT_NEAR(v.Number(), c.value, 1e-9);

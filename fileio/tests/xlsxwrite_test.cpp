@@ -244,7 +244,8 @@ TEST_F(XlsxWriteTest, FormulaTextsGoThroughTheTokensAndBack) {
         SCOPED_TRACE(Utf16ToUtf8(text));
         std::vector<uint8_t> tokens;
         ASSERT_TRUE(XlsxFormulaToPtgs(text, names, tokens));
-        uint8_t* program = PtgsToCode(CellPos{4, 4, 0}, tokens.data(), tokens.size(), kBiff8, doc->codePage, &refs);
+        uint8_t* program =
+            PtgsToCode(CurrentSession(), CellPos{4, 4, 0}, tokens.data(), tokens.size(), kBiff8, doc->codePage, &refs);
         ASSERT_NE(program, nullptr);
         std::vector<uint8_t> back;
         ASSERT_TRUE(CodeToPtgs(4, 4, program, back, false, false, doc->codePage));

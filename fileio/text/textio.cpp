@@ -85,7 +85,7 @@ void StoreField(Worksheet& sheet, int column, int row, Field& field) {
     CellRecord cell;
     cell.style = 0;
     const CellPos origin{int16_t(row), int16_t(column), int16_t(sheet.index)};
-    ParseCellInput(cell.value, field.Text(), origin, nullptr, false);
+    ParseCellInput(*sheet.session, cell.value, field.Text(), origin, nullptr, false);
     SheetStoreCell(sheet, column, row, cell);
 }
 
@@ -136,7 +136,7 @@ void StoreTextField(Worksheet& sheet, int column, int row, Field& field, const T
     if (column > kLastColumn || row > kLastRow) return;
     CellRecord cell;
     const CellPos origin{int16_t(row), int16_t(column), int16_t(sheet.index)};
-    const FieldShape shape = ReadTextField(field.Text(), layout, origin, cell.value);
+    const FieldShape shape = ReadTextField(*sheet.session, field.Text(), layout, origin, cell.value);
     cell.style = styles.StyleOf(shape);
     SheetStoreCell(sheet, column, row, cell);
 }

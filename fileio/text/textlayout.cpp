@@ -360,7 +360,8 @@ TextLayout DetectTextLayout(std::string_view head, const TextLayout& device) {
     return l;
 }
 
-FieldShape ReadTextField(std::u16string_view field, const TextLayout& layout, const CellPos& origin, CellValue& out) {
+FieldShape ReadTextField(Session& session, std::u16string_view field, const TextLayout& layout, const CellPos& origin,
+                         CellValue& out) {
     FieldShape shape;
     std::u16string_view t = Trim(field);
     out = CellValue::Empty();
@@ -380,11 +381,11 @@ FieldShape ReadTextField(std::u16string_view field, const TextLayout& layout, co
             return shape;
         }
         // Looks like a number but is none in this layout: the text as written.
-        SetTextValue(out, std::u16string(field).c_str());
+        SetTextValue(session, out, std::u16string(field).c_str());
         return shape;
     }
     const std::u16string text(field);
-    ParseCellInput(out, text.c_str(), origin, nullptr, false);
+    ParseCellInput(session, out, text.c_str(), origin, nullptr, false);
     return shape;
 }
 

@@ -58,7 +58,8 @@ struct FieldShape {
 // time; anything else as typed input (a truth value, text), except that a
 // field that looks like a number but is none stays text. `origin` is the
 // cell's. Returns the shape of a number or date; kGeneral otherwise.
-FieldShape ReadTextField(std::u16string_view field, const TextLayout& layout, const CellPos& origin, CellValue& out);
+FieldShape ReadTextField(Session& session, std::u16string_view field, const TextLayout& layout, const CellPos& origin,
+                         CellValue& out);
 
 // A layout's marks in force for display while it lives: a number shown by
 // the cells' formats is written with the layout's decimal and group marks.

@@ -21,6 +21,7 @@
 #include "engine/text/formatcode.h"
 #include "platform/base/types.h"
 
+struct Session;
 struct WorkbookDoc;
 
 // The token layout a stream is in, as the opener passes it.
@@ -200,8 +201,8 @@ uint8_t PtgBaseClass(uint8_t token);
 // byte) into a program relative to `origin`: a CodeBlob on the private heap
 // holding references of its own, or null when the formula uses anything we
 // cannot express. Records no application error for an untranslatable formula.
-uint8_t* PtgsToCode(const CellPos& origin, const uint8_t* tokens, size_t length, int version, UINT codePage,
-                    const BiffSheetRefs* sheets);
+uint8_t* PtgsToCode(Session& session, const CellPos& origin, const uint8_t* tokens, size_t length, int version,
+                    UINT codePage, const BiffSheetRefs* sheets);
 // The program last made for each column of the cells being read. The cells
 // down a column mostly hold one formula, relative to each cell, and so the
 // same program byte for byte: one pool item then serves them all, as it does
@@ -211,7 +212,7 @@ public:
     ColumnPrograms();
     // The live program last remembered for `column` if its code is `code`,
     // with a reference added; -1 when there is none.
-    int32_t Reuse(int column, const std::vector<uint8_t>& code) const;
+    int32_t Reuse(Session& session, int column, const std::vector<uint8_t>& code) const;
     void Remember(int column, int32_t id) { last_[column & 0xFF] = id; }
 
 private:
@@ -222,8 +223,9 @@ private:
 // with one reference, or the shared not-available program (no reference) when
 // they cannot be translated or fail the program check. With `columns`, the
 // program the column's last formula got serves again when it is the same.
-uint32_t FormulaFromPtgs(const CellPos& origin, const uint8_t* tokens, size_t length, int version, UINT codePage,
-                         const BiffSheetRefs* sheets, int32_t nameCount, ColumnPrograms* columns = nullptr);
+uint32_t FormulaFromPtgs(Session& session, const CellPos& origin, const uint8_t* tokens, size_t length, int version,
+                         UINT codePage, const BiffSheetRefs* sheets, int32_t nameCount,
+                         ColumnPrograms* columns = nullptr);
 // The BIFF5 tokens of a program (origin as column word and row); false when it
 // holds an operation BIFF cannot express. byteStrings writes texts as byte
 // strings in the code page; referenceResult (defined names) turns a single

@@ -136,11 +136,11 @@ struct BiffCorner {
 
 class PtgReader {
 public:
-    PtgReader(const CellPos& origin, int version, UINT codePage, const BiffSheetRefs* sheets)
-        : origin_(origin), version_(version), codePage_(codePage), sheets_(sheets) {}
+    PtgReader(Session& session, const CellPos& origin, int version, UINT codePage, const BiffSheetRefs* sheets)
+        : session_(session), origin_(origin), version_(version), codePage_(codePage), sheets_(sheets) {}
     ~PtgReader() {
         // Texts of a program that was not finished.
-        for (int32_t id : strings_) PoolRelease(CurrentSession().stringPool, id);
+        for (int32_t id : strings_) PoolRelease(session_.stringPool, id);
         strings_.clear();
     }
 
@@ -280,8 +280,7 @@ private:
         uint8_t count = in.U8();
         bool ok = version_ == kBiff5 ? ReadCountedBytes(in, count, codePage_, text) : ReadBiff8String(in, count, text);
         if (!ok) return false;
-        int32_t id =
-            PoolAdd(CurrentSession().stringPool, text.c_str(), uint32_t((text.size() + 1) * sizeof(char16_t)), 1);
+        int32_t id = PoolAdd(session_.stringPool, text.c_str(), uint32_t((text.size() + 1) * sizeof(char16_t)), 1);
         if (id < 0) return false;
         strings_.push_back(id);
         Emit(kOpText);
@@ -474,6 +473,7 @@ private:
         return true;
     }
 
+    Session& session_;  // its pools take the program's texts
     CellPos origin_;
     int version_;
     UINT codePage_;
@@ -505,36 +505,37 @@ private:
 
 }  // namespace
 
-uint8_t* PtgsToCode(const CellPos& origin, const uint8_t* tokens, size_t length, int version, UINT codePage,
-                    const BiffSheetRefs* sheets) {
+uint8_t* PtgsToCode(Session& session, const CellPos& origin, const uint8_t* tokens, size_t length, int version,
+                    UINT codePage, const BiffSheetRefs* sheets) {
     if (!tokens) return nullptr;
-    PtgReader reader(origin, version, codePage, sheets);
+    PtgReader reader(session, origin, version, codePage, sheets);
     return reader.Translate(tokens, length);
 }
 
 ColumnPrograms::ColumnPrograms() { std::fill(std::begin(last_), std::end(last_), -1); }
 
-int32_t ColumnPrograms::Reuse(int column, const std::vector<uint8_t>& code) const {
+int32_t ColumnPrograms::Reuse(Session& session, int column, const std::vector<uint8_t>& code) const {
     const int32_t id = last_[column & 0xFF];
     // The item may have been freed since, and its slot given to another.
-    if (id < 0 || !PoolIdValid(CurrentSession().formulaPool, id)) return -1;
-    const auto* blob = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, id));
+    if (id < 0 || !PoolIdValid(session.formulaPool, id)) return -1;
+    const auto* blob = static_cast<const uint8_t*>(PoolItem(session.formulaPool, id));
     if (CodeBlobLength(blob) != code.size() || std::memcmp(CodeBlobCode(blob), code.data(), code.size()) != 0)
         return -1;
-    return PoolAddRef(CurrentSession().formulaPool, id);
+    return PoolAddRef(session.formulaPool, id);
 }
 
-uint32_t FormulaFromPtgs(const CellPos& origin, const uint8_t* tokens, size_t length, int version, UINT codePage,
-                         const BiffSheetRefs* sheets, int32_t nameCount, ColumnPrograms* columns) {
+uint32_t FormulaFromPtgs(Session& session, const CellPos& origin, const uint8_t* tokens, size_t length, int version,
+                         UINT codePage, const BiffSheetRefs* sheets, int32_t nameCount, ColumnPrograms* columns) {
     int32_t id = -1;
-    PtgReader reader(origin, version, codePage, sheets);
+    PtgReader reader(session, origin, version, codePage, sheets);
     if (tokens && reader.Run(tokens, length)) {
         const std::vector<uint8_t>& code = reader.Code();
         // The same bytes passed the same check before.
-        if (columns && (id = columns->Reuse(origin.col, code)) >= 0) return uint32_t(id);
+        if (columns && (id = columns->Reuse(session, origin.col, code)) >= 0) return uint32_t(id);
         ProgramLimits limits;
         limits.kind = ProgramKind::Cell;
         limits.nameCount = nameCount;
+        limits.session = &session;
         if (ValidateProgram(code.data(), uint32_t(code.size()), limits)) {
             // The blob image is made in a reused array and copied once, by
             // the pool: no heap block per formula.
@@ -542,13 +543,13 @@ uint32_t FormulaFromPtgs(const CellPos& origin, const uint8_t* tokens, size_t le
             blob.resize(kCodeBlobHeader + code.size());
             le::WriteU32(blob.data(), uint32_t(code.size()));
             std::memcpy(blob.data() + kCodeBlobHeader, code.data(), code.size());
-            id = PoolAdd(CurrentSession().formulaPool, blob.data(), uint32_t(blob.size()), 1);
+            id = PoolAdd(session.formulaPool, blob.data(), uint32_t(blob.size()), 1);
             if (id >= 0) reader.Adopted();
             if (id >= 0 && columns) columns->Remember(origin.col, id);
         }
     }
     // Texts of a program not taken go with the reader.
-    if (id < 0) id = SharedErrorProgram();
+    if (id < 0) id = SharedErrorProgram(session);
     return uint32_t(id);
 }
 

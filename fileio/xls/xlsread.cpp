@@ -182,11 +182,11 @@ private:
 class XlsReader {
 public:
     XlsReader(WorkbookDoc& doc, XlsByteSource& source, int version, XlsReadNotes& notes)
-        : doc_(doc), source_(source), version_(version), notes_(notes) {}
+        : doc_(doc), session_(*doc.session), source_(source), version_(version), notes_(notes) {}
     ~XlsReader() {
         FormatMapClear(formats_);
         // The table's own references: strings no cell took go now.
-        for (int32_t id : sstIds_) PoolRelease(CurrentSession().stringPool, id);
+        for (int32_t id : sstIds_) PoolRelease(session_.stringPool, id);
     }
 
     void Run();
@@ -279,7 +279,7 @@ private:
     bool CellText(BiffCursor& in, std::u16string& out, size_t* whole = nullptr);
     FormulaRec* NewFormula(const CellPos& origin, uint32_t program);
     uint32_t WithReference(uint32_t program) const {
-        if (!IsSharedErrorProgram(int32_t(program))) PoolAddRef(CurrentSession().formulaPool, int32_t(program));
+        if (!IsSharedErrorProgram(session_, int32_t(program))) PoolAddRef(session_.formulaPool, int32_t(program));
         return program;
     }
     void EndSheet(Worksheet* sheet);
@@ -297,6 +297,7 @@ private:
     }
 
     WorkbookDoc& doc_;
+    Session& session_;  // the workbook's: its pools take the file's texts and programs
     XlsByteSource& source_;
     int version_;
     XlsReadNotes& notes_;
@@ -352,7 +353,7 @@ void XlsReader::Run() {
     uint16_t bofVersion = le::ReadU16(buf_.data());
     if (bofVersion == 0x0600) version_ = kBiff8;
     else if (bofVersion == 0x0500) version_ = kBiff5;
-    SharedErrorProgram();
+    SharedErrorProgram(session_);
     AddDefaultNumberFormats(doc_);
     StartExcelFormatMap(formats_);
     Globals();
@@ -623,19 +624,20 @@ void XlsReader::FinishNames() {
     ProgramLimits limits;
     limits.kind = ProgramKind::Name;
     limits.nameCount = doc_.names->size;
+    limits.session = &session_;
     std::vector<bool>& untranslated = sheetRefs_.untranslatedNames;
     untranslated.resize(size_t(doc_.names->size), false);
     std::vector<int32_t> failed;
     for (auto& [index, tokens] : nameTokens_) {
         if (index >= doc_.names->size) continue;
         uint8_t* program =
-            PtgsToCode(CellPos{0, 0, 0}, tokens.data(), tokens.size(), version_, CodePage(), &sheetRefs_);
+            PtgsToCode(session_, CellPos{0, 0, 0}, tokens.data(), tokens.size(), version_, CodePage(), &sheetRefs_);
         if (program && !ValidateProgram(CodeBlobCode(program), CodeBlobLength(program), limits)) {
-            FreeCodeBlob(program);
+            FreeCodeBlob(session_, program);
             program = nullptr;
         }
         uint8_t*& slot = (*doc_.names)[index].program;
-        FreeCodeBlob(slot);
+        FreeCodeBlob(session_, slot);
         slot = program;
         if (!program && !untranslated[size_t(index)]) {
             untranslated[size_t(index)] = true;
@@ -684,8 +686,7 @@ void XlsReader::Sst() {
         if (!data.String(text, kCellTextMax, &whole)) break;
         // The table holds a reference while the file is read, so that a cell
         // overwritten in the file cannot free a string later cells name.
-        int32_t id =
-            PoolAdd(CurrentSession().stringPool, text.c_str(), uint32_t((text.size() + 1) * sizeof(char16_t)), 1);
+        int32_t id = PoolAdd(session_.stringPool, text.c_str(), uint32_t((text.size() + 1) * sizeof(char16_t)), 1);
         if (id < 0) return;
         sstIds_.push_back(id);
         sstLengths_.push_back(whole);
@@ -740,7 +741,7 @@ void XlsReader::EndSheet(Worksheet* sheet) {
     if (sheet && !sheet->taskSheet) KeepUntranslatedAsValues(*sheet);
     untranslated_.clear();
     for (auto& [host, f] : shared_) {
-        if (!IsSharedErrorProgram(int32_t(f.program))) PoolRelease(CurrentSession().formulaPool, int32_t(f.program));
+        if (!IsSharedErrorProgram(session_, int32_t(f.program))) PoolRelease(session_.formulaPool, int32_t(f.program));
     }
     shared_.clear();
     std::fill(std::begin(lastShared_), std::end(lastShared_), std::pair<uint32_t, const SharedFormula*>{});
@@ -805,7 +806,7 @@ void XlsReader::TaskRecord() {
         case kRecLabelSst: {
             uint32_t index = in.U32();
             if (in.Failed() || index >= sstIds_.size()) return;
-            const auto* s = static_cast<const WCHAR*>(PoolItem(CurrentSession().stringPool, sstIds_[index]));
+            const auto* s = static_cast<const WCHAR*>(PoolItem(session_.stringPool, sstIds_[index]));
             if (!s) return;
             text = s;
             break;
@@ -828,7 +829,7 @@ void XlsReader::Store(Worksheet& sheet, int row, int col, int xf, const CellValu
     cell.value = value;
     cell.style = int16_t(Style(xf));
     if (!InGrid(row, col)) {
-        ReleaseValue(cell.value, false);
+        ReleaseValue(session_, cell.value, false);
         return;
     }
     SheetPutCell(sheet, col, row, cell, true);
@@ -850,10 +851,10 @@ void XlsReader::KeepUntranslatedAsValues(Worksheet& sheet) {
         CellRecord* cell = SheetGetCell(sheet, col, row);
         if (!cell || cell->value.Type() != kValueFormula || !cell->value.Formula()) continue;
         const FormulaRec* rec = cell->value.Formula();
-        if (!IsSharedErrorProgram(int32_t(rec->program))) continue;  // its shared formula came later
+        if (!IsSharedErrorProgram(session_, int32_t(rec->program))) continue;  // its shared formula came later
         CellRecord kept;
         kept.style = cell->style;
-        CopyValue(rec->result, kept.value);
+        CopyValue(session_, rec->result, kept.value);
         SheetPutCell(sheet, col, row, kept, true);
         ++notes_.formulasAsValues;
     }
@@ -898,7 +899,7 @@ void XlsReader::SheetRecord(Worksheet& sheet) {
             if (!CellText(in, text, &whole)) break;
             NoteText(whole);
             CellValue v;
-            SetTextValue(v, text.c_str());
+            SetTextValue(session_, v, text.c_str());
             Store(sheet, row, col, xf, v);
             break;
         }
@@ -908,7 +909,7 @@ void XlsReader::SheetRecord(Worksheet& sheet) {
             if (in.Failed() || index >= sstIds_.size()) break;
             if (InGrid(row, col)) NoteText(sstLengths_[index]);
             CellValue v;
-            v.SetTextId(PoolAddRef(CurrentSession().stringPool, sstIds_[index]));
+            v.SetTextId(PoolAddRef(session_.stringPool, sstIds_[index]));
             Store(sheet, row, col, xf, v);
             break;
         }
@@ -967,7 +968,7 @@ FormulaRec* XlsReader::NewFormula(const CellPos& origin, uint32_t program) {
     FormulaRec* rec = EngineNew<FormulaRec>();
     if (!rec) {
         SetAppError(kErrOutOfMemory);
-        if (!IsSharedErrorProgram(int32_t(program))) PoolRelease(CurrentSession().formulaPool, int32_t(program));
+        if (!IsSharedErrorProgram(session_, int32_t(program))) PoolRelease(session_.formulaPool, int32_t(program));
         return nullptr;
     }
     rec->origin = origin;
@@ -996,11 +997,11 @@ void XlsReader::Formula(Worksheet& sheet) {
             program = WithReference(f->program);
             sharedPart = false;
         } else {
-            program = uint32_t(SharedErrorProgram());
+            program = uint32_t(SharedErrorProgram(session_));
         }
     } else {
-        program = FormulaFromPtgs(origin, tokens, available, version_, CodePage(), &sheetRefs_, doc_.names->size,
-                                  &columnPrograms_);
+        program = FormulaFromPtgs(session_, origin, tokens, available, version_, CodePage(), &sheetRefs_,
+                                  doc_.names->size, &columnPrograms_);
     }
     FormulaRec* rec = NewFormula(origin, program);
     if (!rec) return;
@@ -1014,7 +1015,7 @@ void XlsReader::Formula(Worksheet& sheet) {
                 break;
             case 1: rec->result.SetBool(result[2] != 0); break;
             case 2: rec->result.SetError(result[2]); break;
-            case 3: SetTextValue(rec->result, u""); break;  // an empty text, with no STRING record
+            case 3: SetTextValue(session_, rec->result, u""); break;  // an empty text, with no STRING record
             default: break;
         }
     } else {
@@ -1023,7 +1024,7 @@ void XlsReader::Formula(Worksheet& sheet) {
     CellValue v;
     v.SetFormula(rec);
     Store(sheet, row, col, xf, v);
-    if (IsSharedErrorProgram(int32_t(program))) untranslated_.push_back(CellKey(row, col));
+    if (IsSharedErrorProgram(session_, int32_t(program))) untranslated_.push_back(CellKey(row, col));
     lastFormulaRow_ = row;
     lastFormulaCol_ = col;
     // The shared formula may follow: remember the cell until it does.
@@ -1043,12 +1044,12 @@ void XlsReader::SharedFormulaRecord(Worksheet& sheet) {
         hostCol = lastFormulaCol_;
     }
     const CellPos origin{int16_t(std::min(hostRow, kLastRow)), int16_t(hostCol), int16_t(sheetIndex_)};
-    uint32_t program = FormulaFromPtgs(origin, in.Here(), std::min<size_t>(length, in.Left()), version_, CodePage(),
-                                       &sheetRefs_, doc_.names->size);
+    uint32_t program = FormulaFromPtgs(session_, origin, in.Here(), std::min<size_t>(length, in.Left()), version_,
+                                       CodePage(), &sheetRefs_, doc_.names->size);
     const uint32_t host = CellKey(hostRow, hostCol);
     auto old = shared_.find(host);
-    if (old != shared_.end() && !IsSharedErrorProgram(int32_t(old->second.program)))
-        PoolRelease(CurrentSession().formulaPool, int32_t(old->second.program));
+    if (old != shared_.end() && !IsSharedErrorProgram(session_, int32_t(old->second.program)))
+        PoolRelease(session_.formulaPool, int32_t(old->second.program));
     shared_[host] = SharedFormula{row1, row2, col1, col2, program};
     auto waiting = waitingShared_.find(host);
     if (waiting == waitingShared_.end()) return;
@@ -1058,7 +1059,7 @@ void XlsReader::SharedFormulaRecord(Worksheet& sheet) {
         CellRecord* cell = SheetGetCell(sheet, col, row);
         if (!cell || cell->value.Type() != kValueFormula) continue;
         FormulaRec* rec = cell->value.Formula();
-        if (!rec || !IsSharedErrorProgram(int32_t(rec->program))) continue;
+        if (!rec || !IsSharedErrorProgram(session_, int32_t(rec->program))) continue;
         rec->program = WithReference(program);
     }
     waitingShared_.erase(waiting);
@@ -1079,8 +1080,8 @@ void XlsReader::StringRecord(Worksheet& sheet) {
     CellRecord* cell = SheetGetCell(sheet, waitingCol_, waitingRow_);
     if (!cell || cell->value.Type() != kValueFormula || !cell->value.Formula()) return;
     FormulaRec* rec = cell->value.Formula();
-    ReleaseValue(rec->result, false);
-    SetTextValue(rec->result, text.c_str());
+    ReleaseValue(session_, rec->result, false);
+    SetTextValue(session_, rec->result, text.c_str());
 }
 
 void XlsReader::ColInfo(Worksheet& sheet) {

@@ -177,7 +177,7 @@ private:
 
 SheetHandler::~SheetHandler() {
     for (auto& [si, f] : shared_)
-        if (f.translated && !IsSharedErrorProgram(int32_t(f.program)))
+        if (f.translated && !IsSharedErrorProgram(r_.session, int32_t(f.program)))
             PoolRelease(r_.session.formulaPool, int32_t(f.program));
 }
 
@@ -422,7 +422,7 @@ bool SheetHandler::CachedValue(CellValue& out) {
         r_.NoteText(b.whole > b.limit ? size_t(kCellTextLimit) + 1 : text.size());
         if (text.size() > size_t(kCellTextLimit)) text.resize(kCellTextLimit);
         if (!hasInline_ && value_.whole == 0 && t != "str") return false;
-        SetTextValue(out, text.c_str());
+        SetTextValue(r_.session, out, text.c_str());
         return true;
     }
     if (value_.whole == 0) return false;
@@ -464,16 +464,16 @@ uint32_t SheetHandler::Program(int row, int col, bool& translated) {
     translated = false;
     const CellPos origin{int16_t(row), int16_t(col), int16_t(sheet_->index)};
     const std::string_view type = fType_;
-    if (Is(type, "array") || Is(type, "dataTable")) return uint32_t(SharedErrorProgram());
+    if (Is(type, "array") || Is(type, "dataTable")) return uint32_t(SharedErrorProgram(r_.session));
     const bool sharedDefinition = Is(type, "shared") && !fSi_.empty() && formula_.whole > 0;
     if (Is(type, "shared") && !sharedDefinition) {
         auto it = shared_.find(fSi_);
-        if (it == shared_.end() || !it->second.translated) return uint32_t(SharedErrorProgram());
+        if (it == shared_.end() || !it->second.translated) return uint32_t(SharedErrorProgram(r_.session));
         translated = true;
         PoolAddRef(r_.session.formulaPool, int32_t(it->second.program));
         return it->second.program;
     }
-    uint32_t program = uint32_t(SharedErrorProgram());
+    uint32_t program = uint32_t(SharedErrorProgram(r_.session));
     if (formula_.whole <= formula_.limit) {
         const int32_t filled = FilledProgram(row, col);
         if (filled >= 0) {
@@ -481,12 +481,12 @@ uint32_t SheetHandler::Program(int row, int col, bool& translated) {
         } else {
             r_.formulaNames.sheet = fileIndex_;
             if (XlsxFormulaToPtgs(XlsxText(formula_.bytes), r_.formulaNames, tokens_, &parts_))
-                program = FormulaFromPtgs(origin, tokens_.data(), tokens_.size(), kBiff8, r_.doc.codePage,
+                program = FormulaFromPtgs(r_.session, origin, tokens_.data(), tokens_.size(), kBiff8, r_.doc.codePage,
                                           &r_.sheetRefs, r_.doc.names->size, &r_.columnPrograms);
             KeepFormula(row, col, program);
         }
     }
-    translated = !IsSharedErrorProgram(int32_t(program));
+    translated = !IsSharedErrorProgram(r_.session, int32_t(program));
     if (sharedDefinition && (shared_.size() < kGridCells || shared_.count(fSi_))) {
         auto& slot = shared_[fSi_];
         if (slot.translated) PoolRelease(r_.session.formulaPool, int32_t(slot.program));
@@ -509,7 +509,7 @@ uint32_t SheetHandler::Program(int row, int col, bool& translated) {
                 rec->origin = CellPos{int16_t(w->row), int16_t(w->col), int16_t(sheet_->index)};
                 rec->program = program;
                 PoolAddRef(r_.session.formulaPool, int32_t(program));
-                CopyValue(cell->value, rec->result);
+                CopyValue(r_.session, cell->value, rec->result);
                 CellRecord kept;
                 kept.style = cell->style;
                 kept.value.SetFormula(rec);
@@ -532,7 +532,7 @@ int32_t SheetHandler::FilledProgram(int row, int col) {
         const LastFormula& last = lastFormulas_[size_t(from)];
         if (!last.kept || !XlsxIsMovedText(last.text, last.parts, row - last.row, col - last.col, formula_.bytes))
             continue;
-        const int32_t id = r_.columnPrograms.Reuse(from, last.code);
+        const int32_t id = r_.columnPrograms.Reuse(r_.session, from, last.code);
         if (id < 0) continue;
         if (from != col) {
             lastFormulas_[size_t(col)] = last;
@@ -548,7 +548,7 @@ int32_t SheetHandler::FilledProgram(int row, int col) {
 void SheetHandler::KeepFormula(int row, int col, uint32_t program) {
     LastFormula& last = lastFormulas_[size_t(col)];
     last.kept = false;
-    if (IsSharedErrorProgram(int32_t(program)) || !parts_.movable) return;
+    if (IsSharedErrorProgram(r_.session, int32_t(program)) || !parts_.movable) return;
     for (char c : formula_.bytes)
         if ((c & 0x80) || c == '_') return;
     const auto* blob = static_cast<const uint8_t*>(PoolItem(r_.session.formulaPool, int32_t(program)));
@@ -576,10 +576,10 @@ void SheetHandler::CellEnd() {
     if (!sheet_) {
         // The task sheet: its texts rebuild the tasks.
         if (hasValue && cached.Type() == kValueText) {
-            const WCHAR* text = ValueText(cached);
+            const WCHAR* text = ValueText(r_.session, cached);
             TaskSheetCell(r_.doc, r_.tasks, col, row, text ? text : u"");
         }
-        if (hasValue) ReleaseValue(cached, false);
+        if (hasValue) ReleaseValue(r_.session, cached, false);
         return;
     }
     if (hasFormula_ && (formula_.whole > 0 || std::string_view(fType_) == "shared")) {
@@ -590,7 +590,7 @@ void SheetHandler::CellEnd() {
             if (!rec) {
                 SetAppError(kErrOutOfMemory);
                 PoolRelease(r_.session.formulaPool, int32_t(program));
-                if (hasValue) ReleaseValue(cached, false);
+                if (hasValue) ReleaseValue(r_.session, cached, false);
                 return;
             }
             rec->origin = CellPos{int16_t(row), int16_t(col), int16_t(sheet_->index)};
@@ -650,7 +650,7 @@ void SheetHandler::KeepUntranslated(int row, int col, CellValue& cached, bool ha
         return;
     }
     if (AppErrorPending()) {
-        if (hasValue) ReleaseValue(cached, false);
+        if (hasValue) ReleaseValue(r_.session, cached, false);
         return;
     }
     ++r_.notes.formulasAsValues;
@@ -662,12 +662,12 @@ void SheetHandler::KeepUntranslated(int row, int col, CellValue& cached, bool ha
 // stored, null for none. False (the value left to the caller) when memory ran out.
 bool SheetHandler::StoreKept(int row, int col, std::u16string_view text, std::u16string_view arrayRange,
                              const CellValue* stored) {
-    const int32_t program = AddKeptFormula(text, arrayRange, stored ? *stored : CellValue::Empty());
+    const int32_t program = AddKeptFormula(r_.session, text, arrayRange, stored ? *stored : CellValue::Empty());
     if (program < 0) return false;
     FormulaRec* rec = EngineNew<FormulaRec>();
     if (!rec) {
         SetAppError(kErrOutOfMemory);
-        ReleaseTokenRefs(static_cast<uint8_t*>(PoolItem(r_.session.formulaPool, program)));
+        ReleaseTokenRefs(r_.session, static_cast<uint8_t*>(PoolItem(r_.session.formulaPool, program)));
         PoolRelease(r_.session.formulaPool, program);
         return false;
     }
@@ -696,14 +696,14 @@ void SheetHandler::KeepWaitingCells(const std::string& si, const SharedFormula& 
         const int16_t style = cell ? cell->style : 0;
         CellValue stored;
         const bool hasValue = cell && cell->value.Type() != kValueEmpty;
-        if (hasValue) CopyValue(cell->value, stored);
+        if (hasValue) CopyValue(r_.session, cell->value, stored);
         const int savedStyle = style_;
         style_ = style;
         if (XlsxMovedFormulaText(definition.keptText, w->row - definition.row, w->col - definition.col, text) &&
             StoreKept(w->row, w->col, text, u"", hasValue ? &stored : nullptr)) {
             // The cell now holds the formula and the value.
         } else {
-            if (hasValue) ReleaseValue(stored, false);
+            if (hasValue) ReleaseValue(r_.session, stored, false);
             ++r_.notes.formulasAsValues;
         }
         style_ = savedStyle;

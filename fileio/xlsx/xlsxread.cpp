@@ -47,7 +47,7 @@ using namespace xlsx;
 class Reader {
 public:
     Reader(WorkbookDoc& doc, Package& package, XlsReadNotes& notes)
-        : doc_(doc), package_(package), context_(CurrentSession(), doc, notes) {
+        : doc_(doc), package_(package), context_(*doc.session, doc, notes) {
         context_.sheetRefs.ownFunctions = true;  // the tokens are made from texts
     }
     void Run();
@@ -131,15 +131,16 @@ void Reader::Names() {
     ProgramLimits limits;
     limits.kind = ProgramKind::Name;
     limits.nameCount = doc_.names->size;
+    limits.session = &context_.session;
     std::vector<uint8_t> tokens;
     for (size_t i = 0; i < names_.size() && int32_t(i) < doc_.names->size; ++i) {
         context_.formulaNames.sheet = names_[i].localSheet;
         uint8_t* program = nullptr;
         if (!names_[i].text.empty() && XlsxFormulaToPtgs(XlsxText(names_[i].text), context_.formulaNames, tokens))
-            program =
-                PtgsToCode(CellPos{0, 0, 0}, tokens.data(), tokens.size(), kBiff8, doc_.codePage, &context_.sheetRefs);
+            program = PtgsToCode(context_.session, CellPos{0, 0, 0}, tokens.data(), tokens.size(), kBiff8,
+                                 doc_.codePage, &context_.sheetRefs);
         if (program && !ValidateProgram(CodeBlobCode(program), CodeBlobLength(program), limits)) {
-            FreeCodeBlob(program);
+            FreeCodeBlob(context_.session, program);
             program = nullptr;
         }
         (*doc_.names)[int32_t(i)].program = program;
@@ -166,7 +167,7 @@ void Reader::Names() {
 }
 
 void Reader::Run() {
-    SharedErrorProgram();
+    SharedErrorProgram(context_.session);
     AddDefaultNumberFormats(doc_);
     StartExcelFormatMap(context_.formats);
 

@@ -98,7 +98,7 @@ BOOL OpenPasswordDialogProc(HWND dialog, UINT msg, WPARAM w, LPARAM l) {
 void SetPasswordCommand(BookWindow& book) {
     if (!book.doc) return;
     DialogBoxParamW(book.hInstance, MAKEINTRESOURCEW(IDD_PASSWORD), book.hwndMain, PasswordDialogProc,
-                    reinterpret_cast<LPARAM>(book.doc));
+                    reinterpret_cast<LPARAM>(book.doc.Get()));
 }
 
 bool AskOpenPassword(BookWindow& book, std::u16string& password) {

@@ -106,7 +106,7 @@ bool ReadControls(HWND dialog, TextLayout& l) {
 
 // The first rows of the file as the layout reads them, a field's value as
 // the program shows it, fields apart by " | ".
-std::vector<std::u16string> OpenPreview(const std::string& head, const TextLayout& l) {
+std::vector<std::u16string> OpenPreview(Session& session, const std::string& head, const TextLayout& l) {
     std::string_view bytes = head;
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     const std::u16string text = l.codePage == 65001 ? Utf8ToUtf16(bytes) : DecodeCodePage(l.codePage, bytes);
@@ -115,9 +115,9 @@ std::vector<std::u16string> OpenPreview(const std::string& head, const TextLayou
     bool quoted = false, any = false;
     auto endField = [&] {
         CellValue v;
-        ReadTextField(field, l, CellPos{0, 0, 0}, v);
+        ReadTextField(session, field, l, CellPos{0, 0, 0}, v);
         row += (any ? u" | " : u"") + (v.Type() == kValueText ? field : ValueToText(v));
-        ReleaseValue(v, false);
+        ReleaseValue(session, v, false);
         field.clear();
         any = true;
     };
@@ -163,7 +163,8 @@ void ShowPreview(HWND dialog, const TextFileDialog& d) {
     HWND list = GetDlgItem(dialog, IDC_TEXT_PREVIEW);
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
     if (!ReadControls(dialog, l)) return;
-    for (const std::u16string& row : d.use == TextFileUse::kOpen ? OpenPreview(d.head, l) : SavePreview(d.view, l))
+    for (const std::u16string& row :
+         d.use == TextFileUse::kOpen ? OpenPreview(*BookOf(d.view).doc.session, d.head, l) : SavePreview(d.view, l))
         SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
 }
 

@@ -247,7 +247,6 @@ void CloseWorkbook(View& view) {
     if (!book.doc) return;
     RenderPromisedText(view);
     CloseWorkbookState();
-    book.doc = nullptr;
 }
 
 int NewWorkbook(View& view, int sheets) {
@@ -255,9 +254,9 @@ int NewWorkbook(View& view, int sheets) {
     CloseWorkbook(view);
     DestroyAppHeap();
     CreateAppHeap();
-    book.doc = NewWorkbookDoc();
-    if (!book.doc) return 0;
-    return WorkbookNew(*book.doc, sheets);
+    WorkbookDoc* doc = NewWorkbookDoc(*book.doc.session);
+    if (!doc) return 0;
+    return WorkbookNew(*doc, sheets);
 }
 
 bool OpenWorkbook(View& view, FileState& files, const std::u16string& path) {
@@ -276,9 +275,8 @@ bool OpenWorkbook(View& view, FileState& files, const std::u16string& path) {
     }
     // Text promised from the workbook that may go is rendered while it is here.
     RenderPromisedText(view);
-    const bool opened = WorkbookOpen(path.c_str(), &notes);
+    const bool opened = WorkbookOpen(*book.doc.session, path.c_str(), &notes);
     // A refused file leaves the workbook that was open.
-    book.doc = CurrentSession().document;
     if (!book.doc) NewWorkbook(view, 3);
     // Before the view is laid out anew: it measures the columns.
     if (opened && notes.textLayout) FitTextColumns(*book.doc);

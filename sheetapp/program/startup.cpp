@@ -154,6 +154,7 @@ void StartProgram(App& app) {
     InstallRoomCalls(app);
     FormulaBarInit(app.formulaBar);
     app.session.emplace();
+    app.doc.session = &app.session->Get();
     app.host = std::make_unique<AppEngineHost>(app);
     SetEngineHost(app.host.get());
     LoadLocaleInfo(TheLocale(), 1024);
@@ -188,6 +189,7 @@ void StopProgram(App& app) {
     app.tabBar.reset();
     app.splitBox.reset();
     CloseWorkbook(app);
+    app.doc.session = nullptr;
     app.session.reset();
     RemoveTaskFunctions();
     RemovePicturePopup();

@@ -31,7 +31,7 @@ constexpr int kTriggerKindCount = 4;
 // The workbook the dialog was opened over, while it has its tasks.
 WorkbookDoc* Doc(HWND dialog) {
     View* view = DialogHanded<View>(dialog);
-    return view && BookOf(*view).doc && BookOf(*view).doc->tasks ? BookOf(*view).doc : nullptr;
+    return view && BookOf(*view).doc && BookOf(*view).doc->tasks ? BookOf(*view).doc.Get() : nullptr;
 }
 
 // The task the dialogs show, null when none is current.

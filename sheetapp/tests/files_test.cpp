@@ -18,6 +18,8 @@
 #include "sheetapp/res/ids.h"
 #include "sheetapp/grid/cell_edit.h"
 #include "engine/edit/autofit.h"
+#include "fileio/workbook_file.h"
+#include "sheetapp/window/calls.h"
 
 namespace {
 
@@ -338,6 +340,25 @@ TEST_F(FilesTest, OpenTakesTheFiltersExtensionAndACsvFileStaysUntitled) {
     EXPECT_EQ(app->doc->path[0], 0);
     EXPECT_EQ(MenuText(ID_FILE_RECENT1), u"&1 \\My Documents\\data.csv");
     EXPECT_EQ(app->files.openFilterIndex, 5u);
+}
+
+// The window keeps no copy of the workbook: one that a file brings into the
+// window's session, through the file layer alone, is the one it shows.
+TEST_F(FilesTest, TheWindowShowsTheWorkbookItsSessionHolds) {
+    EXPECT_EQ(app->doc.session, &app->session->Get());
+    Enter(0, 0, u"saved");
+    ASSERT_TRUE(WorkbookSave(*app->doc, u"\\My Documents\\kept.lu", kFileNative));
+    Enter(0, 0, u"changed");
+    ASSERT_TRUE(WorkbookOpen(*app->doc.session, u"\\My Documents\\kept.lu")) << AppErrorPending();
+    EXPECT_EQ(app->doc, app->session->Get().document);
+    CallsOf(*app).resetViewAfterLoad();
+    EXPECT_EQ(CellText(0, 0), u"saved");
+    CloseWorkbook(*app);
+    EXPECT_EQ(app->doc, nullptr);
+    EXPECT_EQ(NewWorkbook(*app, 2), 1);
+    EXPECT_EQ(app->doc, app->session->Get().document);
+    EXPECT_EQ(app->doc->sheets.size, 2);
+    CallsOf(*app).resetViewAfterLoad();
 }
 
 TEST_F(FilesTest, ARecentFileThatIsGoneIsSaidSoAndStaysOnTheList) {

@@ -48,7 +48,7 @@ struct App : View {
     std::unique_ptr<EngineHost> host;
     // The window's workbook with everything of it, current from StartProgram
     // to StopProgram; a file opened is read into a session of its own and
-    // swapped in here.
+    // swapped in here. The book window reads the workbook from it (doc).
     std::optional<SessionScope> session;
     // The toolbar's tooltip texts; the command bar points at them.
     std::vector<std::u16string> tooltips;

@@ -7,13 +7,29 @@
 #pragma once
 #include "platform/user/user.h"
 
+struct Session;
 struct View;
 struct WorkbookDoc;
 struct Worksheet;
 
+// The workbook of a session, read from the session at each use, so that it
+// has one home: a file opened into the session, or a workbook closed there,
+// is what the holder sees at once, with no copy to put back in step. Reads
+// as a pointer to the workbook; null while the session has none.
+struct SessionWorkbook {
+    Session* session = nullptr;
+
+    WorkbookDoc* Get() const;
+    operator WorkbookDoc*() const { return Get(); }
+    WorkbookDoc* operator->() const { return Get(); }
+    WorkbookDoc& operator*() const { return *Get(); }
+};
+
 struct BookWindow {
-    // The one open workbook; the files room replaces it (files/files.h).
-    WorkbookDoc* doc = nullptr;
+    // The window's session (the program's, from start to stop) and through
+    // it the one open workbook; the files room replaces that workbook in the
+    // session (files/files.h).
+    SessionWorkbook doc;
     HINSTANCE hInstance = nullptr;
     HWND hwndMain = nullptr;
     HWND hwndBands = nullptr;  // the command bands: the menu bar and the toolbar

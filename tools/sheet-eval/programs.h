@@ -22,8 +22,9 @@ class SharedPrograms {
 public:
     static SharedPrograms& The();
 
-    // Cell input's compile hook (CellInputHooks::compileCellFormula).
-    static bool Compile(CellValue& out, const CellPos& origin, const WCHAR* text) {
+    // Cell input's compile hook (CellInputHooks::compileCellFormula). A run
+    // has one session, the current one, whose pools the programs are in.
+    static bool Compile(Session&, CellValue& out, const CellPos& origin, const WCHAR* text) {
         return The().Run(out, origin, text);
     }
 

@@ -106,13 +106,16 @@ TEST_F(CatalogueFileTest, XlsxTextsNameItWithTheFuturePrefix) {
         ASSERT_TRUE(XlsxFormulaToPtgs(text, names, tokens)) << Utf16ToUtf8(text);
         BiffSheetRefs refs;
         refs.ownFunctions = true;
-        uint8_t* program = PtgsToCode(CellPos{1, 1, 0}, tokens.data(), tokens.size(), kBiff8, doc->codePage, &refs);
+        uint8_t* program =
+            PtgsToCode(CurrentSession(), CellPos{1, 1, 0}, tokens.data(), tokens.size(), kBiff8, doc->codePage, &refs);
         ASSERT_NE(program, nullptr);
         EXPECT_EQ(FormulaToString(program, CellPos{1, 1, 0}), u"=Twice(A1)+1");
         FreeCodeBlob(program);
         // The same tokens from a BIFF file call nothing we know.
         refs.ownFunctions = false;
-        EXPECT_EQ(PtgsToCode(CellPos{1, 1, 0}, tokens.data(), tokens.size(), kBiff8, doc->codePage, &refs), nullptr);
+        EXPECT_EQ(
+            PtgsToCode(CurrentSession(), CellPos{1, 1, 0}, tokens.data(), tokens.size(), kBiff8, doc->codePage, &refs),
+            nullptr);
     }
     // Program to text; BIFF cannot say it.
     const CellRecord* cell = SheetGetCell(*doc->sheets[0], 0, 1);
