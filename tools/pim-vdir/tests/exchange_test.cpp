@@ -5,8 +5,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,6 +189,20 @@ protected:
         times[0].tv_sec += seconds;
         times[1] = times[0];
         ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+    }
+
+    // Starts the tool as a process on this device and folders; its pid.
+    pid_t StartTool() {
+        const std::string tool = std::string(SUITE_BIN_DIR) + "/pim-vdir";
+        std::vector<std::string> args{
+            tool,         "--device",        dev.dir().string(), "--contacts", contacts.string(),
+            "--calendar", calendar.string(), "--quiet"};
+        std::vector<char*> argv;
+        for (std::string& s : args) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        return pid;
     }
 
     device::ScopedTempDevice dev;
@@ -630,8 +646,6 @@ TEST_F(Exchange, RoundsKilledAtRandomPointsLoseAndDuplicateNothing) {
     const char* seedText = std::getenv("PIM_VDIR_KILL_SEED");
     const unsigned seed = seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : 1234u;
     std::mt19937 rng(seed);
-    const std::string tool = std::string(SUITE_BIN_DIR) + "/pim-vdir";
-    const std::string deviceDir = dev.dir().string(), c = contacts.string(), k = calendar.string();
     int killed = 0;        // runs the kill stopped (not ended before it)
     int64_t span = 60000;  // microseconds over which kills are spread
     for (int round = 1; round <= kRounds; ++round) {
@@ -665,13 +679,9 @@ TEST_F(Exchange, RoundsKilledAtRandomPointsLoseAndDuplicateNothing) {
         // writes at the end of a run too, not only in its start (a run's
         // length depends on the build and the machine's load).
         for (int attempt = 0; attempt < 2; ++attempt) {
-            std::vector<std::string> args{tool, "--device", deviceDir, "--contacts", c, "--calendar", k, "--quiet"};
-            std::vector<char*> argv;
-            for (std::string& s : args) argv.push_back(s.data());
-            argv.push_back(nullptr);
             const auto started = std::chrono::steady_clock::now();
-            pid_t pid = 0;
-            ASSERT_EQ(posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+            const pid_t pid = StartTool();
+            ASSERT_GT(pid, 0);
             const bool whole = round == 1 && attempt == 0;
             if (!whole) {
                 std::uniform_int_distribution<int64_t> delay(0, span);
@@ -709,6 +719,47 @@ TEST_F(Exchange, RoundsKilledAtRandomPointsLoseAndDuplicateNothing) {
         << "wanted, missing:" << Unlike(expected, got) << "\nthere, not wanted:" << Unlike(got, expected) << "\n(seed "
         << seed << ")";
     EXPECT_GT(killed, 0);
+}
+
+// The tool killed as soon as it renamed the first of its files into place,
+// before it kept their state: the next round knows the files that landed for
+// the device's own writes and writes the rest again, and the device's next
+// edits are edits, not conflicts kept as copies of its own older versions.
+TEST_F(Exchange, ARoundKilledAmongItsRenamesLeavesTheNextEditsNoConflict) {
+    for (int i = 0; i < 20; ++i) AddTask("item " + std::to_string(i));
+    Round();
+    const Subjects start = FileTasks();
+    ASSERT_EQ(start.size(), 20u);
+    auto editAll = [&](const std::u16string& subject) {
+        for (const auto& [uid, s] : start) EditTask(uid, subject);
+    };
+    bool hit = false;
+    for (int attempt = 0; attempt < 10 && !hit; ++attempt) {
+        editAll(u"edited " + Utf8ToUtf16(std::to_string(attempt)));
+        const int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, calendar.c_str(), IN_MOVED_TO), 0);
+        const pid_t pid = StartTool();
+        ASSERT_GT(pid, 0);
+        pollfd renamed{watch, POLLIN, 0};
+        ::poll(&renamed, 1, 60000);  // the first rename, or a run that ends without one
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ::close(watch);
+        hit = (renamed.revents & POLLIN) && WIFSIGNALED(status);
+    }
+    ASSERT_TRUE(hit) << "no run was killed among its renames";
+    editAll(u"edited again");
+    const vdir::Outcome out = Round();
+    EXPECT_EQ(out.conflicts, 0);
+    EXPECT_EQ(out.itemsTaken, 0);
+    EXPECT_EQ(out.filesWritten, 20);
+    const Subjects store = StoreTasks(), files = FileTasks();
+    Subjects want;
+    for (const auto& [uid, s] : start) want.emplace(uid, u"edited again");
+    EXPECT_EQ(store, want) << "only on the device:" << Unlike(store, want) << "\nmissing:" << Unlike(want, store);
+    EXPECT_EQ(files, store) << "only in the folder:" << Unlike(files, store);
 }
 
 }  // namespace
