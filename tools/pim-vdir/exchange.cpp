@@ -57,6 +57,7 @@ constexpr CEPROPID kStateName = (CEPROPID(1) << 16) | CEVT_LPWSTR;
 constexpr CEPROPID kStateUid = (CEPROPID(2) << 16) | CEVT_LPWSTR;
 constexpr CEPROPID kStateItem = (CEPROPID(3) << 16) | CEVT_BLOB;
 constexpr CEPROPID kStateFile = (CEPROPID(4) << 16) | CEVT_BLOB;
+constexpr CEPROPID kStateBefore = (CEPROPID(5) << 16) | CEVT_BLOB;
 
 uint64_t Hash(std::string_view bytes) {
     uint64_t h = 1469598103934665603ull;
@@ -91,6 +92,11 @@ struct Row {
     std::u16string uid;
     uint64_t item = 0;  // the item's hash as last exchanged
     FileSeen file;
+    // A file about to be written (file.hash what it was to hold, no stat
+    // yet): the hash of the file that was there before, if one was.
+    bool writing = false;
+    std::optional<uint64_t> before;
+    bool unsent = false;  // the item is newer than the file, whatever its hash says
 };
 
 // One item of the store.
@@ -505,6 +511,11 @@ private:
             if (const stores::PropValue* item = stores::Find(*r.record, kStateItem); item && item->bytes.size() == 8)
                 row.item = le::ReadU64(reinterpret_cast<const BYTE*>(item->bytes.data()));
             if (const stores::PropValue* file = stores::Find(*r.record, kStateFile)) row.file = DecodeSeen(file->bytes);
+            if (const stores::PropValue* before = stores::Find(*r.record, kStateBefore)) {
+                row.writing = true;
+                if (before->bytes.size() == 8)
+                    row.before = le::ReadU64(reinterpret_cast<const BYTE*>(before->bytes.data()));
+            }
             c->rows[n.substr(2)] = row;
         }
         // A collection now kept in another folder starts afresh: what the old
@@ -664,11 +675,12 @@ private:
         for (Collection& c : cols_) {
             for (auto& [name, row] : c.rows) {
                 auto fit = c.files.find(name);
+                if (row.writing) Landed(c, name, fit == c.files.end() ? nullptr : &fit->second, &row);
                 auto iit = byUid.find(row.uid);
                 Item* item =
                     iit != byUid.end() && Info(iit->second->kind).collection == c.letter ? iit->second : nullptr;
                 if (item) item->exchanged = true;
-                const bool itemChanged = item && item->hash != row.item;
+                const bool itemChanged = item && (item->hash != row.item || row.unsent);
                 if (fit == c.files.end()) {
                     if (!item) {
                         dropped_.push_back(row.oid);
@@ -692,10 +704,12 @@ private:
                 if (fileChanged) {
                     if (!ReadFile(c, name, &f, &v)) continue;  // left alone until it reads
                     fileChanged = f.seen.hash != row.file.hash;
-                    if (!fileChanged) {
+                    // Touched, not changed: its stat is kept, unless the item
+                    // is still to reach it (the record of that write stays).
+                    if (!fileChanged && !row.unsent) {
                         Row r = row;
                         r.file = f.seen;
-                        keep(c, name, r);  // touched, not changed
+                        keep(c, name, r);
                     }
                 }
                 if (!item) {
@@ -771,6 +785,19 @@ private:
         if (!KeepState()) return Fail("the exchange's state cannot be written; nothing was changed");
         if (!batch.Commit()) return Fail("the device's store did not take the changes; nothing was changed");
         return true;
+    }
+
+    // A round stopped between writing a file and keeping its state left the
+    // record of the write: the file holds what was written (the device's
+    // own version, not a change of the other side), or the write did not
+    // land and the file is as it was, or gone, or changed since; then the
+    // item has not reached the file, and counts as changed.
+    void Landed(Collection& c, const std::string& name, const File* f, Row* row) {
+        std::string text;
+        if (f && !f->special && ReadWhole(c.dir / name, &text) && Hash(text) == row->file.hash) return;
+        row->unsent = true;
+        row->file = FileSeen{};
+        if (row->before) row->file.hash = *row->before;
     }
 
     template <class Take, class Copy>
@@ -875,6 +902,7 @@ private:
         struct Written {
             fs::path temp, target;
             Pending pending;
+            std::optional<uint64_t> before;  // the hash of the file the write replaces
         };
         std::vector<Written> written;
         auto cleanUp = [&] {
@@ -909,7 +937,12 @@ private:
                 return Fail("cannot write " + temp.string() + ": " + std::strerror(errno));
             }
             row.file.hash = Hash(text);
-            written.push_back({temp, target, {w.col, name, row}});
+            std::optional<uint64_t> before;
+            if (auto f = w.col->files.find(name); f != w.col->files.end() && !f->second.special) {
+                if (f->second.seen.hash) before = f->second.seen.hash;
+                else if (auto r = w.col->rows.find(name); r != w.col->rows.end()) before = r->second.file.hash;
+            }
+            written.push_back({temp, target, {w.col, name, row}, before});
         }
         for (const Collection& c : cols_) {
             if (written.empty()) break;
@@ -919,6 +952,37 @@ private:
             if (!synced) {
                 cleanUp();
                 return Fail("cannot write the folders: " + std::string(std::strerror(errno)));
+            }
+        }
+        // What each file is to become is kept before any is renamed into
+        // place: a round stopped before their state is kept leaves the next
+        // one able to tell the device's own writes from the other side's
+        // changes, which would otherwise meet a later edit as a conflict.
+        if (!written.empty()) {
+            stores::ObjectStoreBatch batch;
+            DWORD err = 0;
+            for (Written& w : written) {
+                const Pending& p = w.pending;
+                std::u16string key(1, char16_t(p.col->letter));
+                key += u":" + Utf8ToUtf16(p.name);
+                FileSeen toBe;
+                toBe.hash = p.row.file.hash;
+                const std::vector<std::pair<stores::PropValue, bool>> props{
+                    {Text(kStateName, key), false},
+                    {Text(kStateUid, p.row.uid), false},
+                    {Blob(kStateItem, U64(p.row.item)), false},
+                    {Blob(kStateFile, EncodeSeen(toBe)), false},
+                    {Blob(kStateBefore, w.before ? U64(*w.before) : std::string(1, '\0')), false}};
+                const CEOID oid = stores::WriteRecord(state_.h, p.row.oid, props, true, &err);
+                if (!oid) {
+                    cleanUp();
+                    return Fail("the exchange's state cannot be written");
+                }
+                w.pending.row.oid = oid;
+            }
+            if (!batch.Commit()) {
+                cleanUp();
+                return Fail("the exchange's state cannot be written");
             }
         }
         for (Written& w : written) {

@@ -9,6 +9,9 @@
 //   3 BLOB    the item's record as last seen (a 64-bit hash of its image)
 //   4 BLOB    the file as last seen: its mtime (ns), size and inode, then the
 //             hash of its bytes (u64 each, little-endian)
+//   5 BLOB    only while the round writes the file: the hash of the file it
+//             replaces (u64; one zero byte when there was none), 3 and 4
+//             then telling what is being written (4 with no stat yet)
 // and a record per collection holding its folder (1 "dir:" + letter, 2 the
 // absolute path). A round compares both sides against it:
 //   - an item changed in the store (or new) is written to its file, through a
@@ -19,10 +22,13 @@
 //   - both changed: the newer change wins (the item's save time against the
 //     file's mtime) and the other is kept as a new item with a uid of its own.
 // Store writes and the state records they imply are one batch of the object
-// store; a file written before its state record was kept is recognised by its
-// bytes in the next round. So a round killed at any point loses nothing and
-// the next round duplicates nothing; a round with nothing changed writes
-// nothing. The running programs follow the store through its change notices.
+// store. Files are written after the records of what they are to hold are
+// kept (5 above), and their state after the files: a round killed between
+// the two leaves the next one telling the device's own write (the file holds
+// what was to be written) from one that did not land or was changed since.
+// So a round killed at any point loses nothing and the next round duplicates
+// nothing; a round with nothing changed writes nothing. The running programs
+// follow the store through its change notices.
 //
 // Does not: talk to a server, or keep anything but the three PIM kinds.
 #pragma once

@@ -5,13 +5,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -129,6 +132,19 @@ protected:
         });
     }
 
+    // The items of `a` that `b` does not hold, one a line ("uid: subject").
+    static std::string Unlike(const Subjects& a, const Subjects& b) {
+        Subjects rest = b;
+        std::string out;
+        for (const auto& item : a) {
+            auto [from, to] = rest.equal_range(item.first);
+            auto it = std::find_if(from, to, [&](const auto& e) { return e.second == item.second; });
+            if (it != to) rest.erase(it);
+            else out += "\n  " + Utf16ToUtf8(item.first) + ": " + Utf16ToUtf8(item.second);
+        }
+        return out.empty() ? " none" : out;
+    }
+
     static std::string Slurp(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -173,6 +189,20 @@ protected:
         times[0].tv_sec += seconds;
         times[1] = times[0];
         ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+    }
+
+    // Starts the tool as a process on this device and folders; its pid.
+    pid_t StartTool() {
+        const std::string tool = std::string(SUITE_BIN_DIR) + "/pim-vdir";
+        std::vector<std::string> args{
+            tool,         "--device",        dev.dir().string(), "--contacts", contacts.string(),
+            "--calendar", calendar.string(), "--quiet"};
+        std::vector<char*> argv;
+        for (std::string& s : args) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        return pid;
     }
 
     device::ScopedTempDevice dev;
@@ -600,7 +630,8 @@ TEST_F(Exchange, FilesThatDoNotFitOrClashAreTakenAndLeftAsTheyAre) {
 // The tool killed at random points of its rounds while both sides change,
 // edit and delete (each item on one side only, so no change meets another):
 // after a round that runs to its end, both sides hold exactly the items
-// wanted, each once. PIM_VDIR_KILL_ROUNDS sets another number of rounds.
+// wanted, each once. PIM_VDIR_KILL_ROUNDS sets another number of rounds,
+// PIM_VDIR_KILL_SEED another sequence of changes and kills.
 TEST_F(Exchange, RoundsKilledAtRandomPointsLoseAndDuplicateNothing) {
     const char* more = std::getenv("PIM_VDIR_KILL_ROUNDS");
     const int kItems = 24, kRounds = more ? std::clamp(std::atoi(more), 1, 1000) : 50;
@@ -612,10 +643,11 @@ TEST_F(Exchange, RoundsKilledAtRandomPointsLoseAndDuplicateNothing) {
     std::map<std::u16string, std::u16string> want;  // uid -> subject; "" for a new item not yet known by uid
     for (const auto& [uid, s] : start) uids.push_back(uid), want[uid] = s;
     std::vector<std::u16string> added;  // subjects of items added on either side
-    std::mt19937 rng(1234);
-    const std::string tool = std::string(SUITE_BIN_DIR) + "/pim-vdir";
-    const std::string deviceDir = dev.dir().string(), c = contacts.string(), k = calendar.string();
-    int killed = 0;
+    const char* seedText = std::getenv("PIM_VDIR_KILL_SEED");
+    const unsigned seed = seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : 1234u;
+    std::mt19937 rng(seed);
+    int killed = 0;        // runs the kill stopped (not ended before it)
+    int64_t span = 60000;  // microseconds over which kills are spread
     for (int round = 1; round <= kRounds; ++round) {
         for (size_t i = 0; i < uids.size(); ++i) {
             const unsigned pick = rng() % 30;
@@ -642,35 +674,92 @@ TEST_F(Exchange, RoundsKilledAtRandomPointsLoseAndDuplicateNothing) {
         added.push_back(Utf8ToUtf16(a));
         added.push_back(Utf8ToUtf16(b));
         // One run killed at a random point, then one more started and killed.
+        // The first round's first run goes to its end: how long it takes is
+        // the span the kills are spread over, so that they land in the
+        // writes at the end of a run too, not only in its start (a run's
+        // length depends on the build and the machine's load).
         for (int attempt = 0; attempt < 2; ++attempt) {
-            std::vector<std::string> args{tool, "--device", deviceDir, "--contacts", c, "--calendar", k, "--quiet"};
-            std::vector<char*> argv;
-            for (std::string& s : args) argv.push_back(s.data());
-            argv.push_back(nullptr);
-            pid_t pid = 0;
-            ASSERT_EQ(posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-            std::uniform_int_distribution<int> delay(0, 60000);
-            usleep(useconds_t(delay(rng)));
-            if (kill(pid, SIGKILL) == 0) ++killed;
+            const auto started = std::chrono::steady_clock::now();
+            const pid_t pid = StartTool();
+            ASSERT_GT(pid, 0);
+            const bool whole = round == 1 && attempt == 0;
+            if (!whole) {
+                std::uniform_int_distribution<int64_t> delay(0, span);
+                usleep(useconds_t(delay(rng)));
+                kill(pid, SIGKILL);
+            }
             int status = 0;
-            waitpid(pid, &status, 0);
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            if (whole) {
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the whole run failed";
+                const auto took =
+                    std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+                span = std::max<int64_t>(span, took.count() * 5 / 4);
+            } else if (WIFSIGNALED(status)) {
+                ++killed;
+            }
         }
     }
     Round();
     vdir::Outcome last = Round();
-    EXPECT_EQ(last.filesWritten + last.itemsTaken + last.itemsDeleted + last.filesDeleted, 0);
-    const Subjects store = StoreTasks();
-    EXPECT_EQ(FileTasks(), store);
-    std::multiset<std::u16string> got, expected;
+    EXPECT_EQ(last.filesWritten + last.itemsTaken + last.itemsDeleted + last.filesDeleted, 0)
+        << last.filesWritten << " written, " << last.filesDeleted << " deleted in the folder, " << last.itemsTaken
+        << " taken, " << last.itemsDeleted << " deleted on the device (seed " << seed << ")";
+    const Subjects store = StoreTasks(), files = FileTasks();
+    EXPECT_EQ(files, store) << "only in the folder:" << Unlike(files, store)
+                            << "\nonly on the device:" << Unlike(store, files) << "\n(seed " << seed << ")";
+    Subjects expected(want.begin(), want.end());
+    for (const std::u16string& s : added) expected.emplace(u"(new)", s);
+    Subjects got;  // by subject: new items have uids of their own
+    for (const auto& [uid, s] : store) got.emplace(want.count(uid) ? uid : u"(new)", s);
     std::set<std::u16string> seenUids;
-    for (const auto& [uid, s] : store) {
-        got.insert(s);
-        EXPECT_TRUE(seenUids.insert(uid).second) << "uid twice: " << Utf16ToUtf8(uid);
-    }
-    for (const auto& [uid, s] : want) expected.insert(s);
-    for (const std::u16string& s : added) expected.insert(s);
-    EXPECT_EQ(got, expected);
+    for (const auto& [uid, s] : store) EXPECT_TRUE(seenUids.insert(uid).second) << "uid twice: " << Utf16ToUtf8(uid);
+    using Pairs = std::multiset<std::pair<std::u16string, std::u16string>>;
+    EXPECT_EQ(Pairs(got.begin(), got.end()), Pairs(expected.begin(), expected.end()))
+        << "wanted, missing:" << Unlike(expected, got) << "\nthere, not wanted:" << Unlike(got, expected) << "\n(seed "
+        << seed << ")";
     EXPECT_GT(killed, 0);
+}
+
+// The tool killed as soon as it renamed the first of its files into place,
+// before it kept their state: the next round knows the files that landed for
+// the device's own writes and writes the rest again, and the device's next
+// edits are edits, not conflicts kept as copies of its own older versions.
+TEST_F(Exchange, ARoundKilledAmongItsRenamesLeavesTheNextEditsNoConflict) {
+    for (int i = 0; i < 20; ++i) AddTask("item " + std::to_string(i));
+    Round();
+    const Subjects start = FileTasks();
+    ASSERT_EQ(start.size(), 20u);
+    auto editAll = [&](const std::u16string& subject) {
+        for (const auto& [uid, s] : start) EditTask(uid, subject);
+    };
+    bool hit = false;
+    for (int attempt = 0; attempt < 10 && !hit; ++attempt) {
+        editAll(u"edited " + Utf8ToUtf16(std::to_string(attempt)));
+        const int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, calendar.c_str(), IN_MOVED_TO), 0);
+        const pid_t pid = StartTool();
+        ASSERT_GT(pid, 0);
+        pollfd renamed{watch, POLLIN, 0};
+        ::poll(&renamed, 1, 60000);  // the first rename, or a run that ends without one
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ::close(watch);
+        hit = (renamed.revents & POLLIN) && WIFSIGNALED(status);
+    }
+    ASSERT_TRUE(hit) << "no run was killed among its renames";
+    editAll(u"edited again");
+    const vdir::Outcome out = Round();
+    EXPECT_EQ(out.conflicts, 0);
+    EXPECT_EQ(out.itemsTaken, 0);
+    EXPECT_EQ(out.filesWritten, 20);
+    const Subjects store = StoreTasks(), files = FileTasks();
+    Subjects want;
+    for (const auto& [uid, s] : start) want.emplace(uid, u"edited again");
+    EXPECT_EQ(store, want) << "only on the device:" << Unlike(store, want) << "\nmissing:" << Unlike(want, store);
+    EXPECT_EQ(files, store) << "only in the folder:" << Unlike(files, store);
 }
 
 }  // namespace

@@ -47,6 +47,21 @@ if caldav is None or not shutil.which("vdirsyncer") or subprocess.run(
     sys.exit(77)
 
 TMP = tempfile.mkdtemp(prefix="pim-server-")
+
+
+def memory_folder():
+    """A folder in memory (a tmpfs) where the system has one, else in TMP.
+    Radicale syncs every item it stores to disk, several times a request:
+    in memory that costs nothing, and what is tested is the protocol, not
+    the disk."""
+    try:
+        return tempfile.mkdtemp(prefix="pim-server-radicale-", dir="/dev/shm")
+    except OSError:
+        return os.path.join(TMP, "radicale")
+
+
+RADICALE_FOLDER = memory_folder()
+STARTED = time.monotonic()
 DEVICE = os.path.join(TMP, "device")
 CONTACTS = os.path.join(TMP, "vdir", "contacts")
 CALENDAR = os.path.join(TMP, "vdir", "calendar")
@@ -55,7 +70,7 @@ failures = []
 
 
 def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what)
+    print(f"{time.monotonic() - STARTED:6.1f} s " + ("ok   " if ok else "FAIL ") + what)
     if not ok:
         failures.append(what)
 
@@ -77,7 +92,7 @@ def start_radicale(rights="owner_write", rights_file=None):
     with open(config, "w") as f:
         f.write(f"[server]\nhosts = 127.0.0.1:{PORT}\n[auth]\ntype = none\n"
                 f"[rights]\ntype = {rights}\n" + (f"file = {rights_file}\n" if rights_file else "") +
-                f"[storage]\nfilesystem_folder = {TMP}/radicale\n"
+                f"[storage]\nfilesystem_folder = {RADICALE_FOLDER}\n"
                 "[logging]\nlevel = warning\n")
     p = subprocess.Popen(["/usr/bin/python3", "-m", "radicale", "--config", config],
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -309,10 +324,26 @@ def store_holds(device, texts):
         db.close()
 
 
-def put_todo(uid, summary):
-    body = (f"BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:{uid}\r\n"
+def todo_body(uid, summary):
+    return (f"BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:{uid}\r\n"
             f"DTSTAMP:20250101T000000Z\r\nSUMMARY:{summary}\r\nEND:VTODO\r\nEND:VCALENDAR\r\n")
-    http("PUT", f"/{USER}/calendar/{uid}.ics", body, {"Content-Type": "text/calendar"})
+
+
+def store_todos_on_server(todos):
+    """Many tasks put on the server at once, written into Radicale's folder
+    under its storage lock, as its documentation lets another program edit
+    the storage: the same items another client's PUTs would leave, without
+    the PUTs' cost, which grows with the collection (Radicale checks each
+    new item against every one already there). The PUT path is tried above."""
+    import fcntl
+    folder = os.path.join(RADICALE_FOLDER, "collection-root", USER, "calendar")
+    with open(os.path.join(RADICALE_FOLDER, ".Radicale.lock"), "a+") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        for uid, summary in todos:
+            temp = os.path.join(folder, f".{uid}.part")
+            with open(temp, "w", newline="") as f:
+                f.write(todo_body(uid, summary))
+            os.rename(temp, os.path.join(folder, f"{uid}.ics"))
 
 
 class Finished(Exception):
@@ -481,8 +512,7 @@ try:
     # 1,000 items each way.
     before = len(device_tasks())
     seed("", "--tasks", "1000")
-    for i in range(1000):
-        put_todo(f"bulk-{i}", f"Server bulk {i}")
+    store_todos_on_server((f"bulk-{i}", f"Server bulk {i}") for i in range(1000))
     r = cycle()
     check(r.returncode == 0, "the cycle of 2,000 items runs " + r.stderr[-300:])
     tasks = device_tasks()
@@ -523,6 +553,7 @@ finally:
     radicale.wait()
     if not failures:
         shutil.rmtree(TMP, ignore_errors=True)
+        shutil.rmtree(RADICALE_FOLDER, ignore_errors=True)
 
 print(f"{len(failures)} failed" if failures else "all passed")
 sys.exit(1 if failures else 0)
