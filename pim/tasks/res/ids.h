@@ -113,6 +113,7 @@
 #define IDS_RECEIVE_ASK 62080
 #define IDS_RECEIVE_PROGRESS 62081
 #define IDS_RECEIVE_DECLINED 62082
+#define IDS_IMPORT_PROGRESS 62083
 // The recurrence wizard's Next button, and its text on the last page.
 #define IDS_WIZARD_NEXT 62075
 #define IDS_WIZARD_FINISH 62076
