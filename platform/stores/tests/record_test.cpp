@@ -60,10 +60,10 @@ TEST(RecordImage, EveryValueRoundTripsInBothFormsAtTheClassicSize) {
 // The classic form as earlier stores hold it, byte for byte: a text, a
 // number and a blob.
 TEST(RecordImage, AClassicImageOfAnEarlierStoreReads) {
-    const unsigned char image[] = {3, 0,                                                  // count
-                                   0x1f, 0, 0x65, 0, 2, 0, 0, 0, 'A', 0, 0x10, 0x04,   // LPWSTR "AА"
-                                   0x03, 0, 0x0d, 0, 0xfe, 0xff, 0xff, 0xff,           // I4 -2
-                                   0x41, 0, 0x07, 0, 2, 0, 0, 0, 'x', 'y'};            // BLOB "xy"
+    const unsigned char image[] = {3,    0,                                                        // count
+                                   0x1f, 0, 0x65, 0, 2,    0,    0,    0,    'A', 0,  0x10, 0x04,  // LPWSTR "AА"
+                                   0x03, 0, 0x0d, 0, 0xfe, 0xff, 0xff, 0xff,                       // I4 -2
+                                   0x41, 0, 0x07, 0, 2,    0,    0,    0,    'x', 'y'};            // BLOB "xy"
     const std::optional<Record> rec = stores::Decode(image, sizeof image);
     ASSERT_TRUE(rec);
     EXPECT_EQ(*rec, (Record{Str(0x65, u"A\u0410"), Num(0x0d, CEVT_I4, -2), Bytes(0x07, "xy")}));
@@ -98,9 +98,8 @@ TEST(RecordImage, DamagedImagesAreRefused) {
         {"a varint that does not end", mark + "\xff\xff\xff\xff\xff\xff"},
         {"a text with a zero", mark + "\x01" + std::string("\x1f\0\1\0", 4) + "\x04" + std::string("a\0", 2)},
         {"a text past the limit", mark + "\x01" + std::string("\x1f\0\1\0", 4) + "\x80\x80\x04"},
-        {"the same id twice",
-         mark + "\x02" + std::string("\x03\0\1\0", 4) + std::string(4, '\0') + std::string("\x03\0\1\0", 4) +
-             std::string(4, '\0')},
+        {"the same id twice", mark + "\x02" + std::string("\x03\0\1\0", 4) + std::string(4, '\0') +
+                                  std::string("\x03\0\1\0", 4) + std::string(4, '\0')},
         {"an unknown type", mark + "\x01" + std::string("\x07\0\1\0", 4)},
         {"a count written long", mark + "\x80\x00"},
         {"a narrow text written wide", mark + "\x01" + std::string("\x1f\0\1\0", 4) + "\x03" + std::string("a\0", 2)},
