@@ -111,6 +111,18 @@ constexpr std::string_view kDictionary =
     "FN:\r\nN:\r\nUID:\r\nTEL;TYPE=CELL:+1 \r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:2.1\r\n"
     "N:\r\nTEL;CELL:+1 \r\nEMAIL:@example.org\r\nEND:VCARD\r\n";
 
+// Where each three bytes of the dictionary last stand, by their hash (0:
+// nowhere; places are kept one up).
+const std::array<uint32_t, size_t{1} << kHashBits>& DictionaryPlaces() {
+    static const auto places = [] {
+        std::array<uint32_t, size_t{1} << kHashBits> out{};
+        const auto* p = reinterpret_cast<const unsigned char*>(kDictionary.data());
+        for (size_t k = 0; k + 3 <= kDictionary.size(); ++k) out[HashAt(p + k)] = uint32_t(k + 1);
+        return out;
+    }();
+    return places;
+}
+
 // One final block of fixed codes: literals, and repeats found greedily, in
 // the text and in the dictionary before it.
 void DeflateFixed(std::string_view text, std::string* out) {
@@ -118,28 +130,37 @@ void DeflateFixed(std::string_view text, std::string* out) {
     // Where each three bytes were last seen, by their hash; left over from
     // earlier texts too (never cleared), so every place is checked first.
     thread_local std::array<uint32_t, size_t{1} << kHashBits> last{};
-    // The dictionary, then the text: repeats reach back into both.
-    thread_local std::string whole;
-    whole.assign(kDictionary);
-    whole.append(text);
-    const auto* p = reinterpret_cast<const unsigned char*>(whole.data());
-    const size_t n = whole.size();
+    const auto& inDictionary = DictionaryPlaces();
+    const auto* dict = reinterpret_cast<const unsigned char*>(kDictionary.data());
+    const size_t dictSize = kDictionary.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
     Bits bits(out);
     bits.Put(1 | (1 << 1), 3);  // the last block; fixed codes
     auto literal = [&](unsigned char c) { bits.Put(t.symbol[c].bits, t.symbol[c].length); };
-    size_t i = kDictionary.size();
-    for (size_t k = 0; k + 3 <= i; ++k) last[HashAt(p + k)] = uint32_t(k);
+    size_t i = 0;
     while (i < n) {
         size_t length = 0, distance = 0;
         if (n - i >= 3) {
             const uint32_t h = HashAt(p + i);
             const size_t at = last[h];
             last[h] = uint32_t(i);
+            const size_t most = std::min(kLongest, n - i);
             if (at < i && i - at <= kWindow && std::memcmp(p + at, p + i, 3) == 0) {
-                const size_t most = std::min(kLongest, n - i);
                 length = 3;
                 while (length < most && p[at + length] == p[i + length]) ++length;
                 distance = i - at;
+            }
+            // The dictionary's place, where it repeats more: it stands
+            // just before the text, and a repeat from it ends at its end.
+            if (size_t d = inDictionary[h]; d > 0 && length < most) {
+                --d;
+                size_t k = 0;
+                while (k < most && d + k < dictSize && dict[d + k] == p[i + k]) ++k;
+                if (k >= 3 && k > length) {
+                    length = k;
+                    distance = dictSize - d + i;
+                }
             }
         }
         if (length == 0) {
