@@ -1,6 +1,7 @@
 // Records as a volume from a card holds them: the byte image of a record's
-// properties. An image that reads must write back to the same bytes, and
-// every property must give a sort key under every kind of sort order.
+// properties. An image that reads must write back to the same bytes in its
+// form (compact or classic), and every property must give a sort key under
+// every kind of sort order.
 #include <vector>
 
 #include "fuzz/fuzz.h"
@@ -11,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> image(data, data + size);
     auto rec = stores::Decode(image.data(), image.size());
     if (!rec) return 0;
-    auto again = stores::Encode(*rec);
+    const bool classic = size >= 2 && !(data[0] == 0xC1 && data[1] == 0xFF);
+    auto again = classic ? stores::EncodeClassic(*rec) : stores::Encode(*rec);
     if (!again || again->size() != image.size() ||
         !std::equal(again->begin(), again->end(), reinterpret_cast<const char*>(image.data())))
         fuzz::Broken("a record that reads does not write back the same");

@@ -73,10 +73,15 @@ bool FromCaller(const CEPROPVAL& in, PropValue* out) {
     }
 }
 
-std::optional<std::string> Encode(const Record& record) {
+namespace {
+
+constexpr uint16_t kCompactMark = 0xFFC1;
+static_assert(CEDB_MAXPROPS < kCompactMark);
+
+// The classic image's size, and whether the record keeps to the limits.
+std::optional<size_t> ClassicSize(const Record& record) {
     assert(IdsAreDistinct(record));
     if (record.size() > CEDB_MAXPROPS) return std::nullopt;
-    // Measured first, then written in place: one allocation for the image.
     size_t size = 2;
     for (const PropValue& p : record) {
         size += 4;
@@ -94,7 +99,63 @@ std::optional<std::string> Encode(const Record& record) {
         }
         if (size > CEDB_MAXRECORDSIZE) return std::nullopt;
     }
-    std::string out(size, '\0');
+    return size;
+}
+
+size_t VarintSize(uint64_t v) {
+    size_t n = 1;
+    while (v >= 0x80) v >>= 7, ++n;
+    return n;
+}
+
+char* PutVarint(char* at, uint64_t v) {
+    while (v >= 0x80) {
+        *at++ = char(0x80 | (v & 0x7F));
+        v >>= 7;
+    }
+    *at++ = char(v);
+    return at;
+}
+
+bool Narrow(const std::u16string& text) {
+    for (char16_t c : text)
+        if (c > 0xFF) return false;
+    return true;
+}
+
+// The value's bytes after its id, the same in both forms.
+char* PutFixed(char* at, const PropValue& p) {
+    switch (TypeFromPropID(p.id)) {
+        case CEVT_I2:
+        case CEVT_UI2: le::WriteU16(at, uint16_t(p.num)); return at + 2;
+        case CEVT_I4:
+        case CEVT_UI4:
+        case CEVT_BOOL: le::WriteU32(at, uint32_t(p.num)); return at + 4;
+        case CEVT_R8: le::WriteU64(at, std::bit_cast<uint64_t>(p.real)); return at + 8;
+        case CEVT_FILETIME: le::WriteU64(at, uint64_t(p.num)); return at + 8;
+        default: return at;
+    }
+}
+
+size_t FixedSize(WORD type) {
+    switch (type) {
+        case CEVT_I2:
+        case CEVT_UI2: return 2;
+        case CEVT_I4:
+        case CEVT_UI4:
+        case CEVT_BOOL: return 4;
+        case CEVT_R8:
+        case CEVT_FILETIME: return 8;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> EncodeClassic(const Record& record) {
+    const std::optional<size_t> size = ClassicSize(record);
+    if (!size) return std::nullopt;
+    std::string out(*size, '\0');
     char* at = out.data();
     le::WriteU16(at, uint16_t(record.size()));
     at += 2;
@@ -102,13 +163,6 @@ std::optional<std::string> Encode(const Record& record) {
         le::WriteU32(at, p.id);
         at += 4;
         switch (TypeFromPropID(p.id)) {
-            case CEVT_I2:
-            case CEVT_UI2: le::WriteU16(at, uint16_t(p.num)), at += 2; break;
-            case CEVT_I4:
-            case CEVT_UI4:
-            case CEVT_BOOL: le::WriteU32(at, uint32_t(p.num)), at += 4; break;
-            case CEVT_R8: le::WriteU64(at, std::bit_cast<uint64_t>(p.real)), at += 8; break;
-            case CEVT_FILETIME: le::WriteU64(at, uint64_t(p.num)), at += 8; break;
             case CEVT_LPWSTR:
                 le::WriteU32(at, uint32_t(p.text.size()));
                 at += 4;
@@ -119,6 +173,51 @@ std::optional<std::string> Encode(const Record& record) {
                 at += 4;
                 at = std::copy(p.bytes.begin(), p.bytes.end(), at);
                 break;
+            default: at = PutFixed(at, p);
+        }
+    }
+    assert(at == out.data() + out.size());
+    return out;
+}
+
+std::optional<std::string> Encode(const Record& record, size_t* classicSize) {
+    const std::optional<size_t> classic = ClassicSize(record);
+    if (!classic) return std::nullopt;
+    if (classicSize) *classicSize = *classic;
+    // Measured first, then written in place: one allocation for the image.
+    size_t size = 2 + VarintSize(record.size());
+    for (const PropValue& p : record) {
+        const WORD type = TypeFromPropID(p.id);
+        size += 4 + FixedSize(type);
+        if (type == CEVT_LPWSTR) {
+            const bool wide = !Narrow(p.text);
+            size += VarintSize(uint64_t(p.text.size()) << 1) + p.text.size() * (wide ? 2 : 1);
+        } else if (type == CEVT_BLOB) {
+            size += VarintSize(p.bytes.size()) + p.bytes.size();
+        }
+    }
+    std::string out(size, '\0');
+    char* at = out.data();
+    le::WriteU16(at, kCompactMark);
+    at = PutVarint(at + 2, record.size());
+    for (const PropValue& p : record) {
+        le::WriteU32(at, p.id);
+        at += 4;
+        switch (TypeFromPropID(p.id)) {
+            case CEVT_LPWSTR: {
+                const bool wide = !Narrow(p.text);
+                at = PutVarint(at, uint64_t(p.text.size()) << 1 | (wide ? 1 : 0));
+                if (wide)
+                    for (char16_t c : p.text) le::WriteU16(at, c), at += 2;
+                else
+                    for (char16_t c : p.text) *at++ = char(uint8_t(c));
+                break;
+            }
+            case CEVT_BLOB:
+                at = PutVarint(at, p.bytes.size());
+                at = std::copy(p.bytes.begin(), p.bytes.end(), at);
+                break;
+            default: at = PutFixed(at, p);
         }
     }
     assert(at == out.data() + out.size());
@@ -127,19 +226,43 @@ std::optional<std::string> Encode(const Record& record) {
 
 std::optional<Record> Decode(const void* data, size_t size) {
     const auto* b = static_cast<const BYTE*>(data);
-    if (!b || size < 2 || size > CEDB_MAXRECORDSIZE) return std::nullopt;
+    // A compact image is at most its count's varint (two bytes) larger than
+    // the classic one, whose size the limit bounds (counted below).
+    if (!b || size < 2 || size > CEDB_MAXRECORDSIZE + 2) return std::nullopt;
     size_t pos = 0;
     auto have = [&](size_t n) { return size - pos >= n; };
-    const uint16_t count = le::ReadU16(b);
+    // Reads a varint of at most 32 bits.
+    auto varint = [&](uint32_t* v) {
+        uint64_t r = 0;
+        for (int shift = 0; shift < 35; shift += 7) {
+            if (!have(1)) return false;
+            const BYTE c = b[pos++];
+            r |= uint64_t(c & 0x7F) << shift;
+            if (!(c & 0x80)) {
+                // Written shortest, so that an image has one form only.
+                if (r > 0xFFFFFFFFu || (c == 0 && shift > 0)) return false;
+                *v = uint32_t(r);
+                return true;
+            }
+        }
+        return false;
+    };
+    const bool compact = le::ReadU16(b) == kCompactMark;
     pos = 2;
+    uint32_t count = le::ReadU16(b);
+    if (compact && !varint(&count)) return std::nullopt;
     if (count > CEDB_MAXPROPS) return std::nullopt;
+    // Each property takes at least its id: a count past what is there is damage.
+    if (count > (size - pos) / 4) return std::nullopt;
     Record rec;
     rec.reserve(count);
-    for (uint16_t i = 0; i < count; ++i) {
+    size_t classic = 2;  // the record's size, which the limit bounds
+    for (uint32_t i = 0; i < count; ++i) {
         if (!have(4)) return std::nullopt;
         PropValue p;
         p.id = le::ReadU32(b + pos);
         pos += 4;
+        classic += 4;
         switch (TypeFromPropID(p.id)) {
             case CEVT_I2:
                 if (!have(2)) return std::nullopt;
@@ -173,28 +296,50 @@ std::optional<Record> Decode(const void* data, size_t size) {
                 pos += 8;
                 break;
             case CEVT_LPWSTR: {
-                if (!have(4)) return std::nullopt;
-                const uint32_t n = le::ReadU32(b + pos);
-                pos += 4;
-                if (n > (CEDB_MAXPROPDATASIZE - 2) / 2 || !have(size_t(n) * 2)) return std::nullopt;
+                uint32_t n = 0;
+                bool wide = true;
+                if (compact) {
+                    if (!varint(&n)) return std::nullopt;
+                    wide = n & 1;
+                    n >>= 1;
+                } else {
+                    if (!have(4)) return std::nullopt;
+                    n = le::ReadU32(b + pos);
+                    pos += 4;
+                }
+                const size_t unit = wide ? 2 : 1;
+                if (n > (CEDB_MAXPROPDATASIZE - 2) / 2 || !have(size_t(n) * unit)) return std::nullopt;
                 p.text.resize(n);
-                for (size_t k = 0; k < n; ++k) p.text[k] = le::ReadU16(b + pos + 2 * k);
-                pos += size_t(n) * 2;
+                if (wide)
+                    for (size_t k = 0; k < n; ++k) p.text[k] = le::ReadU16(b + pos + 2 * k);
+                else
+                    for (size_t k = 0; k < n; ++k) p.text[k] = b[pos + k];
+                pos += size_t(n) * unit;
+                classic += 4 + size_t(n) * 2;
+                if (compact && wide && Narrow(p.text)) return std::nullopt;  // narrow ones are written narrow
                 // A text holds no terminator inside: it could not be read back whole.
                 if (p.text.find(u'\0') != std::u16string::npos) return std::nullopt;
                 break;
             }
             case CEVT_BLOB: {
-                if (!have(4)) return std::nullopt;
-                const uint32_t n = le::ReadU32(b + pos);
-                pos += 4;
+                uint32_t n = 0;
+                if (compact) {
+                    if (!varint(&n)) return std::nullopt;
+                } else {
+                    if (!have(4)) return std::nullopt;
+                    n = le::ReadU32(b + pos);
+                    pos += 4;
+                }
                 if (n > CEDB_MAXPROPDATASIZE || !have(n)) return std::nullopt;
                 p.bytes.assign(reinterpret_cast<const char*>(b + pos), n);
                 pos += n;
+                classic += 4 + n;
                 break;
             }
             default: return std::nullopt;
         }
+        classic += FixedSize(TypeFromPropID(p.id));
+        if (classic > CEDB_MAXRECORDSIZE) return std::nullopt;
         for (const PropValue& q : rec)
             if (q.id == p.id) return std::nullopt;
         rec.push_back(std::move(p));

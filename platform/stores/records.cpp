@@ -238,14 +238,15 @@ namespace {
 // Stores `rec` as the record `oid` of the handle's database (0: a new one),
 // inside the write `w`, and logs the change; the oid, 0 with *error.
 CEOID PutRecord(StoreFile& f, StoreFile::Write& w, const DbHandle& h, CEOID oid, const Record& rec, DWORD* error) {
-    auto image = Encode(rec);
+    size_t size = 0;
+    auto image = Encode(rec, &size);
     if (!image) return (*error = ERROR_DISK_FULL), 0;
     const bool fresh = oid == 0;
     if (fresh) {
         oid = f.NextOid(error);
         if (!oid) return 0;
     }
-    assert(image->size() <= CEDB_MAXRECORDSIZE && oid != 0);
+    assert(size <= CEDB_MAXRECORDSIZE && oid != 0);
     int rc = SQLITE_OK;
     {
         StoreFile::Stmt st = f.Get(fresh ? kInsertRecord : kUpdateRecord, &rc);
@@ -253,7 +254,7 @@ CEOID PutRecord(StoreFile& f, StoreFile::Write& w, const DbHandle& h, CEOID oid,
         st.Int(1, oid);
         st.Int(2, h.db);
         st.Bytes(3, *image);
-        st.Int(4, int64_t(image->size()));
+        st.Int(4, int64_t(size));  // the record's size as callers count it
         for (int i = 0; i < CEDB_MAXSORTORDER; ++i) {
             if (size_t(i) < h.sorts.size())
                 st.Bytes(5 + i, SortKey(Find(rec, h.sorts[size_t(i)].propid), h.sorts[size_t(i)]));

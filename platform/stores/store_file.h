@@ -10,7 +10,8 @@
 //                          (unique: names compare ignoring case); sorts the
 //                          sort orders as u32 pairs (propid, flags).
 //   recs(oid, db, props, size, k0..k3)
-//                          props the record image (record.h), k0..k3 its key
+//                          props the record image (record.h), size its size
+//                          as callers count it, k0..k3 its key
 //                          under each of the database's sort orders (null
 //                          for orders the database does not have).
 //   changes(seq, db, kind, oid, origin)

@@ -94,12 +94,45 @@ uint32_t HashAt(const unsigned char* p) {
     return (v * 2654435761u) >> (32 - kHashBits);
 }
 
-// One final block of fixed codes: literals, and repeats found greedily.
+// Most common last: the nearer a repeat, the fewer bits its distance takes.
+constexpr std::string_view kDictionary =
+    "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nVERSION:2.0\r\nPRODID:-//\r\nCALSCALE:GREGORIAN\r\nMETHOD:PUBLISH\r\n"
+    "BEGIN:VTIMEZONE\r\nTZID:\r\nBEGIN:STANDARD\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:\r\nTZOFFSETTO:\r\n"
+    "END:STANDARD\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
+    "TRIGGER:-PT15M\r\nEND:VALARM\r\nBEGIN:VEVENT\r\nDTSTART;TZID=\r\nDTEND;TZID=\r\nDTSTART:\r\nDTEND:\r\n"
+    "RRULE:FREQ=WEEKLY;BYDAY=\r\nLOCATION:\r\nTRANSP:OPAQUE\r\nEND:VEVENT\r\nBEGIN:VTODO\r\n"
+    "CLASS:PUBLIC\r\nSTATUS:COMPLETED\r\nSTATUS:NEEDS-ACTION\r\nCATEGORIES:\r\nDESCRIPTION:\r\n"
+    "LAST-MODIFIED:\r\nCREATED:\r\nDTSTAMP:\r\nDUE:\r\nDTSTART;VALUE=DATE:\r\nDUE;VALUE=DATE:2027\r\n"
+    "PRIORITY:\r\nSUMMARY:\r\nEND:VTODO\r\nEND:VCALENDAR\r\n"
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//\r\nREV:\r\nBDAY:\r\nURL:\r\nNOTE:\r\nNICKNAME:\r\n"
+    "ADR;TYPE=HOME:;;\r\nADR;TYPE=WORK:;;\r\nADR;HOME:;;\r\nADR;WORK:;;\r\nTITLE:\r\nORG:\r\n"
+    "TEL;TYPE=HOME:\r\nTEL;TYPE=WORK:\r\nTEL;HOME:\r\nTEL;WORK:\r\nTEL;FAX:\r\nTEL;PAGER:\r\n"
+    "EMAIL;TYPE=INTERNET:\r\nEMAIL;INTERNET:\r\nCHARSET=UTF-8:\r\nENCODING=QUOTED-PRINTABLE:\r\n"
+    "FN:\r\nN:\r\nUID:\r\nTEL;TYPE=CELL:+1 \r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:2.1\r\n"
+    "N:\r\nTEL;CELL:+1 \r\nEMAIL:@example.org\r\nEND:VCARD\r\n";
+
+// Where each three bytes of the dictionary last stand, by their hash (0:
+// nowhere; places are kept one up).
+const std::array<uint32_t, size_t{1} << kHashBits>& DictionaryPlaces() {
+    static const auto places = [] {
+        std::array<uint32_t, size_t{1} << kHashBits> out{};
+        const auto* p = reinterpret_cast<const unsigned char*>(kDictionary.data());
+        for (size_t k = 0; k + 3 <= kDictionary.size(); ++k) out[HashAt(p + k)] = uint32_t(k + 1);
+        return out;
+    }();
+    return places;
+}
+
+// One final block of fixed codes: literals, and repeats found greedily, in
+// the text and in the dictionary before it.
 void DeflateFixed(std::string_view text, std::string* out) {
     const Tables& t = Fixed();
     // Where each three bytes were last seen, by their hash; left over from
     // earlier texts too (never cleared), so every place is checked first.
     thread_local std::array<uint32_t, size_t{1} << kHashBits> last{};
+    const auto& inDictionary = DictionaryPlaces();
+    const auto* dict = reinterpret_cast<const unsigned char*>(kDictionary.data());
+    const size_t dictSize = kDictionary.size();
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
     Bits bits(out);
@@ -112,11 +145,22 @@ void DeflateFixed(std::string_view text, std::string* out) {
             const uint32_t h = HashAt(p + i);
             const size_t at = last[h];
             last[h] = uint32_t(i);
+            const size_t most = std::min(kLongest, n - i);
             if (at < i && i - at <= kWindow && std::memcmp(p + at, p + i, 3) == 0) {
-                const size_t most = std::min(kLongest, n - i);
                 length = 3;
                 while (length < most && p[at + length] == p[i + length]) ++length;
                 distance = i - at;
+            }
+            // The dictionary's place, where it repeats more: it stands
+            // just before the text, and a repeat from it ends at its end.
+            if (size_t d = inDictionary[h]; d > 0 && length < most) {
+                --d;
+                size_t k = 0;
+                while (k < most && d + k < dictSize && dict[d + k] == p[i + k]) ++k;
+                if (k >= 3 && k > length) {
+                    length = k;
+                    distance = dictSize - d + i;
+                }
             }
         }
         if (length == 0) {
@@ -174,29 +218,53 @@ bool Pack(std::string_view text, std::string* out) {
     le::WriteU32(size, uint32_t(text.size()));
     out->append(size, 4);
     if (text.size() > kSmallText) return DeflateZlib(text, out);
-    // zlib's header: deflate with a 32 KB window, no dictionary (the check
-    // bits make 0x7801 a multiple of 31); the block; the Adler-32 of the text.
+    // zlib's header: deflate with a 32 KB window and a preset dictionary
+    // (the check bits make 0x7820 a multiple of 31), the dictionary's
+    // Adler-32; the block; the Adler-32 of the text.
+    static const uint32_t dictionaryCheck =
+        uint32_t(adler32(1, reinterpret_cast<const Bytef*>(kDictionary.data()), uInt(kDictionary.size())));
     out->push_back(char(0x78));
-    out->push_back(char(0x01));
+    out->push_back(char(0x20));
+    for (int shift = 24; shift >= 0; shift -= 8) out->push_back(char((dictionaryCheck >> shift) & 0xFF));
     DeflateFixed(text, out);
     const uint32_t check = uint32_t(adler32(1, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size())));
     for (int shift = 24; shift >= 0; shift -= 8) out->push_back(char((check >> shift) & 0xFF));
     return true;
 }
 
+std::string_view Dictionary() { return kDictionary; }
+
 bool Unpack(std::string_view packed, size_t most, std::string* out) {
     out->clear();
     if (packed.size() < 4) return false;
-    const uLongf size = le::ReadU32(packed.data());
-    if (size > most) return false;
-    out->resize(size);
-    uLongf got = size;
-    if (uncompress(reinterpret_cast<Bytef*>(out->data()), &got, reinterpret_cast<const Bytef*>(packed.data() + 4),
-                   uLong(packed.size() - 4)) != Z_OK ||
-        got != size) {
+    const uint32_t size = le::ReadU32(packed.data());
+    if (size > most || packed.size() - 4 > 0xFFFFFFFFu) return false;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) {
         out->clear();
         return false;
     }
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data() + 4));
+    z.avail_in = uInt(packed.size() - 4);
+    // One byte of room beyond the size told, so that a stream that holds
+    // more is caught.
+    out->resize(size_t(size) + 1);
+    z.next_out = reinterpret_cast<Bytef*>(out->data());
+    z.avail_out = uInt(out->size());
+    int rc = inflate(&z, Z_FINISH);
+    if (rc == Z_NEED_DICT) {
+        // Only ours: a stream that names another dictionary is damaged.
+        if (inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(kDictionary.data()), uInt(kDictionary.size())) ==
+            Z_OK)
+            rc = inflate(&z, Z_FINISH);
+    }
+    const bool whole = rc == Z_STREAM_END && z.total_out == size;
+    inflateEnd(&z);
+    if (!whole) {
+        out->clear();
+        return false;
+    }
+    out->resize(size);
     return true;
 }
 

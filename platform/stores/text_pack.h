@@ -8,6 +8,12 @@
 // fixed codes, the repeats found through a table of earlier places that is
 // never cleared (a place it gives is checked against the text before use).
 // Larger texts go through zlib, whose own codes pay off there.
+//
+// A small text may refer back into a preset dictionary (zlib's, named in
+// the stream's header by its Adler-32): the lines that cards and calendars
+// begin and end with and their common properties, which an item's text
+// would otherwise spell out in full each time. Forms packed without it, as
+// earlier stores hold them, read as before.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -16,6 +22,9 @@
 namespace textpack {
 
 constexpr size_t kSmallText = 4096;
+
+// The preset dictionary small texts are packed against.
+std::string_view Dictionary();
 
 // The packed form of `text` (at most 4 GB) in *out; false when zlib fails.
 bool Pack(std::string_view text, std::string* out);

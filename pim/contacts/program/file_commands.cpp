@@ -45,14 +45,18 @@ std::vector<CEOID> CMainFrame::SelectedOids() {
 }
 
 void CMainFrame::ImportContacts() {
-    if (!m_pStore || !m_pStore->App()) return;
+    if (!m_pStore || !m_pStore->App() || m_import.running()) return;
     CFileDialog dlg(TRUE, u"vcf", nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, TextOf(FileText::Filter), this);
     dlg.m_ofn.lpstrTitle = TextOf(FileText::ImportTitle);
     if (dlg.DoModal() != IDOK) return;
-    pimfiles::ImportReport report;
-    pimfiles::ImportFile(m_pStore->App(), dlg.GetPathName().View(), &report);
-    RefillContactList();
-    AfxMessageBox(pimfiles::DescribeImport(report).c_str(), MB_OK | (report.error.empty() ? 0 : MB_ICONEXCLAMATION));
+    m_import.Start(this, &m_list, m_pStore->App(), dlg.GetPathName().View(), TextOf(FileText::Importing),
+                   [this](const pimfiles::ImportReport& report) {
+                       // The list takes back the foot the progress had.
+                       if (!m_detailMode && !m_optionsMode) ShowListLayout();
+                       RefillContactList();
+                       AfxMessageBox(pimfiles::DescribeImport(report).c_str(),
+                                     MB_OK | (report.error.empty() ? 0 : MB_ICONEXCLAMATION));
+                   });
 }
 
 void CMainFrame::ExportAllContacts() { Export(this, m_pStore ? m_pStore->App() : nullptr, nullptr); }

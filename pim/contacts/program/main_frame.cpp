@@ -149,6 +149,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {
 }
 
 BOOL CMainFrame::DestroyWindow() {
+    m_import.FinishQuietly();  // an import under way keeps its items
     m_editModel.DeleteCompositeDialog();
     DeleteView(m_pPicker);
     DeleteView(m_pDetailView);

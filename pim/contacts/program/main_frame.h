@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "pim/common/import_progress.h"
 #include "pim/common/store_watch.h"
 #include "platform/classlib/bars.h"
 #include "platform/classlib/dc.h"
@@ -59,6 +60,9 @@ public:
     HANDLE m_contactDatabase = nullptr;
     CENOTIFYREQUEST m_notifyRequest{};
     pim::StoreChanges m_storeChanges;
+    // A file import that runs from the frame's timer, its progress over the
+    // list.
+    pim::FileImport m_import;
 
     BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;

@@ -28,8 +28,9 @@ constexpr Text kTexts[] = {
     {u"Contacts written: ", u"Записано контактов: "},
     {u"The file cannot be written.", u"Не удалось записать файл."},
     {u"Fail to Send Contacts via Infrared.", u"Не удалось отправить контакты."},
+    {u"Importing: %d of %d", u"Импорт: %d из %d"},
 };
-static_assert(std::size(kTexts) == size_t(FileText::SendFailed) + 1);
+static_assert(std::size(kTexts) == size_t(FileText::Importing) + 1);
 
 }  // namespace
 

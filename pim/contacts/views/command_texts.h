@@ -11,7 +11,9 @@ namespace addrix {
 void LocalizeCommandTexts(HMENU menu);
 
 // A text of these commands' dialogs and messages, in the interface language.
-enum class FileText { ImportTitle, ExportTitle, Filter, Written, WriteFailed, SendFailed };
+// Importing is the import's progress line, which takes the contacts taken
+// and the total.
+enum class FileText { ImportTitle, ExportTitle, Filter, Written, WriteFailed, SendFailed, Importing };
 const char16_t* TextOf(FileText text);
 
 }  // namespace addrix

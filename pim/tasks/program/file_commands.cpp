@@ -20,13 +20,20 @@ namespace agendo {
 
 void CMainFrame::OnImportTasks() {
     IPOutlookApp* app = m_store ? m_store->App() : nullptr;
-    if (!app) return;
+    if (!app || m_import.running()) return;
     CFileDialog dlg(TRUE, u"ics", nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, TextOf(FileText::Filter), this);
     dlg.m_ofn.lpstrTitle = TextOf(FileText::ImportTitle);
     if (dlg.DoModal() != IDOK) return;
-    pimfiles::ImportReport report;
-    pimfiles::ImportFile(app, dlg.GetPathName().View(), &report);
-    AfxMessageBox(pimfiles::DescribeImport(report).c_str(), MB_OK | (report.error.empty() ? 0 : MB_ICONEXCLAMATION));
+    // The store's changes are looked at once the import is over.
+    m_busy = true;
+    const std::u16string format(FindStringResource(agendoResourceModule(), IDS_IMPORT_PROGRESS).value_or(u"%d / %d"));
+    m_import.Start(this, &m_list, app, dlg.GetPathName().View(), format, [this](const pimfiles::ImportReport& report) {
+        m_busy = false;
+        LayoutList();
+        AfxMessageBox(pimfiles::DescribeImport(report).c_str(),
+                      MB_OK | (report.error.empty() ? 0 : MB_ICONEXCLAMATION));
+        FollowStore();
+    });
 }
 
 void CMainFrame::OnExportTasks() {
@@ -153,37 +160,9 @@ void CMainFrame::OnReceiveInfrared() {
 // The bar and its line over the foot of the list, made at the first news of
 // a receive that is long enough to be seen.
 void CMainFrame::ShowReceiveProgress(size_t done, size_t total) {
-    constexpr size_t kWorthShowing = 500;
-    if (total < kWorthShowing) return;
-    if (!m_receiveBar) {
-        CRect list;
-        m_list.GetWindowRect(&list);
-        ScreenToClient(&list);
-        const int line = 20, barHeight = 14, margin = 6;
-        const CRect textRect(list.left + margin, list.bottom - line - barHeight - 2 * margin, list.right - margin,
-                             list.bottom - barHeight - 2 * margin);
-        const CRect barRect(list.left + margin, list.bottom - barHeight - margin, list.right - margin,
-                            list.bottom - margin);
-        m_receiveText = new CStatic;
-        m_receiveText->Create(u"", WS_CHILD | WS_VISIBLE | SS_CENTER, textRect, this);
-        m_receiveBar = new CProgressCtrl;
-        m_receiveBar->Create(WS_CHILD | WS_VISIBLE | WS_BORDER, barRect, this, 0xFFFE);
-        m_receiveBar->SetRange(0, 100);
-        // The list gives them its foot while they are there.
-        m_list.MoveWindow(list.left, list.top, list.Width(), textRect.top - margin - list.top);
-    }
-    m_receiveText->SetWindowText(
-        FormatW(FindStringResource(agendoResourceModule(), IDS_RECEIVE_PROGRESS).value_or(u"%d / %d").data(), int(done),
-                int(total))
-            .c_str());
-    m_receiveBar->SetPos(int(total ? done * 100 / total : 100));
-    // The frame paints white over its whole client: the two go over it.
-    UpdateWindow();
-    for (CWnd* w : {static_cast<CWnd*>(m_receiveText), static_cast<CWnd*>(m_receiveBar)}) {
-        w->Invalidate();
-        w->UpdateWindow();
-    }
-    if (m_receiveProgressShown) m_receiveProgressShown();
+    m_import.progress().Show(this, &m_list,
+                             FindStringResource(agendoResourceModule(), IDS_RECEIVE_PROGRESS).value_or(u"%d / %d"),
+                             done, total);
 }
 
 void CMainFrame::RunWaitingMessages() {
@@ -206,14 +185,7 @@ void CMainFrame::RunWaitingMessages() {
 }
 
 void CMainFrame::EndReceiveProgress() {
-    for (CWnd* w : {static_cast<CWnd*>(m_receiveBar), static_cast<CWnd*>(m_receiveText)}) {
-        if (w && w->m_hWnd) w->DestroyWindow();
-        delete w;
-    }
-    const bool shown = m_receiveBar != nullptr;
-    m_receiveBar = nullptr;
-    m_receiveText = nullptr;
-    if (shown) LayoutList();
+    if (m_import.progress().End()) LayoutList();
 }
 
 }  // namespace agendo

@@ -129,6 +129,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpcs) {
 // Released in the order the frame made them depend on each other: the
 // store before the records it fills, the list before the cache it shows.
 void CMainFrame::OnDestroy() {
+    m_import.FinishQuietly();  // an import under way keeps its items
     if (m_headerBar.m_hWnd) m_headerBar.DestroyWindow();
     m_store.reset();
     CurrentTask() = CTaskRecord{};

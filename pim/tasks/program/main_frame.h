@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pim/common/import_progress.h"
 #include "pim/common/store_watch.h"
 #include "pim/tasks/list/list_header_bar.h"
 #include "pim/tasks/list/quick_bar.h"
@@ -54,11 +55,9 @@ public:
     CEOID m_openOid = 0;
     bool m_editingExisting = false;
     CTaskRecord m_openRecord;  // the stored task as the editor opened on it
-    // A receive's progress, shown over the list while it works; and what is
-    // told each time it is shown (tests look at it then).
-    CProgressCtrl* m_receiveBar = nullptr;
-    CStatic* m_receiveText = nullptr;
-    std::function<void()> m_receiveProgressShown;
+    // A file import that runs from the frame's timer, and its progress over
+    // the list, which a receive shows too (tests look at it as it is shown).
+    pim::FileImport m_import;
     bool m_quickBarShown = false;
 
     CCeCommandBar m_commandBar;

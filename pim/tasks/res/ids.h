@@ -119,6 +119,8 @@
 #define IDS_SEND_DONE 62083
 #define IDS_SEND_FAILED 62084
 #define IDS_SEND_NOTHING 62085
+// The file import's progress line.
+#define IDS_IMPORT_PROGRESS 62086
 // The recurrence wizard's Next button, and its text on the last page.
 #define IDS_WIZARD_NEXT 62075
 #define IDS_WIZARD_FINISH 62076

@@ -58,7 +58,7 @@ TEST_P(ReceiveTest, ABigBeamIsAskedAboutShownAndReportedFileByFile) {
     Beam(1200);
     Start("task Subject=Here\n");
     bool shown = false;
-    frame()->m_receiveProgressShown = [&] {
+    frame()->m_import.progress().shown = [&] {
         if (shown) return;
         shown = true;
         t.PumpUntilIdle();
@@ -83,7 +83,7 @@ TEST_P(ReceiveTest, ABigBeamIsAskedAboutShownAndReportedFileByFile) {
     EXPECT_EQ(Count(olFolderContacts), 1200);
     EXPECT_EQ(Count(olFolderTasks), 2);
     EXPECT_EQ(Count(olFolderCalendar), 1);
-    EXPECT_EQ(frame()->m_receiveBar, nullptr);  // gone with the work
+    EXPECT_EQ(frame()->m_import.progress().bar(), nullptr);  // gone with the work
     EXPECT_FALSE(fs::exists(Inbox() / "contacts.vcf"));
     EXPECT_TRUE(fs::exists(Inbox() / "Received" / "broken.vcs.refused"));
 }
@@ -94,8 +94,8 @@ TEST_P(ReceiveTest, TheProgressShowsOverTheFootOfTheList) {
     Start("task Subject=Here\n");
     frame()->ShowReceiveProgress(601, 1202);
     t.PumpUntilIdle();
-    ASSERT_NE(frame()->m_receiveBar, nullptr);
-    EXPECT_EQ(frame()->m_receiveBar->GetPos(), 50);
+    ASSERT_NE(frame()->m_import.progress().bar(), nullptr);
+    EXPECT_EQ(frame()->m_import.progress().bar()->GetPos(), 50);
     t.Screenshot((Keep() / ("halfway-" + Lang() + ".png")).string());
     frame()->EndReceiveProgress();
     t.PumpUntilIdle();

@@ -375,9 +375,10 @@ TEST_F(Volumes, AVolumeDamagedBehindItsBackIsRefusedAtItsNextMount) {
     auto damage = [&](std::u16string_view text) {
         std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
         std::string bytes(std::istreambuf_iterator<char>(io), {});
-        std::string utf16;
-        for (char16_t c : text) utf16 += {char(c & 0xFF), char(c >> 8)};
-        const size_t at = bytes.find(utf16);
+        // A text of none but Latin-1 units is stored a byte a unit.
+        std::string narrow;
+        for (char16_t c : text) narrow += char(c & 0xFF);
+        const size_t at = bytes.find(narrow);
         ASSERT_NE(at, std::string::npos);
         const size_t page = 4096;
         io.seekp(std::streamoff(at / page * page));

@@ -13,15 +13,40 @@
 
 namespace {
 
-// The text of a packed form as zlib reads it, with nothing of our own between.
+// The text of a packed form as zlib reads it, with nothing of our own
+// between but the dictionary, given when the stream asks for it.
 std::string ZlibReads(const std::string& packed) {
     if (packed.size() < 4) return "<short>";
-    uLongf size = le::ReadU32(packed.data());
-    std::string out(size, '\0');
-    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(packed.data() + 4),
-                   uLong(packed.size() - 4)) != Z_OK)
-        return "<refused>";
+    const uLong size = le::ReadU32(packed.data());
+    std::string out(size + 1, '\0');
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return "<no zlib>";
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data() + 4));
+    z.avail_in = uInt(packed.size() - 4);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    int rc = inflate(&z, Z_FINISH);
+    if (rc == Z_NEED_DICT) {
+        const std::string_view d = textpack::Dictionary();
+        rc = inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(d.data()), uInt(d.size()));
+        if (rc == Z_OK) rc = inflate(&z, Z_FINISH);
+    }
+    const uLong got = z.total_out;
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END || got != size) return "<refused>";
     out.resize(size);
+    return out;
+}
+
+// A form packed as earlier stores hold it: zlib's stream without a dictionary.
+std::string PackedWithoutDictionary(const std::string& text) {
+    uLongf n = compressBound(uLong(text.size()));
+    std::string out(4 + n, '\0');
+    le::WriteU32(out.data(), uint32_t(text.size()));
+    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(out.data() + 4), &n, reinterpret_cast<const Bytef*>(text.data()),
+                       uLong(text.size())),
+              Z_OK);
+    out.resize(4 + n);
     return out;
 }
 
@@ -99,6 +124,35 @@ TEST(TextPack, DamagedOrTooLargeFormsGiveNoText) {
     EXPECT_FALSE(textpack::Unpack(packed.substr(0, 3), 1000, &out));
     EXPECT_FALSE(textpack::Unpack(packed.substr(0, packed.size() - 5), 1000, &out));
     EXPECT_TRUE(out.empty());
+}
+
+// Texts packed before the dictionary, or by zlib for large texts, read as
+// they did; a stream that names another dictionary is refused.
+TEST(TextPack, FormsWithoutTheDictionaryReadAsBefore) {
+    for (const std::string& text : {std::string("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Person;Anna\r\nEND:VCARD\r\n"),
+                                    std::string(9000, 'q'), std::string()}) {
+        std::string back;
+        EXPECT_TRUE(textpack::Unpack(PackedWithoutDictionary(text), text.size(), &back)) << text.size();
+        EXPECT_EQ(back, text);
+    }
+    std::string packed;
+    ASSERT_TRUE(textpack::Pack("BEGIN:VCARD\r\nEND:VCARD\r\n", &packed));
+    packed[7] ^= 1;  // the dictionary's check in the header
+    std::string out;
+    EXPECT_FALSE(textpack::Unpack(packed, 1000, &out));
+    EXPECT_TRUE(out.empty());
+}
+
+// A card as phones beam them: its begin and end lines and its properties'
+// names come from the dictionary, so little more than its values is kept.
+TEST(TextPack, ACardPacksToLittleMoreThanItsValues) {
+    const std::string card =
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Person1000;Anna\r\nTEL;CELL:+1 555 001000\r\nEMAIL:p1000@example.org\r\n"
+        "END:VCARD\r\n";
+    std::string packed;
+    ASSERT_TRUE(textpack::Pack(card, &packed));
+    EXPECT_EQ(ZlibReads(packed), card);
+    EXPECT_LT(packed.size(), card.size() * 3 / 5) << packed.size() << " of " << card.size();
 }
 
 }  // namespace

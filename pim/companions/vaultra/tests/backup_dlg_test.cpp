@@ -78,16 +78,27 @@ std::string StoreBytes(const fs::path& root) {
     return FileBytes(store) + "|" + FileBytes(store.string() + "-wal");
 }
 
-// Flips one bit in the length word of the text `text` in a file, as a
-// damaged sector would; the file stays a sound SQLite file.
+// A text's units as a record image holds them: a byte each when none is
+// above 0xFF, else two.
+std::string StoredBytes(std::u16string_view text) {
+    const bool narrow = std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= 0xFF; });
+    std::string out;
+    for (char16_t c : text) {
+        out += char(c & 0xFF);
+        if (!narrow) out += char(c >> 8);
+    }
+    return out;
+}
+
+// Flips one bit in the length of the text `text` in a file (the byte before
+// its units), as a damaged sector would; the file stays a sound SQLite file.
 void DamageTextLength(const fs::path& file, std::u16string_view text) {
     std::string bytes = FileBytes(file);
-    std::string utf16;
-    for (char16_t c : text) utf16 += {char(c & 0xFF), char(c >> 8)};
-    const size_t at = bytes.find(utf16);
+    const std::string stored = StoredBytes(text);
+    const size_t at = bytes.find(stored);
     ASSERT_NE(at, std::string::npos);
-    ASSERT_EQ(bytes.find(utf16, at + 1), std::string::npos);
-    bytes[at - 4] = char(bytes[at - 4] ^ 0x08);
+    ASSERT_EQ(bytes.find(stored, at + 1), std::string::npos);
+    bytes[at - 1] = char(bytes[at - 1] ^ 0x08);
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
@@ -101,11 +112,6 @@ void ChangeByte(const fs::path& file, const std::string& bytes, size_t offset) {
     ASSERT_EQ(all.find(bytes, at + 1), std::string::npos);
     all[at + offset] = char(all[at + offset] ^ 0x20);
     std::ofstream(file, std::ios::binary) << all;
-}
-std::string Utf16Bytes(std::u16string_view text) {
-    std::string out;
-    for (char16_t c : text) out += {char(c & 0xFF), char(c >> 8)};
-    return out;
 }
 
 // Runs one statement on a store file behind the stores' back.
@@ -377,13 +383,13 @@ TEST_F(BackupDlgTest, ARestoreThatCannotReadItsBackupLeavesTheLiveDatabase) {
          [](const fs::path& root) { DamageTextLength(VolumeFile(root), u"item 1"); },
          {u"Backup File Damaged!", u"Alpha Backup Fail"}},
         {"one byte inside a text changed",
-         [](const fs::path& root) { ChangeByte(VolumeFile(root), Utf16Bytes(u"item 6"), 0); },
+         [](const fs::path& root) { ChangeByte(VolumeFile(root), StoredBytes(u"item 6"), 0); },
          {u"Backup File Damaged!", u"Alpha Backup Fail"}},
         {"one byte of a number changed",  // property 1, a 32-bit integer, of the third record
          [](const fs::path& root) { ChangeByte(VolumeFile(root), std::string("\3\0\1\0\3\0\0\0", 8), 4); },
          {u"Backup File Damaged!", u"Alpha Backup Fail"}},
-        {"one byte of the seal changed",  // the first byte of the copy's digest
-         [](const fs::path& root) { ChangeByte(VolumeFile(root), std::string("\x41\0\2\0\x20\0\0\0", 8), 8); },
+        {"one byte of the seal changed",  // the first byte of the copy's digest, after its id and length
+         [](const fs::path& root) { ChangeByte(VolumeFile(root), std::string("\x41\0\2\0\x20", 5), 5); },
          {u"Backup File Damaged!", u"Alpha Backup Fail"}},
         {"the file truncated",
          [](const fs::path& root) { fs::resize_file(VolumeFile(root), fs::file_size(VolumeFile(root)) / 2); },
@@ -442,7 +448,7 @@ TEST_F(BackupDlgTest, ABackupFromBeforeSealsRestoresAndIsSealedByTheNextBackup) 
     BackUp(u"Beta");
     EXPECT_EQ(Rows(dlg->m_restoreList),
               (std::vector<std::pair<CString, CString>>{{u"Beta", u"2 item(s)"}, {u"Alpha", u"3 item(s)"}}));
-    ChangeByte(VolumeFile(dev.dir()), Utf16Bytes(u"item 2"), 0);  // in Alpha's copy
+    ChangeByte(VolumeFile(dev.dir()), StoredBytes(u"item 2"), 0);  // in Alpha's copy
     user::testhooks::ClearCalls();
     Restore(u"Alpha");
     EXPECT_EQ(Messages(),

@@ -111,7 +111,7 @@ TEST(VaultraScripted, ARestoreFromADamagedBackupKeepsTheTasks) {
     for (char16_t c : std::u16string(u"Покупки")) text += {char(c & 0xFF), char(c >> 8)};
     const size_t at = bytes.find(text);
     ASSERT_NE(at, std::string::npos);
-    bytes[at - 4] = char(bytes[at - 4] ^ 0x08);
+    bytes[at - 1] = char(bytes[at - 1] ^ 0x08);  // the text's length, the byte before its units
     std::ofstream(volume, std::ios::binary) << bytes;
     const fs::path added = dev.dir() / "added.txt";
     std::ofstream(added) << "task Subject=\"После копии\"\n";

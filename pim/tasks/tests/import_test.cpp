@@ -1,0 +1,47 @@
+// Tools > Import Tasks... on a file of many tasks: its progress shows over
+// the foot of the list while the frame's timer takes the tasks, and at the
+// end the list shows them all and the report says how many.
+#include <filesystem>
+#include <fstream>
+
+#include "pim/tasks/res/ids.h"
+#include "pim/tasks/tests/frame_support.h"
+#include "platform/base/text.h"
+
+namespace agendo_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST_F(FrameTest, ALargeTaskFileShowsItsProgressAndEndsWithEveryTask) {
+    fs::create_directories(dev.dir() / "My Documents");
+    {
+        std::ofstream ics(dev.dir() / "My Documents" / "many.ics", std::ios::binary);
+        ics << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
+        for (int i = 0; i < 600; ++i)
+            ics << "BEGIN:VTODO\r\nUID:t" << i << "\r\nSUMMARY:Imported " << i << "\r\nEND:VTODO\r\n";
+        ics << "END:VCALENDAR\r\n";
+    }
+    Start();
+    frame()->m_import.stepTime = std::chrono::milliseconds(0);  // a few tasks a step
+    t.Answer("filedialog", 1, u"\\My Documents\\many.ics");
+    frame()->SendMessage(WM_COMMAND, ID_IMPORT_TASKS);
+    t.PumpUntilIdle();
+    ASSERT_TRUE(frame()->m_import.running());
+    ASSERT_NE(frame()->m_import.progress().bar(), nullptr);
+    EXPECT_FALSE(frame()->IsWindowEnabled());
+    EXPECT_TRUE(Boxes().empty());
+    t.Answer("messagebox", IDOK);
+    for (int i = 0; i < 100 && frame()->m_import.running(); ++i) t.Advance(10);
+    t.PumpUntilIdle();
+    EXPECT_FALSE(frame()->m_import.running());
+    EXPECT_EQ(frame()->m_import.progress().bar(), nullptr);
+    EXPECT_TRUE(frame()->IsWindowEnabled());
+    const std::vector<std::u16string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(u"600"), std::u16string::npos) << Utf16ToUtf8(boxes[0]);
+    EXPECT_EQ(frame()->m_visible.size(), 600u);
+}
+
+}  // namespace
+}  // namespace agendo_test
