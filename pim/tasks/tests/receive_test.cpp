@@ -126,7 +126,7 @@ TEST_P(ReceiveTest, TheQueueIsServedWhileALongReceiveWorks) {
     int shown = 0, servedDuring = 0;
     bool repainted = false, created = false;
     const HWND list = frame()->m_list.m_hWnd;
-    frame()->m_receiveProgressShown = [&] {
+    frame()->m_import.progress().shown = [&] {
         if (shown++ == 0) {
             InvalidateRect(list, nullptr, TRUE);
             PostMessageW(watch, WM_USER + 1, 0, 0);
