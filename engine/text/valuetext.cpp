@@ -5,6 +5,7 @@
 #include "engine/model/sheet.h"
 #include "engine/model/workbook.h"
 #include "engine/text/datetime.h"
+#include "engine/text/formatcode.h"
 #include "engine/text/formulahooks.h"
 #include "engine/model/host.h"
 #include "engine/model/locale.h"
@@ -202,6 +203,20 @@ void FormatInto(const CellValue& value, const NumberFormatRec& f, std::u16string
     out.clear();
     general = false;
     ValueType type = value.Type();
+    if (f.code && (type == kValueNumber || type == kValueDate) && f.kind != kFormatText) {
+        // A file's code the record cannot hold: shown as the code says where
+        // it can be; a number section it cannot show is shown in General.
+        CodeDisplay shown;
+        if (FormatByCode(f.code, value.Number(), shown)) {
+            out = shown.text;
+            return;
+        }
+        if (f.kind == kFormatNumber) {
+            out = WithDecimalSeparator(GeneralNumberText(value.Number()));
+            general = true;
+            return;
+        }
+    }
     if (type == kValueNumber) {
         if (f.kind == kFormatNumber && !f.general) {
             out = FixedFormatText(value.Number(), f);
