@@ -248,6 +248,13 @@ void FormatInto(const CellValue& value, const NumberFormatRec& f, std::u16string
 
 }  // namespace
 
+int FormatValueColor(const CellValue& value, int32_t formatIndex) {
+    const NumberFormatRec& f = FormatAt(formatIndex);
+    if (!f.code || (value.Type() != kValueNumber && value.Type() != kValueDate)) return -1;
+    CodeDisplay shown;
+    return FormatByCode(f.code, value.Number(), shown) ? shown.color : -1;
+}
+
 std::u16string FormatValueWith(const CellValue& value, const NumberFormatRec& format) {
     std::u16string out;
     bool general = false;
