@@ -367,6 +367,7 @@
 #define IDS_SAVED_FORMULAS_AS_VALUES 2689
 #define IDS_LEFT_OUT_KINDS 2690
 #define IDS_SAVE_LEFT_OUT_LOST 2691
+#define IDS_FORMATS_AS_GENERAL 2692
 // The kinds of content Lumo has no place for, in the order of their bits (XlsDropped)
 #define IDS_DROPPED_FIRST 2740
 // The Text File dialog
