@@ -88,9 +88,9 @@ TEST_F(ValueTextTest, FormatCodesShowAsTheySay) {
         EXPECT_EQ(NumberFormatToCode(doc->numberFormats[f]), c.code);
     }
     CodeDisplay shown;
-    ASSERT_TRUE(FormatByCode(u"#,##0;[Red]-#,##0", -5, shown));
+    ASSERT_TRUE(FormatByCode(u"#,##0;[Red]-#,##0", -5, LocaleInfo(), shown));
     EXPECT_EQ(shown.color, 10);
-    ASSERT_TRUE(FormatByCode(u"[Color12]0", 5, shown));
+    ASSERT_TRUE(FormatByCode(u"[Color12]0", 5, LocaleInfo(), shown));
     EXPECT_EQ(shown.color, 19);
     EXPECT_TRUE(CodeShownWhole(u"0.00E+00;[Red]-0.00E+00"));
     EXPECT_FALSE(CodeShownWhole(u"[DBNum1]0"));
@@ -111,6 +111,17 @@ TEST_F(ValueTextTest, RussianSeparators) {
     EXPECT_EQ(ShowNumber(-1234.5, kFmtCurrency2), u"-1\u00A0234,50р.");
     EXPECT_EQ(NumberToFixedText(1.5, 3, true), u"1,5");
     EXPECT_EQ(ShowDate(36526.5), u"1.1.00 12:00:00");
+    // A file's code puts in the locale's separators as the fields do.
+    struct Case {
+        const char16_t* code;
+        double x;
+        const char16_t* shown;
+    } const cases[] = {{u"0.00E+00", 1234.5, u"1,23E+03"}, {u"#,##0.0,", 1234567, u"1\u00A0234,6"}};
+    for (const Case& c : cases) {
+        NumberFormatRec r;
+        CodeToNumberFormat(c.code, r);
+        EXPECT_EQ(ShowNumber(c.x, AddFormat(r)), c.shown) << Utf16ToUtf8(c.code);
+    }
 }
 
 TEST_F(ValueTextTest, RussianNames) {

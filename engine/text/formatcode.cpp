@@ -372,14 +372,17 @@ std::u16string NumberFormatToCode(const NumberFormatRec& f) {
 
 namespace {
 
+constexpr size_t kKeptCodeMax = 4096;
+
 void NearestNumberFormat(std::u16string_view code, NumberFormatRec& out);
 
 }  // namespace
 
-// The nearest format keeps the code itself when it would write back another.
+// The nearest format keeps the code itself when it would write back another
+// (a code longer than any program writes is not kept: Excel's end at 255).
 void CodeToNumberFormat(std::u16string_view code, NumberFormatRec& out) {
     NearestNumberFormat(code, out);
-    if (code.empty() || EqualNoCase(NumberFormatToCode(out), code)) return;
+    if (code.empty() || code.size() > kKeptCodeMax || EqualNoCase(NumberFormatToCode(out), code)) return;
     const std::u16string copy(code);
     out.code = StrDup(copy.c_str());
 }
@@ -435,7 +438,7 @@ namespace {
 
 struct Token {
     enum Kind { Digit, Point, Comma, Percent, Exponent, Slash, Denominator, Literal, General, At } kind;
-    char16_t c = 0;       // Digit: '0', '#' or '?'; Exponent: the "E" and (in sign) '+' or '-'
+    char16_t c = 0;  // Digit: '0', '#' or '?'; Exponent: the "E" and (in sign) '+' or '-'
     char16_t sign = 0;
     int number = 0;       // Denominator: a fixed one
     std::u16string text;  // Literal
@@ -454,7 +457,7 @@ struct Section {
 };
 
 int ColorIndexOf(std::u16string_view tag) {
-    static const char16_t* const kNames[] = {u"Black", u"White", u"Red",     u"Green",
+    static const char16_t* const kNames[] = {u"Black", u"White",  u"Red",     u"Green",
                                              u"Blue",  u"Yellow", u"Magenta", u"Cyan"};
     for (int i = 0; i < 8; ++i)
         if (EqualNoCase(tag, kNames[i])) return 8 + i;
@@ -615,7 +618,7 @@ std::vector<std::u16string> PlaceLeft(const std::vector<char16_t>& placeholders,
     return out;
 }
 
-std::u16string Group(std::u16string_view digits) {
+std::u16string Group(std::u16string_view digits, WCHAR separator) {
     std::u16string out;
     const size_t first = digits.find_first_not_of(u' ');
     const size_t start = first == std::u16string_view::npos ? digits.size() : first;
@@ -624,7 +627,7 @@ std::u16string Group(std::u16string_view digits) {
     for (size_t i = 0; i < n; ++i) {
         out += digits[start + i];
         const size_t after = n - 1 - i;
-        if (after > 0 && after % 3 == 0) out += TheLocale().thousandsSeparator;
+        if (after > 0 && after % 3 == 0) out += separator;
     }
     return out;
 }
@@ -665,12 +668,11 @@ void BestFraction(double f, int64_t maxDen, int64_t& num, int64_t& den) {
 
 // Elapsed hours, minutes and seconds with the clock's fields below them:
 // "[h]:mm:ss" shows 42 hours as 42:00:00. Dates and AM/PM are the record's.
-bool ElapsedText(std::u16string_view section, double x, std::u16string& out) {
+bool ElapsedText(std::u16string_view section, double x, const LocaleInfo& locale, std::u16string& out) {
     if (x < 0 || x > 1e9) return false;
     int decimals = 0;
-    for (size_t i = section.find(u'.'); i != std::u16string_view::npos && i + 1 < section.size() &&
-                                        section[i + 1] == u'0' && decimals < 3;
-         ++i)
+    for (size_t i = section.find(u'.');
+         i != std::u16string_view::npos && i + 1 < section.size() && section[i + 1] == u'0' && decimals < 3; ++i)
         ++decimals;
     int64_t scale = 1;
     for (int k = 0; k < decimals; ++k) scale *= 10;
@@ -712,7 +714,7 @@ bool ElapsedText(std::u16string_view section, double x, std::u16string& out) {
             continue;
         }
         if (lower == u'.' && decimals > 0) {
-            out += TheLocale().decimalSeparator;
+            out += locale.decimalSeparator;
             out += padded(fraction, size_t(decimals));
             i += 1 + size_t(decimals);
             continue;
@@ -728,7 +730,7 @@ bool ElapsedText(std::u16string_view section, double x, std::u16string& out) {
 namespace {
 
 // A number section's display of a >= 0 (the sign is the caller's).
-bool NumberText(const Section& s, double a, std::u16string& out) {
+bool NumberText(const Section& s, double a, const LocaleInfo& locale, std::u16string& out) {
     const std::vector<Token>& t = s.tokens;
     out.clear();
     size_t exponent = t.size(), slash = t.size(), point = t.size();
@@ -742,9 +744,7 @@ bool NumberText(const Section& s, double a, std::u16string& out) {
             case Token::Slash:
                 if (slash == t.size()) slash = i;
                 break;
-            case Token::Point:
-                point = i;
-                break;
+            case Token::Point: point = i; break;
             case Token::Percent: ++percents; break;
             case Token::General: general = true; break;
             default: break;
@@ -776,7 +776,7 @@ bool NumberText(const Section& s, double a, std::u16string& out) {
             if (k.kind == Token::General) {
                 std::u16string g = AsciiDigits(GeneralNumberText(a));
                 for (char16_t& c : g)
-                    if (c == u'.') c = TheLocale().decimalSeparator;
+                    if (c == u'.') c = locale.decimalSeparator;
                 out += g;
             } else if (k.kind == Token::Literal) {
                 out += k.text;
@@ -812,7 +812,7 @@ bool NumberText(const Section& s, double a, std::u16string& out) {
             std::u16string all;
             for (const std::u16string& x : texts) all += x;
             texts.assign(texts.size(), u"");
-            texts[0] = Group(all);
+            texts[0] = Group(all, locale.thousandsSeparator);
         }
         put(at, texts);
     };
@@ -853,8 +853,8 @@ bool NumberText(const Section& s, double a, std::u16string& out) {
             size_t width = 0;
             for (size_t i = numStart; i < t.size(); ++i) {
                 width += t[i].kind == Token::Digit || t[i].kind == Token::Slash ? 1
-                         : t[i].kind == Token::Denominator ? std::to_string(t[i].number).size()
-                                                             : 0;
+                         : t[i].kind == Token::Denominator                      ? std::to_string(t[i].number).size()
+                                                                                : 0;
                 if (t[i].kind != Token::Literal) shown[i].clear();
             }
             shown[slash] = std::u16string(width, u' ');
@@ -915,7 +915,7 @@ bool NumberText(const Section& s, double a, std::u16string& out) {
         // No integer placeholder: the digits go before the point; a section
         // without any placeholder shows its text alone.
         if (intAt.empty() && !intDigits.empty() && point < t.size()) shown[point] = intDigits;
-        if (point < t.size()) shown[point] += TheLocale().decimalSeparator;
+        if (point < t.size()) shown[point] += locale.decimalSeparator;
         put(decAt, PlaceLeft(decMarks, decDigits));
     }
     for (const std::u16string& x : shown) out += x;
@@ -953,8 +953,7 @@ CodeParts ReadCode(std::u16string_view code) {
 size_t SectionFor(const CodeParts& c, double x, bool& ownSign) {
     const size_t n = c.sections.size();
     ownSign = false;
-    const bool conditions = c.sections[0].compare != Compare::None ||
-                            (n > 1 && c.sections[1].compare != Compare::None);
+    const bool conditions = c.sections[0].compare != Compare::None || (n > 1 && c.sections[1].compare != Compare::None);
     if (conditions) {
         if (Meets(c.sections[0], x) && c.sections[0].compare != Compare::None) return 0;
         if (n > 1 && (c.sections[1].compare == Compare::None || Meets(c.sections[1], x))) {
@@ -977,7 +976,7 @@ size_t SectionFor(const CodeParts& c, double x, bool& ownSign) {
 
 }  // namespace
 
-bool FormatByCode(std::u16string_view code, double x, CodeDisplay& out) {
+bool FormatByCode(std::u16string_view code, double x, const LocaleInfo& locale, CodeDisplay& out) {
     out.text.clear();
     out.color = -1;
     if (!std::isfinite(x)) return false;
@@ -987,23 +986,24 @@ bool FormatByCode(std::u16string_view code, double x, CodeDisplay& out) {
     const Section& s = c.sections[k];
     if (!s.shown) return false;
     if (s.dateTime) {
-        if (!s.elapsed || !ElapsedText(c.sources[k], x, out.text)) return false;
+        if (!s.elapsed || !ElapsedText(c.sources[k], x, locale, out.text)) return false;
         out.color = s.color;
         return true;
     }
-    if (!NumberText(s, std::fabs(x), out.text)) return false;
+    if (!NumberText(s, std::fabs(x), locale, out.text)) return false;
     if (x < 0 && !ownSign) out.text.insert(0, 1, u'-');
     out.color = s.color;
     return true;
 }
 
 bool CodeShownWhole(std::u16string_view code) {
+    static const LocaleInfo kAnyLocale;
     const CodeParts c = ReadCode(code);
     for (const Section& s : c.sections) {
         if (!s.shown) return false;
         if (s.dateTime) continue;
         std::u16string text;
-        if (!NumberText(s, 1.5, text)) return false;
+        if (!NumberText(s, 1.5, kAnyLocale, text)) return false;
     }
     return true;
 }

@@ -27,7 +27,7 @@ struct CodeDisplay {
     std::u16string text;
     int color = -1;
 };
-bool FormatByCode(std::u16string_view code, double x, CodeDisplay& out);
+bool FormatByCode(std::u16string_view code, double x, const LocaleInfo& locale, CodeDisplay& out);
 // Whether every section of a code that is no date or clock time shows as the
 // code says (what FormatByCode cannot show is shown in General).
 bool CodeShownWhole(std::u16string_view code);

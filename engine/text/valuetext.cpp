@@ -202,12 +202,13 @@ namespace {
 void FormatInto(const CellValue& value, const NumberFormatRec& f, std::u16string& out, bool& general) {
     out.clear();
     general = false;
+    const LocaleInfo& locale = TheLocale();
     ValueType type = value.Type();
     if (f.code && (type == kValueNumber || type == kValueDate) && f.kind != kFormatText) {
         // A file's code the record cannot hold: shown as the code says where
         // it can be; a number section it cannot show is shown in General.
         CodeDisplay shown;
-        if (FormatByCode(f.code, value.Number(), shown)) {
+        if (FormatByCode(f.code, value.Number(), locale, shown)) {
             out = shown.text;
             return;
         }
@@ -239,7 +240,7 @@ void FormatInto(const CellValue& value, const NumberFormatRec& f, std::u16string
                 TimeFormatInto(st, f.TimePattern(), 100, out);
             }
         } else {
-            GeneralDateText(serial, st, TheLocale().patterns[kPatternShortDate], out);
+            GeneralDateText(serial, st, locale.patterns[kPatternShortDate], out);
         }
     } else {
         out = ValueToText(value);
@@ -251,8 +252,10 @@ void FormatInto(const CellValue& value, const NumberFormatRec& f, std::u16string
 int FormatValueColor(const CellValue& value, int32_t formatIndex) {
     const NumberFormatRec& f = FormatAt(formatIndex);
     if (!f.code || (value.Type() != kValueNumber && value.Type() != kValueDate)) return -1;
+    // The colour does not hang on the separators.
+    static const LocaleInfo kAnyLocale;
     CodeDisplay shown;
-    return FormatByCode(f.code, value.Number(), shown) ? shown.color : -1;
+    return FormatByCode(f.code, value.Number(), kAnyLocale, shown) ? shown.color : -1;
 }
 
 std::u16string FormatValueWith(const CellValue& value, const NumberFormatRec& format) {

@@ -57,11 +57,10 @@ protected:
         // definition of their own.
         xfs += "<xf numFmtId=\"11\" applyNumberFormat=\"1\"/><xf numFmtId=\"46\" applyNumberFormat=\"1\"/>";
         rows += "<row r=\"20\"><c r=\"A20\" s=\"" + std::to_string(kCaseCount + 1) +
-                "\"><v>0.000123</v></c><c r=\"B20\" s=\"" + std::to_string(kCaseCount + 2) +
-                "\"><v>2.5</v></c></row>";
+                "\"><v>0.000123</v></c><c r=\"B20\" s=\"" + std::to_string(kCaseCount + 2) + "\"><v>2.5</v></c></row>";
         book.styles = "<numFmts count=\"" + std::to_string(kCaseCount) + "\">" + formats +
-                      "</numFmts><fonts count=\"1\"><font/></fonts><cellXfs count=\"" +
-                      std::to_string(kCaseCount + 3) + "\">" + xfs + "</cellXfs>";
+                      "</numFmts><fonts count=\"1\"><font/></fonts><cellXfs count=\"" + std::to_string(kCaseCount + 3) +
+                      "\">" + xfs + "</cellXfs>";
         book.sheets = {{"Formats", "<sheetData>" + rows + "</sheetData>"}};
         return book;
     }
@@ -156,10 +155,12 @@ TEST_F(NumberFormatsTest, WhatCannotBeShownIsToldAndKept) {
 TEST_F(NumberFormatsTest, The1904DateSystemIsKept) {
     XlsxBook book;
     book.workbookExtra = "<workbookPr date1904=\"1\"/>";
-    book.styles = "<fonts count=\"1\"><font/></fonts><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
-                  "<xf numFmtId=\"14\" applyNumberFormat=\"1\"/></cellXfs>";
-    book.sheets = {{"S", "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>45000</v></c>"
-                         "<c r=\"B1\"><v>45000</v></c></row></sheetData>"}};
+    book.styles =
+        "<fonts count=\"1\"><font/></fonts><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
+        "<xf numFmtId=\"14\" applyNumberFormat=\"1\"/></cellXfs>";
+    book.sheets = {{"S",
+                    "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>45000</v></c>"
+                    "<c r=\"B1\"><v>45000</v></c></row></sheetData>"}};
     Put(book, "1904.xlsx");
     ASSERT_TRUE(WorkbookOpen(u"\\1904.xlsx")) << AppErrorPending();
     auto expect = [](const char* where) {

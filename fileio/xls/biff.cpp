@@ -182,11 +182,11 @@ constexpr struct {
     uint8_t excel;
     uint8_t own;
 } kBuiltInFormats[] = {
-    {0, kFmtGeneral},        {1, kFmtInteger},          {2, kFmtFixed2},     {5, kFmtCurrency0},
-    {6, kFmtCurrency0},      {7, kFmtCurrency2},        {8, kFmtCurrency2},  {10, kFmtPercent},
-    {14, kFmtShortDate},     {15, kFmtDayMonthYear},    {16, kFmtDayMonth},  {17, kFmtMonthYear},
-    {18, kFmtTimeAmPm},      {19, kFmtTimeSecondsAmPm}, {20, kFmtTime24},    {21, kFmtTimeSeconds24},
-    {22, kFmtDateTime},      {42, kFmtCurrency0},       {44, kFmtCurrency2}, {49, kFmtText},
+    {0, kFmtGeneral},    {1, kFmtInteger},          {2, kFmtFixed2},     {5, kFmtCurrency0},
+    {6, kFmtCurrency0},  {7, kFmtCurrency2},        {8, kFmtCurrency2},  {10, kFmtPercent},
+    {14, kFmtShortDate}, {15, kFmtDayMonthYear},    {16, kFmtDayMonth},  {17, kFmtMonthYear},
+    {18, kFmtTimeAmPm},  {19, kFmtTimeSecondsAmPm}, {20, kFmtTime24},    {21, kFmtTimeSeconds24},
+    {22, kFmtDateTime},  {42, kFmtCurrency0},       {44, kFmtCurrency2}, {49, kFmtText},
 };
 
 // Excel's built-in formats that none of ours says: made from their codes
