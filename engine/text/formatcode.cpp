@@ -525,12 +525,16 @@ Section ReadSection(std::u16string_view section) {
         const size_t n = ReadCodeItem(section, i, kind, text);
         if (kind == CodeItem::Tag) {
             i += n;
+            // A colour beyond the palette, or a tag of a kind we lack
+            // (numeral systems...), is what this display cannot show.
             const int color = ColorIndexOf(text);
-            if (color >= 0) s.color = color;
-            else if (color == -2) s.shown = false;
+            const bool known =
+                color >= 0 ||
+                (color == -1 && (IsElapsedTag(text) || (!text.empty() && text[0] == u'$') || ReadCondition(text, s)));
+            if (!known) s.shown = false;
+            else if (color >= 0) s.color = color;
             else if (IsElapsedTag(text)) s.elapsed = true;
-            else if (!text.empty() && text[0] == u'$') literal(TagText(text));
-            else if (!ReadCondition(text, s)) s.shown = false;
+            else if (text[0] == u'$') literal(TagText(text));
             continue;
         }
         if (kind == CodeItem::Literal) {
