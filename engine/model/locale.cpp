@@ -113,6 +113,8 @@ void FreeNumberFormatTexts(NumberFormatRec& rec) {
         HeapFreeBlock(t);
         t = nullptr;
     }
+    HeapFreeBlock(rec.code);
+    rec.code = nullptr;
 }
 
 bool OptTextsEqual(const WCHAR* a, const WCHAR* b) {
@@ -121,7 +123,7 @@ bool OptTextsEqual(const WCHAR* a, const WCHAR* b) {
 }
 
 bool NumberFormatsEqual(const NumberFormatRec& a, const NumberFormatRec& b) {
-    if (a.kind != b.kind || a.general != b.general) return false;
+    if (a.kind != b.kind || a.general != b.general || !OptTextsEqual(a.code, b.code)) return false;
     switch (a.kind) {
         case kFormatNumber:
             return a.decimals == b.decimals && a.percent == b.percent && a.thousands == b.thousands &&

@@ -67,6 +67,9 @@ enum NumberFormatKind : uint32_t {
 // A number format. Number: decimals, percent and thousands flags and four
 // texts (positive prefix and suffix, negative prefix and suffix). Date/time:
 // the first two text slots hold the date and the time pattern. Text: none.
+// A format read from a file whose code says more than these fields can (an
+// exponent, fractions, colours, elapsed hours...) keeps that code as it came:
+// the display follows it where it can, and every writer writes it back.
 // Texts are owned copies on the private heap; an empty text is null.
 struct NumberFormatRec {
     uint32_t kind = 0;
@@ -75,6 +78,7 @@ struct NumberFormatRec {
     uint8_t percent = 0;
     uint8_t thousands = 0;
     WCHAR* texts[4] = {};
+    WCHAR* code = nullptr;  // the file's format code; null when the fields say it all
 
     WCHAR* PositivePrefix() const { return texts[0]; }
     WCHAR* PositiveSuffix() const { return texts[1]; }

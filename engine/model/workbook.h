@@ -80,6 +80,9 @@ constexpr int kPaletteSize = 56;
 // most this many sheets, so every index a 3-D reference holds is unambiguous.
 constexpr int32_t kMaxSheets = 245;
 
+// Days from the 1900 date system's day 0 to the 1904 system's (1 Jan 1904).
+constexpr double k1904DateOffset = 1462.0;
+
 struct WorkbookDoc {
     virtual ~WorkbookDoc();
 
@@ -106,6 +109,10 @@ struct WorkbookDoc {
     COLORREF palette[kPaletteSize] = {};
     uint32_t modified = 0;
     int32_t lastBuiltInFormat = 0;
+    // The file came in the 1904 date system. Dates are held in the 1900
+    // system all the same; the writers of formats that say which system they
+    // use give the file its own back.
+    bool date1904 = false;
     uint32_t cutPending = 0;
     PasteSpecialOptions pasteSpecial;
     uint32_t changed = 0;

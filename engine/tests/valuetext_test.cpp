@@ -1,4 +1,5 @@
 #include "cellinput_fixture.h"
+#include "engine/text/formatcode.h"
 #include "engine/text/valuetext.h"
 
 namespace {
@@ -38,6 +39,71 @@ TEST_F(ValueTextTest, FixedFormats) {
     EXPECT_EQ(ShowNumber(0.5, kFmtPercent), u"50.00%");
 }
 
+// Codes from other programs' files that the number-format record cannot hold
+// show as the code says, and keep the code for writing back.
+TEST_F(ValueTextTest, FormatCodesShowAsTheySay) {
+    UseWorkbookFormats();
+    struct Case {
+        const char16_t* code;
+        double x;
+        const char16_t* shown;
+        bool date = false;
+    } const cases[] = {
+        {u"0.00E+00", 123456.12, u"1.23E+05"},
+        {u"0.00E+00", 0.000123, u"1.23E-04"},
+        {u"0.00E+00", 0, u"0.00E+00"},
+        {u"0.00E+00", -9.999, u"-1.00E+01"},
+        {u"##0.0E+0", 12345, u"12.3E+3"},
+        {u"##0.0E+0", 0.012345, u"12.3E-3"},
+        {u"# ?/?", 1.5, u"1 1/2"},
+        {u"# ?/?", 0.75, u" 3/4"},
+        {u"# ?/?", 3, u"3    "},
+        {u"# ?\?/?\?", 3.14159, u"3 14/99"},
+        {u"# ?/8", 2.3, u"2 2/8"},
+        {u"?/?", 1.5, u"3/2"},
+        {u"0000", 42, u"0042"},
+        {u"000-00-0000", 123456789, u"123-45-6789"},
+        {u"[h]:mm:ss", 1.75, u"42:00:00", true},
+        {u"[mm]:ss", 0.0625, u"90:00", true},
+        {u"[h]:mm:ss.00", 0.5000001, u"12:00:00.01", true},
+        {u"#,##0,\"K\"", 1234.5678, u"1K"},
+        {u"#,##0,,\"M\"", 123456789, u"123M"},
+        {u"0.0,,", 1234567, u"1.2"},
+        {u"#,##0;[Red]-#,##0", -1234, u"-1,234"},
+        {u"[Blue]0.0;[Red]0.0", -2, u"2.0"},
+        {u"0;-0;\"zero\"", 0, u"zero"},
+        {u"[>=1000]#,##0,\"K\";0", 2500, u"3K"},
+        {u"[>=1000]#,##0,\"K\";0", 999, u"999"},
+        {u"#.##", 0.5, u".5"},
+        {u"0.0?", 1.5, u"1.5 "},
+        {u";;;", 5, u""},
+        {u"General\" kg\"", 2.5, u"2.5 kg"},
+        {u"[DBNum1]0", 5.25, u"5.25"},  // what cannot be shown shows in General
+    };
+    for (const Case& c : cases) {
+        NumberFormatRec r;
+        CodeToNumberFormat(c.code, r);
+        const int32_t f = AddFormat(r);
+        EXPECT_EQ(c.date ? ShowDate(c.x, f) : ShowNumber(c.x, f), c.shown) << Utf16ToUtf8(c.code) << " " << c.x;
+        EXPECT_EQ(NumberFormatToCode(doc->numberFormats[f]), c.code);
+    }
+    CodeDisplay shown;
+    ASSERT_TRUE(FormatByCode(u"#,##0;[Red]-#,##0", -5, LocaleInfo(), shown));
+    EXPECT_EQ(shown.color, 10);
+    ASSERT_TRUE(FormatByCode(u"[Color12]0", 5, LocaleInfo(), shown));
+    EXPECT_EQ(shown.color, 19);
+    EXPECT_TRUE(CodeShownWhole(u"0.00E+00;[Red]-0.00E+00"));
+    EXPECT_FALSE(CodeShownWhole(u"[DBNum1]0"));
+    EXPECT_TRUE(CodeShownWhole(u"[$-F800]dddd, mmmm dd, yyyy"));
+    // A code the record says in full keeps no copy of itself.
+    for (const char16_t* code : {u"General", u"GENERAL", u"@"}) {
+        NumberFormatRec plain;
+        CodeToNumberFormat(code, plain);
+        EXPECT_EQ(plain.code, nullptr) << Utf16ToUtf8(code);
+        FreeNumberFormatTexts(plain);
+    }
+}
+
 TEST_F(ValueTextTest, RussianSeparators) {
     UseLocale(nls::kRussian);
     UseWorkbookFormats();
@@ -45,6 +111,17 @@ TEST_F(ValueTextTest, RussianSeparators) {
     EXPECT_EQ(ShowNumber(-1234.5, kFmtCurrency2), u"-1\u00A0234,50р.");
     EXPECT_EQ(NumberToFixedText(1.5, 3, true), u"1,5");
     EXPECT_EQ(ShowDate(36526.5), u"1.1.00 12:00:00");
+    // A file's code puts in the locale's separators as the fields do.
+    struct Case {
+        const char16_t* code;
+        double x;
+        const char16_t* shown;
+    } const cases[] = {{u"0.00E+00", 1234.5, u"1,23E+03"}, {u"#,##0.0,", 1234567, u"1\u00A0234,6"}};
+    for (const Case& c : cases) {
+        NumberFormatRec r;
+        CodeToNumberFormat(c.code, r);
+        EXPECT_EQ(ShowNumber(c.x, AddFormat(r)), c.shown) << Utf16ToUtf8(c.code);
+    }
 }
 
 TEST_F(ValueTextTest, RussianNames) {

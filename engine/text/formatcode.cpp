@@ -1,8 +1,13 @@
 #include "engine/text/formatcode.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "engine/model/heap.h"
+#include "engine/text/numtext.h"
 #include "platform/base/text.h"
 
 std::u16string EscapeFormatText(const WCHAR* text) {
@@ -315,6 +320,7 @@ void ReadDateTimeSection(std::u16string_view section, bool hour12, std::u16strin
 }  // namespace
 
 std::u16string NumberFormatToCode(const NumberFormatRec& f) {
+    if (f.code) return f.code;
     std::u16string code;
     if (f.kind == kFormatNumber) {
         if (f.general) return u"General";
@@ -364,12 +370,31 @@ std::u16string NumberFormatToCode(const NumberFormatRec& f) {
     return u"@";
 }
 
+namespace {
+
+constexpr size_t kKeptCodeMax = 4096;
+
+void NearestNumberFormat(std::u16string_view code, NumberFormatRec& out);
+
+}  // namespace
+
+// The nearest format keeps the code itself when it would write back another
+// (a code longer than any program writes is not kept: Excel's end at 255).
+void CodeToNumberFormat(std::u16string_view code, NumberFormatRec& out) {
+    NearestNumberFormat(code, out);
+    if (code.empty() || code.size() > kKeptCodeMax || EqualNoCase(NumberFormatToCode(out), code)) return;
+    const std::u16string copy(code);
+    out.code = StrDup(copy.c_str());
+}
+
+namespace {
+
 // Each code is read as the nearest format we can show: General in any case;
 // the section for texts and any third section ignored; locale, colour and
 // condition tags dropped (a currency tag keeps its symbol); an exponent
 // shown as General; quoted and escaped text as prefix or suffix; date fields
 // with their widths and names.
-void CodeToNumberFormat(std::u16string_view code, NumberFormatRec& out) {
+void NearestNumberFormat(std::u16string_view code, NumberFormatRec& out) {
     std::vector<std::u16string_view> sections = CodeSections(code);
     std::vector<std::u16string_view> shown;  // the positive and the negative section
     for (std::u16string_view s : sections)
@@ -403,4 +428,586 @@ void CodeToNumberFormat(std::u16string_view code, NumberFormatRec& out) {
     auto opt = [](const std::u16string& t) { return t.empty() ? nullptr : t.c_str(); };
     MakeNumberFormat(out, false, positive.thousands, positive.decimals, opt(positive.prefix), opt(positive.suffix),
                      opt(negative.prefix), opt(negative.suffix));
+}
+
+}  // namespace
+
+// The display by a code. A section is read into tokens once per value; codes
+// are short, so nothing is cached.
+namespace {
+
+struct Token {
+    enum Kind { Digit, Point, Comma, Percent, Exponent, Slash, Denominator, Literal, General, At } kind;
+    char16_t c = 0;  // Digit: '0', '#' or '?'; Exponent: the "E" and (in sign) '+' or '-'
+    char16_t sign = 0;
+    int number = 0;       // Denominator: a fixed one
+    std::u16string text;  // Literal
+};
+
+enum class Compare { None, Less, LessEqual, Greater, GreaterEqual, Equal, NotEqual };
+
+struct Section {
+    std::vector<Token> tokens;
+    int color = -1;  // Excel colour index (8 black ... 63)
+    Compare compare = Compare::None;
+    double operand = 0;
+    bool dateTime = false;  // dates and clock times: the record shows them
+    bool elapsed = false;   // an elapsed-time field
+    bool shown = true;      // false: holds something this display cannot show
+};
+
+int ColorIndexOf(std::u16string_view tag) {
+    static const char16_t* const kNames[] = {u"Black", u"White",  u"Red",     u"Green",
+                                             u"Blue",  u"Yellow", u"Magenta", u"Cyan"};
+    for (int i = 0; i < 8; ++i)
+        if (EqualNoCase(tag, kNames[i])) return 8 + i;
+    if (tag.size() > 5 && EqualNoCase(tag.substr(0, 5), u"Color")) {
+        int n = 0;
+        for (char16_t c : tag.substr(5)) {
+            if (c < u'0' || c > u'9' || n > 100) return -2;
+            n = n * 10 + (c - u'0');
+        }
+        return n >= 1 && n <= 56 ? n + 7 : -2;
+    }
+    return -1;
+}
+
+bool ReadCondition(std::u16string_view tag, Section& s) {
+    size_t i = 0;
+    auto next = [&](char16_t c) {
+        if (i < tag.size() && tag[i] == c) {
+            ++i;
+            return true;
+        }
+        return false;
+    };
+    if (next(u'<')) s.compare = next(u'=') ? Compare::LessEqual : next(u'>') ? Compare::NotEqual : Compare::Less;
+    else if (next(u'>')) s.compare = next(u'=') ? Compare::GreaterEqual : Compare::Greater;
+    else if (next(u'=')) s.compare = Compare::Equal;
+    else return false;
+    std::string number;
+    for (; i < tag.size(); ++i) {
+        const char16_t c = tag[i];
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E')) return false;
+        number += char(c);
+    }
+    if (number.empty()) return false;
+    char* end = nullptr;
+    s.operand = std::strtod(number.c_str(), &end);
+    return end && *end == 0;
+}
+
+bool Meets(const Section& s, double x) {
+    switch (s.compare) {
+        case Compare::Less: return x < s.operand;
+        case Compare::LessEqual: return x <= s.operand;
+        case Compare::Greater: return x > s.operand;
+        case Compare::GreaterEqual: return x >= s.operand;
+        case Compare::Equal: return x == s.operand;
+        case Compare::NotEqual: return x != s.operand;
+        case Compare::None: return true;
+    }
+    return true;
+}
+
+Section ReadSection(std::u16string_view section) {
+    Section s;
+    s.dateTime = ShapeOf(section).dateTime;
+    std::u16string text;
+    CodeItem kind;
+    bool point = false, afterSlash = false;
+    auto literal = [&](std::u16string_view t) {
+        if (t.empty()) return;
+        if (!s.tokens.empty() && s.tokens.back().kind == Token::Literal) s.tokens.back().text += t;
+        else s.tokens.push_back({Token::Literal, 0, 0, 0, std::u16string(t)});
+    };
+    for (size_t i = 0; i < section.size();) {
+        const size_t n = ReadCodeItem(section, i, kind, text);
+        if (kind == CodeItem::Tag) {
+            i += n;
+            // A colour beyond the palette, or a tag of a kind we lack
+            // (numeral systems...), is what this display cannot show.
+            const int color = ColorIndexOf(text);
+            const bool known =
+                color >= 0 ||
+                (color == -1 && (IsElapsedTag(text) || (!text.empty() && text[0] == u'$') || ReadCondition(text, s)));
+            if (!known) s.shown = false;
+            else if (color >= 0) s.color = color;
+            else if (IsElapsedTag(text)) s.elapsed = true;
+            else if (text[0] == u'$') literal(TagText(text));
+            continue;
+        }
+        if (kind == CodeItem::Literal) {
+            literal(text);
+            i += n;
+            continue;
+        }
+        if (kind == CodeItem::Skip) {
+            i += n;
+            continue;
+        }
+        const char16_t c = section[i];
+        if (StartsNoCase(section, i, u"General")) {
+            s.tokens.push_back({Token::General});
+            i += 7;
+            continue;
+        }
+        ++i;
+        if (afterSlash && c >= u'1' && c <= u'9') {
+            // A fixed denominator: "# ?/8", "?/16".
+            int d = c - u'0';
+            while (i < section.size() && section[i] >= u'0' && section[i] <= u'9' && d < 100000)
+                d = d * 10 + (section[i++] - u'0');
+            s.tokens.push_back({Token::Denominator, 0, 0, d});
+            afterSlash = false;
+            continue;
+        }
+        afterSlash = false;
+        if (c == u'0' || c == u'#' || c == u'?') {
+            s.tokens.push_back({Token::Digit, c});
+        } else if (c == u'.' && !point) {
+            point = true;
+            s.tokens.push_back({Token::Point});
+        } else if (c == u',') {
+            s.tokens.push_back({Token::Comma});
+        } else if (c == u'%') {
+            s.tokens.push_back({Token::Percent});
+            literal(u"%");
+        } else if ((c == u'E' || c == u'e') && i < section.size() && (section[i] == u'+' || section[i] == u'-')) {
+            s.tokens.push_back({Token::Exponent, c, section[i]});
+            ++i;
+        } else if (c == u'/') {
+            s.tokens.push_back({Token::Slash});
+            afterSlash = true;
+        } else if (c == u'@') {
+            s.tokens.push_back({Token::At});
+        } else {
+            literal(std::u16string_view(&c, 1));
+        }
+    }
+    return s;
+}
+
+// Digits into a run of placeholders, right-aligned: the first placeholder
+// takes every digit left over; one without a digit shows "0" for '0', a blank
+// for '?' and nothing for '#'.
+std::vector<std::u16string> PlaceRight(const std::vector<char16_t>& placeholders, std::u16string_view digits) {
+    std::vector<std::u16string> out(placeholders.size());
+    size_t left = digits.size();
+    for (size_t k = placeholders.size(); k-- > 0;) {
+        if (left > 0) {
+            out[k] = k == 0 ? std::u16string(digits.substr(0, left)) : std::u16string(1, digits[--left]);
+            if (k == 0) left = 0;
+        } else {
+            out[k] = placeholders[k] == u'0' ? u"0" : placeholders[k] == u'?' ? u" " : u"";
+        }
+    }
+    return out;
+}
+
+// Decimal digits into placeholders from the left; trailing zeros go where the
+// placeholder is '#' (nothing) or '?' (a blank).
+std::vector<std::u16string> PlaceLeft(const std::vector<char16_t>& placeholders, std::u16string_view digits) {
+    std::vector<std::u16string> out(placeholders.size());
+    bool trailing = true;
+    for (size_t k = placeholders.size(); k-- > 0;) {
+        const char16_t d = k < digits.size() ? digits[k] : u'0';
+        if (trailing && d == u'0' && placeholders[k] != u'0') {
+            out[k] = placeholders[k] == u'?' ? u" " : u"";
+            continue;
+        }
+        trailing = false;
+        out[k] = std::u16string(1, d);
+    }
+    return out;
+}
+
+std::u16string Group(std::u16string_view digits, WCHAR separator) {
+    std::u16string out;
+    const size_t first = digits.find_first_not_of(u' ');
+    const size_t start = first == std::u16string_view::npos ? digits.size() : first;
+    out = digits.substr(0, start);
+    const size_t n = digits.size() - start;
+    for (size_t i = 0; i < n; ++i) {
+        out += digits[start + i];
+        const size_t after = n - 1 - i;
+        if (after > 0 && after % 3 == 0) out += separator;
+    }
+    return out;
+}
+
+std::u16string AsciiDigits(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// The best fraction for f (0 <= f < 1 or any f without a whole part) with a
+// denominator up to maxDen, by continued fractions.
+void BestFraction(double f, int64_t maxDen, int64_t& num, int64_t& den) {
+    int64_t p0 = 0, q0 = 1, p1 = 1, q1 = 0;
+    double x = f;
+    for (int step = 0; step < 64; ++step) {
+        const double a = std::floor(x);
+        if (a > 1e15) break;
+        const int64_t ai = int64_t(a);
+        const int64_t q2 = q0 + ai * q1;
+        if (q2 > maxDen) {
+            // The best semiconvergent within the bound, if nearer.
+            const int64_t k = (maxDen - q0) / q1;
+            const int64_t ps = p0 + k * p1, qs = q0 + k * q1;
+            if (std::fabs(double(ps) / double(qs) - f) < std::fabs(double(p1) / double(q1) - f)) {
+                p1 = ps;
+                q1 = qs;
+            }
+            break;
+        }
+        const int64_t p2 = p0 + ai * p1;
+        p0 = p1;
+        q0 = q1;
+        p1 = p2;
+        q1 = q2;
+        if (x - a < 1e-12) break;
+        x = 1.0 / (x - a);
+    }
+    num = p1;
+    den = q1 ? q1 : 1;
+}
+
+// Elapsed hours, minutes and seconds with the clock's fields below them:
+// "[h]:mm:ss" shows 42 hours as 42:00:00. Dates and AM/PM are the record's.
+bool ElapsedText(std::u16string_view section, double x, const LocaleInfo& locale, std::u16string& out) {
+    if (x < 0 || x > 1e9) return false;
+    int decimals = 0;
+    for (size_t i = section.find(u'.');
+         i != std::u16string_view::npos && i + 1 < section.size() && section[i + 1] == u'0' && decimals < 3; ++i)
+        ++decimals;
+    int64_t scale = 1;
+    for (int k = 0; k < decimals; ++k) scale *= 10;
+    const int64_t units = int64_t(std::llround(x * 86400.0 * double(scale)));
+    const int64_t seconds = units / scale;
+    const int64_t fraction = units % scale;
+    auto padded = [](int64_t v, size_t width) {
+        std::u16string t = AsciiDigits(std::to_string(v));
+        if (t.size() < width) t.insert(0, width - t.size(), u'0');
+        return t;
+    };
+    out.clear();
+    std::u16string text;
+    CodeItem kind;
+    for (size_t i = 0; i < section.size();) {
+        if (StartsNoCase(section, i, u"AM/PM") || StartsNoCase(section, i, u"A/P")) return false;
+        const size_t n = ReadCodeItem(section, i, kind, text);
+        if (kind == CodeItem::Tag) {
+            if (IsElapsedTag(text)) {
+                const char16_t f = ToLower16(text[0]);
+                const int64_t v = f == u'h' ? seconds / 3600 : f == u'm' ? seconds / 60 : seconds;
+                out += padded(v, text.size());
+            }
+            i += n;
+            continue;
+        }
+        if (kind == CodeItem::Literal) out += text;
+        if (kind != CodeItem::Char) {
+            i += n;
+            continue;
+        }
+        const char16_t lower = ToLower16(section[i]);
+        if (lower == u'd' || lower == u'y' || lower == u'e') return false;
+        if (lower == u'h' || lower == u'm' || lower == u's') {
+            const size_t run = RunLength(section, i);
+            const int64_t v = lower == u'h' ? seconds / 3600 % 24 : lower == u'm' ? seconds / 60 % 60 : seconds % 60;
+            out += padded(v, std::min<size_t>(run, 2));
+            i += run;
+            continue;
+        }
+        if (lower == u'.' && decimals > 0) {
+            out += locale.decimalSeparator;
+            out += padded(fraction, size_t(decimals));
+            i += 1 + size_t(decimals);
+            continue;
+        }
+        out += section[i];
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// A number section's display of a >= 0 (the sign is the caller's).
+bool NumberText(const Section& s, double a, const LocaleInfo& locale, std::u16string& out) {
+    const std::vector<Token>& t = s.tokens;
+    out.clear();
+    size_t exponent = t.size(), slash = t.size(), point = t.size();
+    int percents = 0;
+    bool general = false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        switch (t[i].kind) {
+            case Token::Exponent:
+                if (exponent == t.size()) exponent = i;
+                break;
+            case Token::Slash:
+                if (slash == t.size()) slash = i;
+                break;
+            case Token::Point: point = i; break;
+            case Token::Percent: ++percents; break;
+            case Token::General: general = true; break;
+            default: break;
+        }
+    }
+    if (slash < t.size() && (exponent < t.size() || point < t.size())) return false;
+    for (int k = 0; k < percents; ++k) a *= 100;
+    const size_t mantissaEnd = std::min(exponent, slash);
+    // Commas right after the last digit of the mantissa divide by 1000 each;
+    // a comma between integer digits groups them.
+    size_t lastDigit = t.size();
+    for (size_t i = 0; i < mantissaEnd; ++i)
+        if (t[i].kind == Token::Digit) lastDigit = i;
+    std::vector<bool> scaling(t.size(), false);
+    if (lastDigit < t.size())
+        for (size_t i = lastDigit + 1; i < mantissaEnd && t[i].kind == Token::Comma; ++i) {
+            scaling[i] = true;
+            a /= 1000;
+        }
+    bool grouped = false;
+    bool digitSeen = false;
+    for (size_t i = 0; i < std::min(point, mantissaEnd); ++i) {
+        if (t[i].kind == Token::Digit) digitSeen = true;
+        if (t[i].kind == Token::Comma && !scaling[i] && digitSeen) grouped = true;
+    }
+    if (general) {
+        // "General" with literals or a colour around it.
+        for (const Token& k : t) {
+            if (k.kind == Token::General) {
+                std::u16string g = AsciiDigits(GeneralNumberText(a));
+                for (char16_t& c : g)
+                    if (c == u'.') c = locale.decimalSeparator;
+                out += g;
+            } else if (k.kind == Token::Literal) {
+                out += k.text;
+            } else if (k.kind != Token::Comma) {
+                return false;
+            }
+        }
+        return true;
+    }
+    std::vector<std::u16string> shown(t.size());  // what each token shows
+    for (size_t i = 0; i < t.size(); ++i)
+        if (t[i].kind == Token::Literal) shown[i] = t[i].text;
+    auto digitsOf = [&](size_t from, size_t to, std::vector<size_t>& at) {
+        std::vector<char16_t> marks;
+        for (size_t i = from; i < to; ++i)
+            if (t[i].kind == Token::Digit) {
+                at.push_back(i);
+                marks.push_back(t[i].c);
+            }
+        return marks;
+    };
+    auto put = [&](const std::vector<size_t>& at, const std::vector<std::u16string>& texts) {
+        for (size_t k = 0; k < at.size(); ++k) shown[at[k]] = texts[k];
+    };
+    // The integer digits right-aligned into their placeholders, grouped when
+    // the code says so (then all of them show at the first placeholder).
+    auto putInteger = [&](size_t from, size_t to, const std::u16string& digits) {
+        std::vector<size_t> at;
+        const std::vector<char16_t> marks = digitsOf(from, to, at);
+        if (at.empty()) return;
+        std::vector<std::u16string> texts = PlaceRight(marks, digits);
+        if (grouped) {
+            std::u16string all;
+            for (const std::u16string& x : texts) all += x;
+            texts.assign(texts.size(), u"");
+            texts[0] = Group(all, locale.thousandsSeparator);
+        }
+        put(at, texts);
+    };
+    if (slash < t.size()) {
+        // Fractions: [whole] numerator / denominator.
+        size_t numStart = slash;
+        while (numStart > 0 && t[numStart - 1].kind == Token::Digit) --numStart;
+        bool whole = false;
+        for (size_t i = 0; i < numStart; ++i) whole = whole || t[i].kind == Token::Digit;
+        std::vector<size_t> denAt;
+        std::vector<char16_t> denMarks = digitsOf(slash + 1, t.size(), denAt);
+        int fixed = 0;
+        for (size_t i = slash + 1; i < t.size(); ++i)
+            if (t[i].kind == Token::Denominator) fixed = t[i].number;
+        if (!fixed && (denMarks.empty() || denMarks.size() > 5)) return false;
+        if (a > 1e15) return false;
+        double w = whole ? std::floor(a) : 0;
+        const double f = a - w;
+        int64_t num = 0, den = 1;
+        if (fixed) {
+            den = fixed;
+            num = std::llround(f * double(fixed));
+        } else {
+            int64_t maxDen = 1;
+            for (size_t k = 0; k < denMarks.size(); ++k) maxDen *= 10;
+            BestFraction(f, maxDen - 1, num, den);
+        }
+        if (whole && num == den) {
+            w += 1;
+            num = 0;
+        }
+        const std::u16string wholeDigits = w >= 1 ? AsciiDigits(FixedNumberText(w, 0)) : u"";
+        std::vector<size_t> numAt;
+        const std::vector<char16_t> numMarks = digitsOf(numStart, slash, numAt);
+        if (whole && num == 0) {
+            // A whole number: its digits, the fraction's place blank.
+            putInteger(0, numStart, wholeDigits.empty() ? u"0" : wholeDigits);
+            size_t width = 0;
+            for (size_t i = numStart; i < t.size(); ++i) {
+                width += t[i].kind == Token::Digit || t[i].kind == Token::Slash ? 1
+                         : t[i].kind == Token::Denominator                      ? std::to_string(t[i].number).size()
+                                                                                : 0;
+                if (t[i].kind != Token::Literal) shown[i].clear();
+            }
+            shown[slash] = std::u16string(width, u' ');
+        } else {
+            putInteger(0, numStart, wholeDigits);
+            put(numAt, PlaceRight(numMarks, AsciiDigits(std::to_string(num))));
+            shown[slash] = u"/";
+            if (!fixed) {
+                // The denominator left-aligned: blanks after it for '?'.
+                const std::u16string d = AsciiDigits(std::to_string(den));
+                std::vector<std::u16string> texts(denAt.size());
+                for (size_t k = 0; k < denAt.size(); ++k)
+                    texts[k] = k < d.size() ? std::u16string(1, d[k]) : denMarks[k] == u'?' ? u" " : u"";
+                if (d.size() > denAt.size()) texts.back() += d.substr(denAt.size());
+                put(denAt, texts);
+            } else {
+                for (size_t i = slash + 1; i < t.size(); ++i)
+                    if (t[i].kind == Token::Denominator) shown[i] = AsciiDigits(std::to_string(t[i].number));
+            }
+        }
+    } else {
+        std::vector<size_t> intAt, decAt, expAt;
+        const std::vector<char16_t> intMarks = digitsOf(0, std::min(point, exponent), intAt);
+        const std::vector<char16_t> decMarks =
+            point < exponent ? digitsOf(point + 1, exponent, decAt) : std::vector<char16_t>{};
+        const int decimals = int(std::min<size_t>(decMarks.size(), 17));
+        double m = a;
+        int e = 0;
+        if (exponent < t.size()) {
+            const std::vector<char16_t> expMarks = digitsOf(exponent + 1, t.size(), expAt);
+            const int k = int(intMarks.size());
+            bool engineering = false;
+            for (char16_t c : intMarks) engineering = engineering || c == u'#';
+            engineering = engineering && k > 1;
+            if (a != 0) {
+                const int e0 = int(std::floor(std::log10(a)));
+                auto fit = [&](int ex) {
+                    if (engineering) e = (ex >= 0 ? ex / k : -((-ex + k - 1) / k)) * k;
+                    else e = k == 0 ? ex + 1 : ex - (k - 1);
+                    m = a / std::pow(10.0, e);
+                };
+                fit(e0);
+                // Rounding may carry into another digit: 9.999 as "0.00E+00".
+                if (std::stod(FixedNumberText(m, decimals)) >= std::pow(10.0, k)) fit(e0 + 1);
+            }
+            std::u16string ed = AsciiDigits(std::to_string(e < 0 ? -e : e));
+            const Token& x = t[exponent];
+            shown[exponent] = std::u16string(1, x.c) + (e < 0 ? u"-" : x.sign == u'+' ? u"+" : u"");
+            put(expAt, PlaceRight(expMarks, ed == u"0" ? u"" : ed));
+            if (expAt.empty()) shown[exponent] += ed;
+        }
+        const std::string fixedText = FixedNumberText(m, decimals);
+        const size_t dot = fixedText.find('.');
+        std::u16string intDigits = AsciiDigits(fixedText.substr(0, dot));
+        if (intDigits == u"0") intDigits.clear();
+        const std::u16string decDigits = dot == std::string::npos ? u"" : AsciiDigits(fixedText.substr(dot + 1));
+        putInteger(0, std::min(point, exponent), intDigits);
+        // No integer placeholder: the digits go before the point; a section
+        // without any placeholder shows its text alone.
+        if (intAt.empty() && !intDigits.empty() && point < t.size()) shown[point] = intDigits;
+        if (point < t.size()) shown[point] += locale.decimalSeparator;
+        put(decAt, PlaceLeft(decMarks, decDigits));
+    }
+    for (const std::u16string& x : shown) out += x;
+    return true;
+}
+
+// The sections of a code read, and which one a value takes.
+struct CodeParts {
+    std::vector<Section> sections;
+    std::vector<std::u16string_view> sources;
+};
+
+CodeParts ReadCode(std::u16string_view code) {
+    CodeParts c;
+    for (std::u16string_view s : CodeSections(code)) {
+        c.sources.push_back(s);
+        c.sections.push_back(ReadSection(s));
+    }
+    // The section for texts is none of the number's.
+    while (c.sections.size() > 1 && !c.sections.back().tokens.empty() &&
+           std::any_of(c.sections.back().tokens.begin(), c.sections.back().tokens.end(),
+                       [](const Token& k) { return k.kind == Token::At; })) {
+        c.sections.pop_back();
+        c.sources.pop_back();
+    }
+    if (c.sections.size() > 3) {
+        c.sections.resize(3);
+        c.sources.resize(3);
+    }
+    return c;
+}
+
+// The section for x and whether it shows x's sign itself (a section chosen for
+// negative numbers shows what its own text says, without a minus).
+size_t SectionFor(const CodeParts& c, double x, bool& ownSign) {
+    const size_t n = c.sections.size();
+    ownSign = false;
+    const bool conditions = c.sections[0].compare != Compare::None || (n > 1 && c.sections[1].compare != Compare::None);
+    if (conditions) {
+        if (Meets(c.sections[0], x) && c.sections[0].compare != Compare::None) return 0;
+        if (n > 1 && (c.sections[1].compare == Compare::None || Meets(c.sections[1], x))) {
+            // A section without a condition after one with: negatives lose
+            // their minus there as in the default second section.
+            ownSign = c.sections[1].compare == Compare::None && x < 0;
+            return 1;
+        }
+        if (n > 2) return 2;
+        return n > 1 ? 1 : 0;
+    }
+    if (n == 1) return 0;
+    if (x < 0) {
+        ownSign = true;
+        return 1;
+    }
+    if (x == 0 && n > 2) return 2;
+    return 0;
+}
+
+}  // namespace
+
+bool FormatByCode(std::u16string_view code, double x, const LocaleInfo& locale, CodeDisplay& out) {
+    out.text.clear();
+    out.color = -1;
+    if (!std::isfinite(x)) return false;
+    const CodeParts c = ReadCode(code);
+    bool ownSign = false;
+    const size_t k = SectionFor(c, x, ownSign);
+    const Section& s = c.sections[k];
+    if (!s.shown) return false;
+    if (s.dateTime) {
+        if (!s.elapsed || !ElapsedText(c.sources[k], x, locale, out.text)) return false;
+        out.color = s.color;
+        return true;
+    }
+    if (!NumberText(s, std::fabs(x), locale, out.text)) return false;
+    if (x < 0 && !ownSign) out.text.insert(0, 1, u'-');
+    out.color = s.color;
+    return true;
+}
+
+bool CodeShownWhole(std::u16string_view code) {
+    static const LocaleInfo kAnyLocale;
+    const CodeParts c = ReadCode(code);
+    for (const Section& s : c.sections) {
+        if (!s.shown) return false;
+        if (s.dateTime) continue;
+        std::u16string text;
+        if (!NumberText(s, 1.5, kAnyLocale, text)) return false;
+    }
+    return true;
 }

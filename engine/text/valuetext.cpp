@@ -5,6 +5,7 @@
 #include "engine/model/sheet.h"
 #include "engine/model/workbook.h"
 #include "engine/text/datetime.h"
+#include "engine/text/formatcode.h"
 #include "engine/text/formulahooks.h"
 #include "engine/model/host.h"
 #include "engine/model/locale.h"
@@ -201,7 +202,22 @@ namespace {
 void FormatInto(const CellValue& value, const NumberFormatRec& f, std::u16string& out, bool& general) {
     out.clear();
     general = false;
+    const LocaleInfo& locale = TheLocale();
     ValueType type = value.Type();
+    if (f.code && (type == kValueNumber || type == kValueDate) && f.kind != kFormatText) {
+        // A file's code the record cannot hold: shown as the code says where
+        // it can be; a number section it cannot show is shown in General.
+        CodeDisplay shown;
+        if (FormatByCode(f.code, value.Number(), locale, shown)) {
+            out = shown.text;
+            return;
+        }
+        if (f.kind == kFormatNumber) {
+            out = WithDecimalSeparator(GeneralNumberText(value.Number()));
+            general = true;
+            return;
+        }
+    }
     if (type == kValueNumber) {
         if (f.kind == kFormatNumber && !f.general) {
             out = FixedFormatText(value.Number(), f);
@@ -224,7 +240,7 @@ void FormatInto(const CellValue& value, const NumberFormatRec& f, std::u16string
                 TimeFormatInto(st, f.TimePattern(), 100, out);
             }
         } else {
-            GeneralDateText(serial, st, TheLocale().patterns[kPatternShortDate], out);
+            GeneralDateText(serial, st, locale.patterns[kPatternShortDate], out);
         }
     } else {
         out = ValueToText(value);
@@ -232,6 +248,15 @@ void FormatInto(const CellValue& value, const NumberFormatRec& f, std::u16string
 }
 
 }  // namespace
+
+int FormatValueColor(const CellValue& value, int32_t formatIndex) {
+    const NumberFormatRec& f = FormatAt(formatIndex);
+    if (!f.code || (value.Type() != kValueNumber && value.Type() != kValueDate)) return -1;
+    // The colour does not hang on the separators.
+    static const LocaleInfo kAnyLocale;
+    CodeDisplay shown;
+    return FormatByCode(f.code, value.Number(), kAnyLocale, shown) ? shown.color : -1;
+}
 
 std::u16string FormatValueWith(const CellValue& value, const NumberFormatRec& format) {
     std::u16string out;

@@ -27,6 +27,9 @@ int ValueToText(const CellValue& value, WCHAR* out, int capacity);
 // decimals.
 int FormatValueText(const CellValue& value, int32_t formatIndex, int widthLimit, std::u16string& out,
                     const FontRec* font = nullptr);
+// The colour a number format's code gives a value ("[Red]"): an Excel colour
+// index (8 black ... 63), or -1 for the font's own.
+int FormatValueColor(const CellValue& value, int32_t formatIndex);
 // The display text of a value in a number format of its own (not one of the
 // workbook's), unfitted.
 std::u16string FormatValueWith(const CellValue& value, const NumberFormatRec& format);

@@ -23,6 +23,10 @@
 //   7*     workbook: one per sheet, its name as a counted text
 //   16     u16 styles, u16 fonts, u16 formats, u16 formats
 //   8*     font (77 bytes); 17*/18* number / date-time format; 9* style (16)
+//   32773  before a 17 or 18 whose format came with a code of another
+//          program's file that the record cannot say: the code as a NUL
+//          text, written back as it came; a reader without it keeps the
+//          nearest format
 //   per sheet: 5 (start), 22 view and selection, 14 window settings,
 //          24 protected, 32771* the cells whose formulas call added
 //          functions, 15* column runs, 11* rows, 26 filter range and 27*
@@ -42,6 +46,8 @@
 //          the records 21, u16 its sheet (0xFFFF: a deleted sheet's name,
 //          seen by no formula); a reader without it reads every name as
 //          the workbook's
+//   32774  workbook of the 1904 date system: u16 1 (dates are held in
+//          the 1900 system; other programs' files get theirs back)
 //   32769  workbook: the active sheet as a 12-byte integer value
 //   2      end; in an enciphered file its data is the 16-byte MAC
 //

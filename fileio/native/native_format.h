@@ -38,6 +38,8 @@ enum RecordType : uint16_t {
     kRecNameScope = 32770,
     kRecAddedFunctionCells = 32771,
     kRecSheetStates = 32772,
+    kRecFormatCode = 32773,
+    kRecDateSystem = 32774,
 };
 // Types from here on are extensions that older readers skip.
 constexpr uint16_t kFirstExtensionType = 32768;

@@ -131,6 +131,8 @@ private:
     bool OnNameScope(ByteReader& in);
     bool OnAddedFunctionCells(ByteReader& in);
     bool OnSheetStates(ByteReader& in);
+    bool OnFormatCode(ByteReader& in);
+    bool OnDateSystem(ByteReader& in);
     bool OnEnd();
     void WarnNewerData();
     void Finish();
@@ -192,6 +194,7 @@ private:
     // and column of the data: the program's place among the records 13.
     std::unordered_map<uint32_t, uint32_t> addedFunctionCells_;
     bool unknownFunctions_ = false;  // a program called a function unknown here
+    std::u16string formatCode_;      // the code of the next number format record
     uint32_t volatileSeen_ = 0;
     bool filterSeen_ = false;
     CellRange filterRange_;
@@ -591,6 +594,8 @@ bool NativeReader::OnNumberFormat(ByteReader& in, bool dateTime) {
     else
         MakeNumberFormat(rec, marker == kMarkerGeneral, thousands != 0, marker == kMarkerGeneral ? 0 : marker,
                          opt(texts[0]), opt(texts[1]), opt(texts[2]), opt(texts[3]));
+    if (!formatCode_.empty() && rec.kind != kFormatText) rec.code = StrDup(formatCode_.c_str());
+    formatCode_.clear();
     int32_t index = 0;
     if (!Pasting()) {
         index = InternNumberFormat(doc_.numberFormats, rec, fileIndex);
@@ -930,6 +935,21 @@ bool NativeReader::OnSheetStates(ByteReader& in) {
     return Done(in);
 }
 
+bool NativeReader::OnFormatCode(ByteReader& in) {
+    std::u16string code;
+    if (!in.NulText(code) || !Done(in) || stylesDeclared_ < 0 || code.empty()) return Damaged();
+    formatCode_ = std::move(code);
+    return true;
+}
+
+bool NativeReader::OnDateSystem(ByteReader& in) {
+    const uint16_t system = in.U16();
+    if (!WorkbookOnly() || !Done(in)) return Damaged();
+    // A system of a newer writer keeps the 1900 one.
+    if (!dry_) doc_.date1904 = system == 1;
+    return true;
+}
+
 bool NativeReader::OnAddedFunctionCells(ByteReader& in) {
     const int rows = Pasting() ? pasteRows_ : kRowCount;
     const int columns = Pasting() ? pasteColumns_ : kColumnCount;
@@ -1012,6 +1032,8 @@ bool NativeReader::Dispatch() {
         case kRecEnd: ended_ = true; return true;
         default: break;
     }
+    // The code of the number format whose record follows, pasted too.
+    if (type_ == kRecFormatCode && formatVersion_ >= kFormatVersion) return OnFormatCode(in);
     // Formulas of cells, pasted as any.
     if (type_ == kRecAddedFunctionCells && formatVersion_ >= kFormatVersion) return OnAddedFunctionCells(in);
     if (type_ >= kFirstExtensionType) {
@@ -1019,6 +1041,7 @@ bool NativeReader::Dispatch() {
         if (type_ == kRecActiveSheet) return OnActiveSheet(in);
         if (type_ == kRecNameScope) return OnNameScope(in);
         if (type_ == kRecSheetStates) return OnSheetStates(in);
+        if (type_ == kRecDateSystem) return OnDateSystem(in);
         if (!dry_ && doc_.sheets.size > 0) WorkbookSetActiveSheet(doc_, doc_.sheets[0]);
     }
     // Record 6 and the extension records this reader does not know are

@@ -465,6 +465,11 @@ void NativeWriter::WriteTables() {
     for (int32_t i = 0; i < doc_.numberFormats.size && !failed_; ++i) {
         if (formatSaved_[size_t(i)] < 0) continue;
         const NumberFormatRec& f = doc_.numberFormats[i];
+        if (f.code) {
+            r_.Start();
+            r_.NulText(f.code);
+            Emit(kRecFormatCode);
+        }
         r_.Start();
         if (f.kind == kFormatDateTime) {
             r_.NulText(f.DatePattern());
@@ -751,6 +756,11 @@ void NativeWriter::Run() {
         for (int32_t i = 0; i < doc_.sheets.size && !failed_; ++i) WriteSheet(*doc_.sheets[i]);
     if (!selection_) {
         WriteSheetStates();
+        if (doc_.date1904) {
+            r_.Start();
+            r_.U16(1);
+            Emit(kRecDateSystem);
+        }
         WriteNameScopes();
         r_.Start();
         CellValue index;

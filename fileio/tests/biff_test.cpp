@@ -117,12 +117,12 @@ TEST_F(BiffTest, FormatCodesToNumberFormats) {
     EXPECT_EQ(std::u16string(f.NegativeSuffix()), u"%");
     FreeNumberFormatTexts(f);
 
-    // Leading zeros stay, and come back when written.
+    // Leading zeros stay, and the code comes back as it was written.
     CodeToNumberFormat(u"dd/mm/yyyy hh:mm", f);
     EXPECT_EQ(f.kind, uint32_t(kFormatDateTime));
     EXPECT_EQ(std::u16string(f.DatePattern()), u"dd/MM/yyyy ");
     EXPECT_EQ(std::u16string(f.TimePattern()), u"HH:mm");
-    EXPECT_EQ(NumberFormatToCode(f), u"dd/mm/yyyy\\ hh:mm");
+    EXPECT_EQ(NumberFormatToCode(f), u"dd/mm/yyyy hh:mm");
     FreeNumberFormatTexts(f);
 
     CodeToNumberFormat(u"h:mm AM/PM", f);
@@ -131,7 +131,7 @@ TEST_F(BiffTest, FormatCodesToNumberFormats) {
     FreeNumberFormatTexts(f);
 }
 
-// Codes real files carry, each read as the nearest format we can show.
+// Codes real files carry, each shown as it says or as the nearest format we can show.
 TEST_F(BiffTest, ExcelCodesReadAsTheNearestFormat) {
     struct Case {
         const char16_t* code;
@@ -152,7 +152,8 @@ TEST_F(BiffTest, ExcelCodesReadAsTheNearestFormat) {
         {u"[h]:mm", u"6:34", 0.2736111111111111, true},
         {u"\\$#,##0.00_)", u"$123,456.12", 123456.12, false},
         {u"\\$#,##0.00_);\\(\\$#,##0.00\\)", u"($123,456.12)", -123456.12, false},
-        {u"0.00E+00", u"123456.12", 123456.12, false},
+        {u"0.00E+00", u"1.23E+05", 123456.12, false},
+        {u"[h]:mm:ss", u"42:00:00", 1.75, true},
         {u"_-* #,##0.00\\ [$\u20AC-407]_-;\\-* #,##0.00\\ [$\u20AC-407]_-;_-* \\-??\\ [$\u20AC-407]_-;_-@_-",
          u"1.20 \u20AC", 1.2, false},
         {u"_-\"\u00A3\"* #,##0_-;\\-\"\u00A3\"* #,##0_-;_-\"\u00A3\"* \"-\"_-;_-@_-", u"-\u00A31,000", -1000, false},

@@ -38,7 +38,8 @@ const char* const kEmptyCell = "a reference to an empty cell gives an empty resu
 const char* const kCalendar =
     "the engine's calendar has no 29 February 1900: days before March 1900 are one day earlier than Excel's";
 const char* const kFormatLanguage =
-    "the number-format engine has no fractions of a second or elapsed hours ([hh]): Text shows the nearest it has";
+    "dates and clock times show by the number-format engine's own patterns, which have no fractions of a second: "
+    "Text shows the nearest it has";
 
 // large_strings.xlsx calls Concatenate 397 times over texts of up to 32767
 // units: reading its 57 MB takes most of half a minute here, the function
@@ -54,12 +55,13 @@ const CorpusFile kFiles[] = {
     {"sheetjs/1904__1904.xlsx", {}},
     {"sheetjs/issue2717__issue2717.xlsx",
      {
-         {"precision!E2", kFormatLanguage},  {"precision!E5", kFormatLanguage},  {"precision!E6", kFormatLanguage},
-         {"precision!E7", kFormatLanguage},  {"precision!E8", kFormatLanguage},  {"precision!E9", kFormatLanguage},
-         {"precision!E10", kFormatLanguage}, {"precision!E11", kFormatLanguage}, {"precision!E12", kFormatLanguage},
-         {"precision!E13", kFormatLanguage}, {"precision!E14", kFormatLanguage}, {"precision!E15", kFormatLanguage},
-         {"precision!E16", kCalendar},       {"precision!E17", kCalendar},       {"precision!E18", kCalendar},
-         {"precision!E19", kCalendar},       {"precision!E20", kCalendar},       {"precision!E21", kCalendar},
+         {"precision!E2", kFormatLanguage},
+         {"precision!E16", kCalendar},
+         {"precision!E17", kCalendar},
+         {"precision!E18", kCalendar},
+         {"precision!E19", kCalendar},
+         {"precision!E20", kCalendar},
+         {"precision!E21", kCalendar},
          {"precision!E22", kCalendar},
      }},
     {"sheetjs/named_ranges_2011.xlsx", {}},

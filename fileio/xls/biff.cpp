@@ -182,12 +182,30 @@ constexpr struct {
     uint8_t excel;
     uint8_t own;
 } kBuiltInFormats[] = {
-    {0, kFmtGeneral},        {1, kFmtInteger},          {2, kFmtFixed2},     {5, kFmtCurrency0},
-    {6, kFmtCurrency0},      {7, kFmtCurrency2},        {8, kFmtCurrency2},  {10, kFmtPercent},
-    {14, kFmtShortDate},     {15, kFmtDayMonthYear},    {16, kFmtDayMonth},  {17, kFmtMonthYear},
-    {18, kFmtTimeAmPm},      {19, kFmtTimeSecondsAmPm}, {20, kFmtTime24},    {21, kFmtTimeSeconds24},
-    {22, kFmtDateTime},      {42, kFmtCurrency0},       {44, kFmtCurrency2}, {45, kFmtTimeSeconds24},
-    {46, kFmtTimeSeconds24}, {47, kFmtTimeSeconds24},   {49, kFmtText},
+    {0, kFmtGeneral},    {1, kFmtInteger},          {2, kFmtFixed2},     {5, kFmtCurrency0},
+    {6, kFmtCurrency0},  {7, kFmtCurrency2},        {8, kFmtCurrency2},  {10, kFmtPercent},
+    {14, kFmtShortDate}, {15, kFmtDayMonthYear},    {16, kFmtDayMonth},  {17, kFmtMonthYear},
+    {18, kFmtTimeAmPm},  {19, kFmtTimeSecondsAmPm}, {20, kFmtTime24},    {21, kFmtTimeSeconds24},
+    {22, kFmtDateTime},  {42, kFmtCurrency0},       {44, kFmtCurrency2}, {49, kFmtText},
+};
+
+// Excel's built-in formats that none of ours says: made from their codes
+// when a file uses them without defining them.
+constexpr struct {
+    uint8_t excel;
+    const char16_t* code;
+} kBuiltInCodes[] = {
+    {11, u"0.00E+00"},
+    {12, u"# ?/?"},
+    {13, u"# ?\?/?\?"},
+    {37, u"#,##0 ;(#,##0)"},
+    {38, u"#,##0 ;[Red](#,##0)"},
+    {39, u"#,##0.00;(#,##0.00)"},
+    {40, u"#,##0.00;[Red](#,##0.00)"},
+    {45, u"mm:ss"},
+    {46, u"[h]:mm:ss"},
+    {47, u"mmss.0"},
+    {48, u"##0.0E+0"},
 };
 
 }  // namespace
@@ -204,13 +222,14 @@ int32_t ExcelFormatOf(WorkbookDoc& doc, FormatMap& map, int32_t excel) {
         case 3: MakeNumberFormat(rec, false, true, 0, nullptr, nullptr, u"-", nullptr); break;
         case 4: MakeNumberFormat(rec, false, true, 2, nullptr, nullptr, u"-", nullptr); break;
         case 9: MakeNumberFormat(rec, false, false, 0, nullptr, u"%", u"-", u"%"); break;
-        case 37:
-        case 38:
         case 41: MakeNumberFormat(rec, false, true, 0, nullptr, nullptr, u"(", u")"); break;
-        case 39:
-        case 40:
         case 43: MakeNumberFormat(rec, false, true, 2, nullptr, nullptr, u"(", u")"); break;
-        default: return 0;
+        default: {
+            const auto* known = std::find_if(std::begin(kBuiltInCodes), std::end(kBuiltInCodes),
+                                             [&](const auto& b) { return b.excel == excel; });
+            if (known == std::end(kBuiltInCodes)) return 0;
+            CodeToNumberFormat(known->code, rec);
+        }
     }
     own = InternNumberFormat(doc.numberFormats, rec, -1);
     if (own > 0 && own <= INT16_MAX) FormatMapSet(map, excel, int16_t(own));
@@ -226,8 +245,24 @@ void DefineExcelFormat(WorkbookDoc& doc, FormatMap& map, int32_t index, std::u16
         return;
     }
     int32_t own = FormatMapGet(map, index);
-    if (own != 0) InternNumberFormat(doc.numberFormats, rec, own);
-    else FreeNumberFormatTexts(rec);
+    if (own != 0) {
+        InternNumberFormat(doc.numberFormats, rec, own);
+    } else if (index > 0) {
+        // A built-in one none of ours says, as the file spells it.
+        own = InternNumberFormat(doc.numberFormats, rec, -1);
+        if (own > 0 && own <= INT16_MAX) FormatMapSet(map, index, int16_t(own));
+    } else {
+        FreeNumberFormatTexts(rec);
+    }
+}
+
+int32_t FormatsShownAsGeneral(const WorkbookDoc& doc) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < doc.numberFormats.size; ++i) {
+        const NumberFormatRec& f = doc.numberFormats[i];
+        if (f.code && f.kind != kFormatText && !CodeShownWhole(f.code)) ++count;
+    }
+    return count;
 }
 
 uint8_t StyleValueKind(const WorkbookDoc& doc, int32_t style) {

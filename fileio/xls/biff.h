@@ -129,6 +129,9 @@ int32_t ExcelFormatOf(WorkbookDoc& doc, FormatMap& map, int32_t excel);
 // and mapped; below, it replaces the workbook's format the index maps to,
 // and is ignored for an index the map lacks.
 void DefineExcelFormat(WorkbookDoc& doc, FormatMap& map, int32_t index, std::u16string_view code);
+// How many of the workbook's number formats keep a code the display cannot
+// show all of (such a code is shown in General).
+int32_t FormatsShownAsGeneral(const WorkbookDoc& doc);
 
 // The kind a style's number format gives a number cell: kValueDate for a
 // date/time format, else kValueNumber.

@@ -405,7 +405,10 @@ void XlsReader::Globals() {
                 break;
             }
             case kRecBoundSheet: BoundSheet(); break;
-            case kRecDateMode: date1904_ = in.U16() == 1; break;
+            case kRecDateMode:
+                date1904_ = in.U16() == 1;
+                doc_.date1904 = date1904_;
+                break;
             case kRecCodePage: {
                 uint16_t page = in.U16();
                 if (!Biff8() && !in.Failed() && IsCodePageAvailable(page)) doc_.codePage = page;
@@ -1214,6 +1217,7 @@ void LoadXlsStream(WorkbookDoc& doc, XlsByteSource& source, int version, XlsRead
     XlsReadNotes ignored;
     XlsReader reader(doc, source, version, notes ? *notes : ignored);
     reader.Run();
+    if (notes) notes->formatsShownAsGeneral = FormatsShownAsGeneral(doc);
 }
 
 void WorkbookOpenXls(WorkbookDoc& doc, const WCHAR* path, XlsReadNotes* notes) {

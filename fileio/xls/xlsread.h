@@ -53,6 +53,9 @@ struct XlsReadNotes {
     // The file stores no values for some formulas, or asks for them to be
     // computed on opening.
     bool recalculate = false;
+    // Number formats whose codes say what the display cannot show: shown in
+    // General, their codes kept for saving.
+    int32_t formatsShownAsGeneral = 0;
     uint32_t dropped = 0;  // XlsDropped: kinds of content left out
 };
 

@@ -100,6 +100,10 @@ private:
     }
     bool Ok() const { return AppErrorPending() == 0; }
     UINT CodePage() const { return doc_.codePage; }
+    // A number as the file holds it: dates in the workbook's date system.
+    double FileDate(const CellValue& v) const {
+        return v.Type() == kValueDate && doc_.date1904 ? v.Number() - k1904DateOffset : v.Number();
+    }
     void Bof(uint16_t kind);
     void ByteString(std::u16string_view text);
     void ByteString16(std::u16string_view text, size_t room);
@@ -185,7 +189,7 @@ void XlsWriter::Run() {
     rec_.U16(600);
     Emit(kRecWindow1);
     rec_.Start();
-    rec_.U16(0);  // the 1900 date system
+    rec_.U16(doc_.date1904 ? 1 : 0);
     Emit(kRecDateMode);
     Fonts();
     Formats();
@@ -495,7 +499,7 @@ void XlsWriter::Cell(int column, int row, const CellRecord& cell, int style) {
     bool textResult = false;
     switch (result.Type()) {
         case kValueNumber:
-        case kValueDate: rec_.F64(result.Number()); break;
+        case kValueDate: rec_.F64(FileDate(result)); break;
         case kValueInteger: rec_.F64(double(result.Integer())); break;
         case kValueBool:
         case kValueError:
@@ -558,7 +562,7 @@ void XlsWriter::Value(int column, int row, const CellValue& v, uint16_t xf) {
         case kValueDate:
         case kValueInteger:
             head();
-            rec_.F64(v.Type() == kValueInteger ? double(v.Integer()) : v.Number());
+            rec_.F64(v.Type() == kValueInteger ? double(v.Integer()) : FileDate(v));
             Emit(kRecNumber);
             break;
         default: break;  // references and the like are never cell contents

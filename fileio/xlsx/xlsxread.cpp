@@ -186,6 +186,7 @@ void Reader::Run() {
     std::map<std::string, Relationship> rels;
     if (!ReadRelationships(package_, workbookPart, rels)) return;
     context_.date1904 = book.date1904;
+    doc_.date1904 = book.date1904;
     if (book.fullCalcOnLoad) context_.notes.recalculate = true;
     doc_.protectedFlag = book.protectedStructure ? 1 : 0;
 
@@ -326,6 +327,7 @@ void LoadXlsxBytes(WorkbookDoc& doc, const uint8_t* data, size_t size, XlsReadNo
     if (!package.Open(data, size)) return;
     Reader reader(doc, package, notes ? *notes : ignored);
     reader.Run();
+    if (notes) notes->formatsShownAsGeneral = FormatsShownAsGeneral(doc);
 }
 
 void WorkbookOpenXlsx(WorkbookDoc& doc, const WCHAR* path, XlsReadNotes* notes) {

@@ -403,7 +403,7 @@ std::string Writer::Styles() {
 
 std::string Writer::Workbook(bool tasks) {
     std::string x = std::string(kXmlHead) + "<workbook xmlns=\"" + kMainNs + "\" xmlns:r=\"" + kRelNs + "\">";
-    x += "<workbookPr/>";
+    x += doc_.date1904 ? "<workbookPr date1904=\"1\"/>" : "<workbookPr/>";
     if (doc_.protectedFlag) x += "<workbookProtection lockStructure=\"1\"/>";
     x += "<bookViews><workbookView activeTab=\"" + std::to_string(doc_.activeSheet ? doc_.activeSheet->index : 0) +
          "\"/></bookViews><sheets>";
@@ -501,7 +501,7 @@ void Writer::Cell(std::string& x, const Worksheet& sheet, int row, int col, cons
             case kValueDate:
                 withFormula(">");
                 x += "<v>"sv;
-                AppendNumber(x, v.Number());
+                AppendNumber(x, v.Type() == kValueDate && doc_.date1904 ? v.Number() - k1904DateOffset : v.Number());
                 x += "</v></c>"sv;
                 return;
             case kValueInteger:

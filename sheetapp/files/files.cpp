@@ -118,7 +118,7 @@ struct ReadChange {
     UINT lostOnSave;
 };
 
-std::array<ReadChange, 9> ReadChanges(const XlsReadNotes& n) {
+std::array<ReadChange, 10> ReadChanges(const XlsReadNotes& n) {
     return {{{n.formulasKept, IDS_FORMULAS_KEPT_AS_TEXT, 0},
              {n.formulasKeptWithoutValue, IDS_FORMULAS_WITHOUT_VALUE, 0},
              {n.formulasAsValues, IDS_FORMULAS_KEPT_AS_VALUES, IDS_SAVE_VALUES},
@@ -127,7 +127,8 @@ std::array<ReadChange, 9> ReadChanges(const XlsReadNotes& n) {
              {n.longTexts, IDS_LONG_TEXTS, 0},
              {n.cutTexts, IDS_CUT_TEXTS, IDS_SAVE_TEXTS_CUT},
              {n.mergedRanges, IDS_MERGED_RANGES, IDS_SAVE_MERGES_LOST},
-             {n.hyperlinks, IDS_HYPERLINKS_LEFT_OUT, IDS_SAVE_LINKS_LOST}}};
+             {n.hyperlinks, IDS_HYPERLINKS_LEFT_OUT, IDS_SAVE_LINKS_LOST},
+             {n.formatsShownAsGeneral, IDS_FORMATS_AS_GENERAL, 0}}};
 }
 
 std::u16string CountLine(UINT text, int32_t count) { return FormatW(LoadAppString(text).c_str(), int(count)); }

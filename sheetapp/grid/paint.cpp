@@ -435,6 +435,9 @@ void DrawCellText(View& view, PaintCache& cache, HDC dc, int column, int row, co
         const bool zero = (value.Type() == kValueNumber || value.Type() == kValueDate) && value.Number() == 0;
         if (zero && !sheet.showZeros) return;
         FormatValueText(value, StyleNumberFormat(style), h == kAlignCenterAcross ? 1000 : available, shown, &font);
+        // A colour the number format gives ("[Red]") stands for the font's.
+        if (const int color = FormatValueColor(value, StyleNumberFormat(style)); HasPaletteEntry(doc, color))
+            SetTextColor(dc, PaletteColour(doc, color, 0));
     }
     if (shown.empty()) return;
 

@@ -369,6 +369,7 @@
 #define IDS_SAVE_LEFT_OUT_LOST 2691
 #define IDS_SAVE_VALUES_ASK 2692
 #define IDS_CELLS_AND_MORE 2693
+#define IDS_FORMATS_AS_GENERAL 2694
 // The kinds of content Lumo has no place for, in the order of their bits (XlsDropped)
 #define IDS_DROPPED_FIRST 2740
 // The Text File dialog

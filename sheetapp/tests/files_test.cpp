@@ -457,6 +457,8 @@ TEST(ChangesOnOpen, ALineForEachKindOfChange) {
         {XlsReadNotes{.mergedRanges = 4, .hyperlinks = 5},
          u"Merged ranges read as their separate cells: 4.\n"
          u"Hyperlinks left out: 5. Their cells keep their texts."},
+        {XlsReadNotes{.formatsShownAsGeneral = 2},
+         u"Number formats Lumo cannot show, shown as General and saved as they came: 2."},
         {XlsReadNotes{.dropped = kDroppedComments | kDroppedCharts | kDroppedOther},
          u"Left out, as Lumo has no place for them: comments, charts, other objects."},
     };

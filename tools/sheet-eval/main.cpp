@@ -351,6 +351,11 @@ void PrintReadNotes(const XlsReadNotes& excel) {
     if (excel.mergedRanges > 0)
         Note(Counted(excel.mergedRanges, "merged range was", "merged ranges were") + " read as separate cells");
     if (excel.hyperlinks > 0) Note(Counted(excel.hyperlinks, "hyperlink was", "hyperlinks were") + " left out");
+    if (excel.formatsShownAsGeneral > 0)
+        Note(Counted(excel.formatsShownAsGeneral, "number format", "number formats") + " it cannot show " +
+             (excel.formatsShownAsGeneral == 1 ? "shows" : "show") + " as General and " +
+             (excel.formatsShownAsGeneral == 1 ? "is" : "are") + " saved as " +
+             (excel.formatsShownAsGeneral == 1 ? "it came" : "they came"));
     if (excel.dropped) {
         static const char* const kKinds[kDroppedKinds] = {"comments",
                                                           "conditional formats",
