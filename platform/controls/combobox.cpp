@@ -112,8 +112,7 @@ private:
     int ButtonWidth() const {
         if (Kind() == CBS_SIMPLE) return 0;
         const int thickness = GetSystemMetrics(SM_CXVSCROLL);
-        return std::max(thickness,
-                        (fieldHeight_ - kFieldPadding) * thickness / (kHandheldFieldHeight - kFieldPadding));
+        return std::max(thickness, (fieldHeight_ - kFieldPadding) * thickness / (kHandheldFieldHeight - kFieldPadding));
     }
     int DroppedWidth() const {
         RECT r;

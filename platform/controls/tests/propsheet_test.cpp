@@ -158,9 +158,9 @@ TEST_F(PropSheetTest, FollowsTheScreenWhileOpen) {
         display::PressKey("Escape");
     });
     Run(0);
-    EXPECT_EQ(seen, (std::vector<std::string>{"240x320: fills, tabs at the bottom", "480x800: fills, tabs at the bottom",
-                                              "1280x720: fills, tabs at the bottom",
-                                              "240x320: fills, tabs at the bottom"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"240x320: fills, tabs at the bottom", "480x800: fills, tabs at the bottom",
+                                        "1280x720: fills, tabs at the bottom", "240x320: fills, tabs at the bottom"}));
 }
 
 TEST_F(PropSheetTest, APageThatSaysSoKeepsTheFocus) {

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 // The programs a user starts that have a window (Lexshift and Purgo, the
 // other two, have none).
-const char* const kPrograms[] = {"Lumo",   "Agendo",  "Addrix",  "Dayfold",  "Vaultra",   "Numora",  "Ovira",
+const char* const kPrograms[] = {"Lumo",    "Agendo",  "Addrix",   "Dayfold",  "Vaultra",   "Numora",  "Ovira",
                                  "Beamery", "Buttons", "Contrast", "jobwatch", "Chorelist", "hivekeep"};
 
 struct Language {
@@ -91,16 +91,15 @@ TEST_P(EveryProgram, LaysOutToATallAndAWideScreenInBothLanguagesAndComesBackAsIt
                                    "\nscreen 1280x720\nscreenshot " + names[2] + "\nscreen 240x320\nscreenshot " +
                                    names[3] + "\n";
         // A device the program lays out afresh speaks the desktop's language.
-        const device::ChildResult run =
-            device::RunProgram({.program = program,
-                                .device = dev.dir() / "device",
-                                .script = script,
-                                .shots = shots,
-                                .env = {{"LC_ALL", language.locale},
-                                        {"LC_MESSAGES", language.locale},
-                                        {"LANG", language.locale},
-                                        {"DISPLAY", std::nullopt},
-                                        {"WAYLAND_DISPLAY", std::nullopt}}});
+        const device::ChildResult run = device::RunProgram({.program = program,
+                                                            .device = dev.dir() / "device",
+                                                            .script = script,
+                                                            .shots = shots,
+                                                            .env = {{"LC_ALL", language.locale},
+                                                                    {"LC_MESSAGES", language.locale},
+                                                                    {"LANG", language.locale},
+                                                                    {"DISPLAY", std::nullopt},
+                                                                    {"WAYLAND_DISPLAY", std::nullopt}}});
         EXPECT_EQ(run.status, 0) << run.out;
         device::KeepScreenshots(shots, "screens/every-program");
         const Shot handheld = Load(shots / names[0]), back = Load(shots / names[3]);

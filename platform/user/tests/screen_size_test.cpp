@@ -197,8 +197,9 @@ BOOL CALLBACK QuietDialog(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 // A dialog laid out for the handheld, off the middle of its screen (near the
 // top, a little right), over nothing.
 HWND OffCentreDialog() {
-    static const DialogTemplate tmpl{{}, WS_POPUP | WS_BORDER | WS_VISIBLE, 0, 20, 8, 100, 60, u"", {}, nullptr,
-                                     0, u"", 0, 0, 0, 0, false, nullptr, 0};
+    static const DialogTemplate tmpl{
+        {}, WS_POPUP | WS_BORDER | WS_VISIBLE, 0, 20, 8, 100, 60, u"", {}, nullptr, 0, u"", 0, 0, 0, 0, false, nullptr,
+        0};
     return CreateDialogIndirectParamW(nullptr, &tmpl, nullptr, QuietDialog, 0);
 }
 
