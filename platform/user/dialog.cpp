@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/user/shell/panel.h"
 #include "platform/user/menu.h"
 #include "platform/user/windows/modal.h"
+#include "platform/user/windows/screen_size.h"
 #include "platform/user/screen/screen.h"
 #include "platform/user/scroll.h"
 #include "platform/user/shell/sip.h"
@@ -368,6 +370,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND owner,
     RECT work;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     int x, y;
+    std::optional<POINT> handheldPlace;
     if (child) {
         x = client.left;
         y = client.top;
@@ -386,6 +389,8 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND owner,
             // it is when the screen changes under it. Over a smaller window it
             // stays by it.
             const RECT handheld{0, 0, screen::kDefaultWidth, screen::kDefaultHeight - user::kTaskbarHeight};
+            handheldPlace = POINT{std::max<int>(0, std::min<int>(x, handheld.right - width)),
+                                  std::max<int>(0, std::min<int>(y, handheld.bottom - height))};
             RECT over = work;
             if (owner) GetWindowRect(user::TopLevelOf(owner), &over);
             if (over.left <= work.left && over.right >= work.right && work.right - work.left != handheld.right)
@@ -406,6 +411,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND owner,
     HWND dialog = CreateWindowExW(exStyle, cls, t->caption ? t->caption : u"", style, x, y, width, height, parent,
                                   nullptr, instance, nullptr);
     if (!dialog) return nullptr;
+    if (handheldPlace) user::KeepHandheldPlace(dialog, *handheldPlace);
     {
         std::lock_guard lock(g_mutex);
         g_dialogs[dialog] = state;

@@ -242,6 +242,12 @@ TEST_F(ScreenSize, DialogsAreCentredOnAnyOtherScreen) {
     ASSERT_TRUE(user::ChangeScreenSize(screen::kDefaultWidth, screen::kDefaultHeight));
     EXPECT_EQ(Text(RectOf(dialog)), Text(handheld));
     DestroyWindow(dialog);
+    // One opened on a larger screen goes to its own place on the handheld's.
+    ASSERT_TRUE(user::ChangeScreenSize(1280, 720));
+    HWND opened = OffCentreDialog();
+    ASSERT_TRUE(user::ChangeScreenSize(screen::kDefaultWidth, screen::kDefaultHeight));
+    EXPECT_EQ(Text(RectOf(opened)), Text(handheld));
+    DestroyWindow(opened);
 }
 
 }  // namespace

@@ -116,6 +116,8 @@ RECT Relaid(const RECT& r, bool dialog, const Lines& from, const Lines& to) {
 
 }  // namespace
 
+void user::KeepHandheldPlace(HWND dialog, POINT place) { HandheldPlaces()[dialog] = HandheldPlace{place.x, place.y}; }
+
 bool user::ChangeScreenSize(int width, int height) {
     const Lines from = LinesNow();
     if (!screen::Resize(width, height)) return false;
