@@ -95,5 +95,29 @@ TEST_F(NumoraScreen, ReportsShowInTheScaledStatusLine) {
     EXPECT_NEAR(line.right - line.left, 220 * view->Geometry().Factor(), 1);
 }
 
+// The history list's drop button, and its arrow, grow with the calculator:
+// left of where the handheld's button would end, the scaled one's face
+// shows; back at the handheld's size the button is a scroll bar's width.
+TEST_F(NumoraScreen, TheHistoryArrowGrowsWithTheCalculator) {
+    Start();
+    const int handheldButton = GetSystemMetrics(SM_CXVSCROLL);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    auto faceAt = [&](int fromRight) {
+        RECT box;
+        view->m_history.GetWindowRect(&box);
+        return screen::Pixel(box.right - fromRight, box.top + 3) == face;
+    };
+    for (auto [width, height] : {std::pair{480, 800}, std::pair{1280, 720}}) {
+        Resize(width, height);
+        const double factor = view->Geometry().Factor();
+        ASSERT_GT(factor, 1.5) << width << "x" << height;
+        EXPECT_TRUE(faceAt(int(handheldButton * factor * 3 / 4))) << width << "x" << height;
+        EXPECT_TRUE(faceAt(handheldButton + 3)) << width << "x" << height;
+    }
+    Resize(screen::kDefaultWidth, screen::kDefaultHeight);
+    EXPECT_TRUE(faceAt(handheldButton - 3));
+    EXPECT_FALSE(faceAt(handheldButton + 3));
+}
+
 }  // namespace
 }  // namespace numora_test

@@ -106,7 +106,14 @@ private:
     }
     bool OwnerDrawn() const { return Style() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE); }
     bool HasStrings() const { return !OwnerDrawn() || (Style() & CBS_HASSTRINGS); }
-    int ButtonWidth() const { return Kind() == CBS_SIMPLE ? 0 : GetSystemMetrics(SM_CXVSCROLL); }
+    // The drop button: a scroll bar's width beside a field of the handheld's
+    // text height, wider in proportion beside larger text (a program laid
+    // out larger), so its arrow grows with the field.
+    int ButtonWidth() const {
+        if (Kind() == CBS_SIMPLE) return 0;
+        const int thickness = GetSystemMetrics(SM_CXVSCROLL);
+        return std::max(thickness, (fieldHeight_ - kFieldPadding) * thickness / (kHandheldFieldHeight - kFieldPadding));
+    }
     int DroppedWidth() const {
         RECT r;
         GetWindowRect(hwnd_, &r);
@@ -767,7 +774,8 @@ private:
     HWND edit_ = nullptr;
     WNDPROC editProc_ = nullptr;
     HFONT font_ = nullptr;
-    int fieldHeight_ = 19;
+    static constexpr int kHandheldFieldHeight = 19;
+    int fieldHeight_ = kHandheldFieldHeight;
     int dropHeight_ = 100;
     int droppedWidth_ = 0;
     int selectionAtDrop_ = -1;

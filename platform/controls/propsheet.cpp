@@ -239,13 +239,17 @@ LRESULT Result(HWND hwnd, LRESULT value) {
 
 // WM_INITDIALOG: the sheet fills the work area, its tabs along the bottom,
 // and shows its first page (or the one asked for).
-BOOL Begin(HWND hwnd, Sheet* s) {
-    SetWindowLongW(hwnd, DWL_USER, reinterpret_cast<LONG_PTR>(s));
-    s->hwnd = hwnd;
+void FillWorkArea(HWND hwnd) {
     RECT work;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     SetWindowPos(hwnd, nullptr, work.left, work.top, work.right - work.left, work.bottom - work.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL Begin(HWND hwnd, Sheet* s) {
+    SetWindowLongW(hwnd, DWL_USER, reinterpret_cast<LONG_PTR>(s));
+    s->hwnd = hwnd;
+    FillWorkArea(hwnd);
     RECT c;
     GetClientRect(hwnd, &c);
     s->tab = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | TCS_BOTTOM | WS_CLIPSIBLINGS, 0,
@@ -367,6 +371,10 @@ BOOL CALLBACK SheetProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
         case WM_COMMAND: return s ? Command(*s, LOWORD(w)) : FALSE;
         case WM_HELP: return Help(s, w, l);
         case WM_SIZE: return Resized(s);
+        case WM_SETTINGCHANGE:
+            // The screen took another size: the sheet fills the new work area.
+            if (s && w == SETTINGCHANGE_RESET) FillWorkArea(hwnd);
+            return FALSE;
         case WM_DESTROY: return s ? End(hwnd, s) : FALSE;
         case PSM_SETCURSEL: return s ? BOOL(Result(hwnd, GoTo(*s, PageIndex(*s, w, l)))) : FALSE;
         case PSM_SETCURSELID: return s ? BOOL(Result(hwnd, GoTo(*s, FindById(*s, l)))) : FALSE;

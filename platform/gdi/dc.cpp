@@ -59,6 +59,35 @@ cairo_region_t* EffectiveClipDevice(const Dc& dc) {
     return r;
 }
 
+namespace {
+
+// Narrows `box` to a region that is one rectangle or none; false for a
+// region of several.
+bool NarrowTo(const cairo_region_t* region, RECT& box) {
+    const int n = cairo_region_num_rectangles(region);
+    if (n > 1) return false;
+    RECT r{0, 0, 0, 0};
+    if (n == 1) {
+        cairo_rectangle_int_t c;
+        cairo_region_get_rectangle(region, 0, &c);
+        r = RECT{c.x, c.y, c.x + c.width, c.y + c.height};
+    }
+    if (!IntersectRect(&box, &box, &r)) box = RECT{0, 0, 0, 0};
+    return true;
+}
+
+// The effective clip of `dc` when it is a single rectangle (or nothing).
+bool SimpleClip(const Dc& dc, RECT& box) {
+    box = dc.Bounds();
+    if (box.right < box.left) box.right = box.left;
+    if (box.bottom < box.top) box.bottom = box.top;
+    if (dc.type == DcType::Surface && dc.visibleRgn && !NarrowTo(dc.visibleRgn.get(), box)) return false;
+    if (dc.st.clip && !NarrowTo(dc.st.clip.get(), box)) return false;
+    return true;
+}
+
+}  // namespace
+
 DrawScope::DrawScope(Dc& dc) {
     t_.dc = &dc;
     cairo_surface_t* s = dc.Surface();
@@ -75,6 +104,20 @@ DrawScope::DrawScope(Dc& dc) {
     t_.ox = dc.type == DcType::Surface ? dc.origin.x : 0;
     t_.oy = dc.type == DcType::Surface ? dc.origin.y : 0;
     t_.mono = dc.Mono();
+    t_.dirty = RECT{0, 0, 0, 0};
+    // A clip of one rectangle (most drawing) is worked out without regions.
+    RECT box;
+    if (SimpleClip(dc, box)) {
+        OffsetRect(&box, t_.ox, t_.oy);
+        const RECT all{0, 0, t_.w, t_.h};
+        if (IntersectRect(&box, &box, &all)) {
+            t_.clip.push_back(box);
+            t_.clipBox = box;
+        } else {
+            t_.clipBox = RECT{0, 0, 0, 0};
+        }
+        return;
+    }
     cairo_region_t* r = EffectiveClipDevice(dc);
     cairo_region_translate(r, t_.ox, t_.oy);
     cairo_rectangle_int_t all{0, 0, t_.w, t_.h};
@@ -90,7 +133,6 @@ DrawScope::DrawScope(Dc& dc) {
     cairo_region_get_extents(r, &e);
     t_.clipBox = RECT{e.x, e.y, e.x + e.width, e.y + e.height};
     cairo_region_destroy(r);
-    t_.dirty = RECT{0, 0, 0, 0};
 }
 
 DrawScope::~DrawScope() {

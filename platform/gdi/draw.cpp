@@ -326,6 +326,8 @@ void PatternRop(Dc& dc, RECT d, DWORD rop) {
                 uint32_t* row = t.Row(y);
                 if (rop == DSTINVERT) {  // the selection's inversion: keep it quick
                     for (int x = p.left; x < p.right; ++x) row[x] = ~row[x] & 0xFFFFFF;
+                } else if (rop == PATCOPY) {  // gridlines and borders, many a screen
+                    std::fill(row + p.left, row + p.right, colour & 0xFFFFFF);
                 } else {
                     for (int x = p.left; x < p.right; ++x) row[x] = Rop3(rop, colour, 0, row[x] & 0xFFFFFF);
                 }
@@ -672,6 +674,10 @@ BOOL Blit(Dc& dst, Source* src, const BlitArgs& a, const char* call) {
     // any other is read in place, so a large picture stretched small is not
     // copied whole. A DIB section's bits are read in place too: drawing into
     // the destination changes them only once the drawing is done.
+    DrawScope scope(dst);
+    if (!scope.ok()) return TRUE;
+    Target& t = scope.t();
+    RECT s = ToSurface(t, d);
     RECT want{0, 0, 0, 0};  // the source rectangle on the source, device pixels
     RECT have{0, 0, 0, 0};  // in source-rectangle coordinates
     std::vector<uint32_t> copy;
@@ -686,6 +692,13 @@ BOOL Blit(Dc& dst, Source* src, const BlitArgs& a, const char* call) {
             if (src->dib) {
                 // Rows are converted as they are reached, below.
             } else if (src->surface == dst.Surface()) {
+                // Only what lands inside the clip is copied: a page scrolled
+                // by all but a row moves that row, not the page.
+                RECT landing;
+                if (!flipX && !flipY && w == ws && h == hs && IntersectRect(&landing, &s, &t.clipBox)) {
+                    OffsetRect(&landing, -s.left, -s.top);
+                    if (!IntersectRect(&have, &have, &landing)) return TRUE;
+                }
                 RECT part = have;
                 OffsetRect(&part, want.left, want.top);
                 const RECT q = src->scale.Surface(part);
@@ -704,9 +717,6 @@ BOOL Blit(Dc& dst, Source* src, const BlitArgs& a, const char* call) {
             }
         }
     }
-    DrawScope scope(dst);
-    if (!scope.ok()) return TRUE;
-    Target& t = scope.t();
     Ink pat = BrushInk(t, dst, *dst.st.brush, R2_COPYPEN);
     bool nullBrush = dst.st.brush->style == BS_NULL;
     // Mono <-> colour conversions, as GDI does them.
@@ -714,7 +724,6 @@ BOOL Blit(Dc& dst, Source* src, const BlitArgs& a, const char* call) {
     uint32_t srcBk = src ? ToPixel(src->bk) : 0;
     const bool toMono = src && !src->mono && t.mono, fromMono = src && src->mono && !t.mono;
     const bool plainCopy = src && a.rop == SRCCOPY && !a.transparent && !toMono && !fromMono;
-    RECT s = ToSurface(t, d);
     const PixelScale& scale = t.scale;
     const PixelScale sourceScale = src ? src->scale : PixelScale{};
     // The source pixel of a destination pixel p along one axis: the device

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/base/text.h"
 #include "platform/gdi/objects.h"
@@ -248,6 +249,21 @@ GlyphInfo FontImpl::Glyph(char32_t c) {
 
 std::shared_ptr<FontImpl> RealiseLogFont(const LOGFONTW& lf) {
     static std::map<std::string, std::weak_ptr<FontImpl>> cache;
+    // The fonts realised last stay alive: a window that makes its fonts for
+    // each paint and deletes them after would otherwise ask fontconfig anew
+    // every time.
+    constexpr size_t kKeptAlive = 16;
+    static std::vector<std::shared_ptr<FontImpl>> kept;
+    static size_t next = 0;
+    auto keep = [](const std::shared_ptr<FontImpl>& impl) {
+        if (std::find(kept.begin(), kept.end(), impl) != kept.end()) return;
+        if (kept.size() < kKeptAlive) {
+            kept.push_back(impl);
+        } else {
+            kept[next] = impl;
+            next = (next + 1) % kKeptAlive;
+        }
+    };
     bool fixed = gdi::testing::TestFontInUse();
     std::string family = fixed ? "DejaVu Sans Mono" : MappedFamily(lf);
     int weight = lf.lfWeight == 0 ? FW_NORMAL : lf.lfWeight;
@@ -259,7 +275,10 @@ std::shared_ptr<FontImpl> RealiseLogFont(const LOGFONTW& lf) {
     if (it != cache.end() && (impl = it->second.lock())) {
         // Underline and strike-out are drawn per font, not per face.
         auto copy = impl;
-        if (copy->lf.lfUnderline == lf.lfUnderline && copy->lf.lfStrikeOut == lf.lfStrikeOut) return copy;
+        if (copy->lf.lfUnderline == lf.lfUnderline && copy->lf.lfStrikeOut == lf.lfStrikeOut) {
+            keep(copy);
+            return copy;
+        }
     }
     impl = std::make_shared<FontImpl>();
     impl->lf = lf;
@@ -325,6 +344,7 @@ std::shared_ptr<FontImpl> RealiseLogFont(const LOGFONTW& lf) {
         impl->aveWidth = Round(te.x_advance);
     }
     cache[key] = impl;
+    keep(impl);
     return impl;
 }
 

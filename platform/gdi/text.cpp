@@ -404,6 +404,29 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format) {
     const int tab = TabStops(*font, &format);
     const bool single = format & DT_SINGLELINE;
 
+    // One line as it stands (a cell's value, a label): laid out once and
+    // drawn, the general way's copies and measuring spared.
+    if (single && tab == 0 && !(format & (DT_END_ELLIPSIS | DT_CALCRECT)) &&
+        ((format & DT_NOPREFIX) || src.find(u'&') == std::u16string_view::npos)) {
+        const Layout lay = LayOut(*font, src);
+        const int lh = font->Height();
+        int top = rc->top;
+        if (format & DT_VCENTER) top = rc->top + (rc->bottom - rc->top - lh) / 2;
+        else if (format & DT_BOTTOM) top = rc->bottom - lh;
+        int x = rc->left;
+        if (format & DT_CENTER) x = rc->left + (rectW - lay.width) / 2;
+        else if (format & DT_RIGHT) x = rc->right - lay.width;
+        const POINT vp = dc->st.viewport;
+        const RECT clipRect{rc->left + vp.x, rc->top + vp.y, rc->right + vp.x, rc->bottom + vp.y};
+        const RECT box{x + vp.x, top + vp.y, x + lay.width + vp.x, top + lh + vp.y};
+        const bool opaque = dc->st.bkMode == OPAQUE && !src.empty();
+        RecordText(*dc, "DrawTextW", box, src, format, opaque);
+        if (!src.empty())
+            DrawRun(*dc, *font, lay, src, box.left, box.top, (format & DT_NOCLIP) ? nullptr : &clipRect,
+                    opaque ? &box : nullptr);
+        return (format & (DT_VCENTER | DT_BOTTOM)) ? top - rc->top + lh : lh;
+    }
+
     const Unprefixed plain = StripPrefixes(src, format);
     const Widths widths(*font, plain.text, tab);
     std::vector<DrawLine> lines = BreakLines(plain, widths, rectW, format);

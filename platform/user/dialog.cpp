@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/user/shell/panel.h"
 #include "platform/user/menu.h"
 #include "platform/user/windows/modal.h"
+#include "platform/user/windows/screen_size.h"
 #include "platform/user/screen/screen.h"
 #include "platform/user/scroll.h"
 #include "platform/user/shell/sip.h"
@@ -368,6 +370,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND owner,
     RECT work;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     int x, y;
+    std::optional<POINT> handheldPlace;
     if (child) {
         x = client.left;
         y = client.top;
@@ -380,16 +383,21 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND owner,
             if (owner && !(style & DS_ABSALIGN)) ClientToScreen(owner, &origin);
             x = origin.x + client.left + frame.left;
             y = origin.y + client.top + frame.top;
-            // Laid out for the handheld's screen: on a larger one a dialog over
-            // a frame that spans the screen (or over nothing) keeps its place
-            // relative to the middle of the work area, as it does when the
-            // screen grows under it. Over a smaller window it stays by it.
+            // Laid out for the handheld's screen: on a screen of another size a
+            // dialog over a frame that spans the screen (or over nothing) is
+            // centred in the work area, across and down each on its own, as
+            // it is when the screen changes under it. Over a smaller window it
+            // stays by it.
             const RECT handheld{0, 0, screen::kDefaultWidth, screen::kDefaultHeight - user::kTaskbarHeight};
+            handheldPlace = POINT{std::max<int>(0, std::min<int>(x, handheld.right - width)),
+                                  std::max<int>(0, std::min<int>(y, handheld.bottom - height))};
             RECT over = work;
             if (owner) GetWindowRect(user::TopLevelOf(owner), &over);
-            if (over.left <= work.left && over.right >= work.right) x += (work.right - handheld.right) / 2;
-            if (over.top <= work.top && over.bottom >= work.bottom - user::kInputPanelHeight)
-                y += (work.bottom - handheld.bottom) / 2;
+            if (over.left <= work.left && over.right >= work.right && work.right - work.left != handheld.right)
+                x = (work.left + work.right - width) / 2;
+            if (over.top <= work.top && over.bottom >= work.bottom - user::kInputPanelHeight &&
+                work.bottom - work.top != handheld.bottom)
+                y = (work.top + work.bottom - height) / 2;
         }
         // Never off the screen: too wide or tall a dialog starts at the work area's corner.
         x = std::max<int>(work.left, std::min<int>(x, work.right - width));
@@ -403,6 +411,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate* t, HWND owner,
     HWND dialog = CreateWindowExW(exStyle, cls, t->caption ? t->caption : u"", style, x, y, width, height, parent,
                                   nullptr, instance, nullptr);
     if (!dialog) return nullptr;
+    if (handheldPlace) user::KeepHandheldPlace(dialog, *handheldPlace);
     {
         std::lock_guard lock(g_mutex);
         g_dialogs[dialog] = state;
@@ -507,6 +516,11 @@ BOOL EndDialog(HWND dialog, int result) {
 
 LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto proc = reinterpret_cast<DLGPROC>(GetWindowLongW(dialog, DWL_DLGPROC));
+    // A procedure that lays its dialog out anew for a screen of another size
+    // (a sheet filling the work area) makes that its content.
+    const bool screenChanged = msg == WM_SETTINGCHANGE && wParam == SETTINGCHANGE_RESET;
+    RECT before{};
+    if (screenChanged) GetWindowRect(dialog, &before);
     if (proc) {
         SetWindowLongW(dialog, DWL_MSGRESULT, 0);
         BOOL handled = proc(dialog, msg, wParam, lParam);
@@ -591,7 +605,15 @@ LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_HELP: return 0;  // a dialog answers help itself or not at all
         case WM_SETTINGCHANGE:
-            if (state && (wParam == SPI_SETSIPINFO || wParam == SETTINGCHANGE_RESET)) FitAboveThePanel(dialog, *state);
+            if (state && screenChanged) {
+                RECT after, client;
+                GetWindowRect(dialog, &after);
+                GetClientRect(dialog, &client);
+                if (after.right - after.left != before.right - before.left ||
+                    after.bottom - after.top != before.bottom - before.top)
+                    state->contentHeight = client.bottom;
+            }
+            if (state && (wParam == SPI_SETSIPINFO || screenChanged)) FitAboveThePanel(dialog, *state);
             return 0;
         case WM_VSCROLL: {
             if (!state || !state->fits || lParam) break;

@@ -1,5 +1,6 @@
 #include "pim/companions/dayfold/main_frame.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -77,6 +78,40 @@ void Boxes(int w, int h, Box out[4]) {
     out[1] = {CRect((w + 10) / 2 + 6, 114, w - 10, (h - 95) / 2 + 84), IDI_CALENDAR, IDS_BOX_CALENDAR};
     out[2] = {CRect(16, (h - 85) / 2 + 114, (w - 10) / 2, h - 11), IDI_INBOX, IDS_BOX_INBOX};
     out[3] = {CRect((w + 10) / 2 + 6, (h - 85) / 2 + 114, w - 10, h - 11), IDI_TASKS, IDS_BOX_TASKS};
+}
+
+// The handheld's screen, whose boxes the boxes' picture shows.
+constexpr int kHandheldWidth = 240, kHandheldHeight = 320;
+
+// The boxes' picture drawn for boxes of another size: its background, and
+// for each box a title strip above a framed panel, in the picture's colours
+// and with its edges (res/pictures.py draws the picture the same way).
+void PaintPanels(CDC& dc, const CRect& area, const Box boxes[4]) {
+    const COLORREF background = RGB(232, 240, 236), edge = RGB(150, 180, 170), strip = RGB(215, 230, 225),
+                   panel = RGB(250, 252, 248);
+    dc.FillSolidRect(&area, background);
+    auto fill = [&](int left, int top, int right, int bottom, COLORREF colour) {
+        dc.FillSolidRect(left, top, right - left, bottom - top, colour);
+    };
+    for (int i = 0; i < 4; ++i) {
+        const CRect& b = boxes[i].rect;
+        fill(b.left - 6, b.top - 22, b.right + 2, b.top - 21, edge);
+        fill(b.left - 6, b.top - 21, b.right + 2, b.top, strip);
+        fill(b.left - 6, b.top, b.right + 2, b.bottom + 2, edge);
+        fill(b.left - 5, b.top, b.right + 1, b.bottom + 1, panel);
+    }
+}
+
+// The part of the frame a box's counts or lines are drawn in, its icons
+// included.
+CRect BoxArea(const CWnd& frame, int box) {
+    CRect r;
+    frame.GetWindowRect(&r);
+    Box boxes[4];
+    Boxes(r.Width(), r.Height(), boxes);
+    CRect area = boxes[box].rect;
+    area.InflateRect(6, 4);
+    return area;
 }
 
 // The counts of one box, in the plain face (selected in `dc`) when every
@@ -210,7 +245,7 @@ void CMainFrame::CountMail(bool invalidate) {
     dayfold::CMailCounter mail;
     mail.Count();
     if (invalidate && (mail.m_inbox != m_inbox || mail.m_outbox != m_outbox)) {
-        CRect box(12, 217, 111, 288);
+        CRect box = BoxArea(*this, 2);
         InvalidateRect(&box, FALSE);
     }
     m_inbox = mail.m_inbox;
@@ -224,9 +259,13 @@ void CMainFrame::OnPaint() {
     const int w = frame.Width(), h = frame.Height();
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     dc.MoveTo(0, 24);
-    dc.LineTo(240, 24);
+    dc.LineTo(std::max(240, screenWidth), 24);
     ::StretchBlt(dc.m_hDC, 0, 25, screenWidth, 59, m_headerDC.m_hDC, 0, 0, 240, 59, SRCCOPY);
-    ::StretchBlt(dc.m_hDC, 0, 84, screenWidth, h - 85, m_boxesDC.m_hDC, 0, 0, 238, 208, SRCCOPY);
+    Box boxes[4];
+    Boxes(w, h, boxes);
+    if (screenWidth == kHandheldWidth && GetSystemMetrics(SM_CYSCREEN) == kHandheldHeight)
+        ::StretchBlt(dc.m_hDC, 0, 84, screenWidth, h - 85, m_boxesDC.m_hDC, 0, 0, 238, 208, SRCCOPY);
+    else PaintPanels(dc, CRect(0, 84, screenWidth, h - 1), boxes);
     dc.SetBkMode(TRANSPARENT);
     LOGFONTW lf{};
     lf.lfHeight = 14;
@@ -236,8 +275,6 @@ void CMainFrame::OnPaint() {
     bold.CreateFontIndirect(&lf);
     CFont* oldFont = dc.SelectObject(&bold);
     dc.SetTextColor(kTitleColour);
-    Box boxes[4];
-    Boxes(w, h, boxes);
     for (const Box& b : boxes) {
         DrawIconAt(dc, b.icon, b.rect.left - 5, b.rect.top - 21);
         CRect title(b.rect.left + 15, b.rect.top - 21, b.rect.right, b.rect.top);
@@ -320,13 +357,13 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
     if (m_counter && m_counter->usable()) {
         m_counter->Count();
         if (m_counter->m_appointments != m_appointments || m_counter->m_todayAppointments != m_todayAppointments) {
-            CRect box(129, 114, 227, 165);
+            CRect box = BoxArea(*this, 1);
             InvalidateRect(&box, FALSE);
             m_appointments = m_counter->m_appointments;
             m_todayAppointments = m_counter->m_todayAppointments;
         }
         if (m_counter->m_tasks != m_tasks || m_counter->m_activeTasks != m_activeTasks) {
-            CRect box(129, 217, 227, 265);
+            CRect box = BoxArea(*this, 3);
             InvalidateRect(&box, FALSE);
             m_tasks = m_counter->m_tasks;
             m_activeTasks = m_counter->m_activeTasks;
@@ -335,7 +372,7 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
     dayfold::OwnerFields now;
     dayfold::ReadOwner(&now);
     if (now != m_ownerSeen) {
-        CRect box(12, 114, 111, 188);
+        CRect box = BoxArea(*this, 0);
         InvalidateRect(&box, FALSE);
         m_owner = m_ownerSeen = now;
     }

@@ -4,7 +4,9 @@
 
 #include "pim/contacts/views/abc_bar.h"
 #include "pim/contacts/tests/addrix_fixture.h"
+#include "platform/user/screen.h"
 #include "platform/user/sip.h"
+#include "platform/user/user.h"
 
 namespace addrix {
 namespace {
@@ -170,6 +172,38 @@ TEST_F(BarsTest, NoTabFindsASignOrABlankAndCompanyLayoutJumpsByCompany) {
     EXPECT_EQ(FocusedAndSelected(), std::vector<int>{0});
     TapTab(0);
     EXPECT_EQ(FocusedAndSelected(), std::vector<int>{1});
+}
+
+// On a wider screen the letter tabs share the whole bar, a tap on the last
+// one jumps, and the search box fills the bar's right half as on the
+// handheld's screen; back on it, both are as they were.
+TEST_F(BarsTest, TheTabsAndTheSearchBoxFollowTheScreensWidth) {
+    Seed("contact FirstName=Zed\ncontact FirstName=Anna\n");
+    Start();
+    const CRect handheldTab = frame->m_letterBar.TabRect(8);
+    CRect search;
+    frame->m_contactBar.SearchEdit().GetWindowRect(&search);
+    const CRect handheldSearch = search;
+    EXPECT_EQ(handheldSearch.right, 235);
+    for (auto [width, height] : {std::pair{480, 800}, std::pair{1280, 720}}) {
+        ASSERT_TRUE(user::ChangeScreenSize(width, height));
+        t.PumpUntilIdle();
+        const CRect last = frame->m_letterBar.TabRect(8);
+        EXPECT_GE(last.right, width) << width << "x" << height;
+        EXPECT_LT(last.left, width) << width << "x" << height;
+        frame->m_contactBar.SearchEdit().GetWindowRect(&search);
+        EXPECT_EQ(search.right, width - 5) << width << "x" << height;
+        TapTab(8);
+        const std::vector<int> jumped = FocusedAndSelected();
+        ASSERT_EQ(jumped.size(), 1u) << width << "x" << height;
+        EXPECT_EQ(Firsts()[size_t(jumped[0])], u"Zed ") << width << "x" << height;
+        List().SetItemState(jumped[0], 0, LVIS_SELECTED | LVIS_FOCUSED);
+    }
+    ASSERT_TRUE(user::ChangeScreenSize(screen::kDefaultWidth, screen::kDefaultHeight));
+    t.PumpUntilIdle();
+    EXPECT_EQ(frame->m_letterBar.TabRect(8), handheldTab);
+    frame->m_contactBar.SearchEdit().GetWindowRect(&search);
+    EXPECT_EQ(search, handheldSearch);
 }
 
 }  // namespace

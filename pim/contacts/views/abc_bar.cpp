@@ -41,6 +41,7 @@ int LetterJumpTarget(const CListCtrl& list, int tab) {
 
 BEGIN_MESSAGE_MAP(CAbcBar, CWnd)
     ON_WM_CREATE()
+    ON_WM_SIZE()
     ON_WM_PAINT()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONDBLCLK()
@@ -50,13 +51,25 @@ BOOL CAbcBar::Create(CWnd* parent, const RECT& rect, UINT id) {
     return CWnd::Create(nullptr, u"", WS_CHILD | WS_VISIBLE, rect, parent, id);
 }
 
-// Nine tabs one pixel wider than a ninth of the screen: the last runs past
-// the right edge.
+// Nine tabs one pixel wider than a ninth of the bar (the screen's width):
+// the last runs past the right edge.
+void CAbcBar::LayOutTabs(int width) {
+    const int tab = width / 9 + 1;
+    for (int i = 0; i < kLetterTabs; ++i) m_tabs[i] = CRect(i * tab, 0, (i + 1) * tab, 16);
+}
+
 int CAbcBar::OnCreate(LPCREATESTRUCTW lpcs) {
     if (CWnd::OnCreate(lpcs) == -1) return -1;
-    const int width = GetSystemMetrics(SM_CXSCREEN) / 9 + 1;
-    for (int i = 0; i < kLetterTabs; ++i) m_tabs[i] = CRect(i * width, 0, (i + 1) * width, 16);
+    LayOutTabs(GetSystemMetrics(SM_CXSCREEN));
     return 0;
+}
+
+// The bar takes the screen's width when the screen changes: the tabs share it.
+void CAbcBar::OnSize(UINT, int cx, int) {
+    Default();
+    if (cx / 9 + 1 == m_tabs[0].Width()) return;
+    LayOutTabs(cx);
+    Invalidate(FALSE);
 }
 
 void CAbcBar::OnPaint() {

@@ -27,6 +27,7 @@ public:
 
 protected:
     int OnCreate(LPCREATESTRUCTW lpcs);
+    void OnSize(UINT type, int cx, int cy);
     void OnPaint();
     void OnLButtonDown(UINT flags, CPoint point);
     void OnLButtonDblClk(UINT flags, CPoint point);
@@ -34,6 +35,7 @@ protected:
 
 private:
     void Tap(CPoint point);
+    void LayOutTabs(int width);
 
     CRect m_tabs[kLetterTabs];
 };

@@ -88,7 +88,8 @@ void CContactBar::OnSize(UINT, int, int) {
     Default();
     const int width = ScreenWidth();
     const UINT keep = SWP_NOSIZE | SWP_NOZORDER;
-    if (m_search.m_hWnd) m_search.SetWindowPos(nullptr, width / 2 + 15, 3, 0, 0, keep);
+    // The search box fills the right half, less its margins, at any width.
+    if (m_search.m_hWnd) m_search.SetWindowPos(nullptr, width / 2 + 15, 3, width / 2 - 20, 18, SWP_NOZORDER);
     if (m_layoutButton.m_hWnd) m_layoutButton.SetWindowPos(nullptr, 5, 4, 0, 0, keep);
     if (m_resetButton.m_hWnd) m_resetButton.SetWindowPos(nullptr, width / 2 - 5, 4, 0, 0, keep);
 }

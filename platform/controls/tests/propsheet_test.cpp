@@ -11,6 +11,8 @@
 #include "platform/display/script.h"
 #include "platform/gdi/testing.h"
 #include "platform/kernel/testing.h"
+#include "platform/user/screen.h"
+#include "platform/user/user.h"
 
 HINSTANCE commontestResourceModule();
 
@@ -120,6 +122,45 @@ TEST_F(PropSheetTest, OpensOnItsStartPageAndMakesPagesWhenShown) {
     EXPECT_EQ(Run(1), 0);
     EXPECT_EQ(title, "Options");
     EXPECT_EQ(pages_.log, (std::vector<std::string>{"init 1", "setactive 1", "reset 1"}));
+}
+
+// A sheet fills the work area of whatever size the screen takes while it
+// is open, its tabs along the new bottom.
+TEST_F(PropSheetTest, FollowsTheScreenWhileOpen) {
+    std::vector<std::string> seen;
+    auto look = [&] {
+        RECT sheet, work, tabs, client;
+        GetWindowRect(pages_.sheet, &sheet);
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        GetWindowRect(PropSheet_GetTabControl(pages_.sheet), &tabs);
+        GetClientRect(pages_.sheet, &client);
+        POINT corner{client.right, client.bottom};
+        ClientToScreen(pages_.sheet, &corner);
+        client.bottom = corner.y;
+        seen.push_back(std::to_string(screen::Width()) + "x" + std::to_string(screen::Height()) + ": " +
+                       (EqualRect(&sheet, &work) ? "fills" : "does not fill") + ", tabs " +
+                       (tabs.bottom == client.bottom ? "at the bottom" : "elsewhere"));
+    };
+    t_.WhenIdle([&] {
+        look();
+        user::ChangeScreenSize(480, 800);
+    });
+    t_.WhenIdle([&] {
+        look();
+        user::ChangeScreenSize(1280, 720);
+    });
+    t_.WhenIdle([&] {
+        look();
+        user::ChangeScreenSize(screen::kDefaultWidth, screen::kDefaultHeight);
+    });
+    t_.WhenIdle([&] {
+        look();
+        display::PressKey("Escape");
+    });
+    Run(0);
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"240x320: fills, tabs at the bottom", "480x800: fills, tabs at the bottom",
+                                        "1280x720: fills, tabs at the bottom", "240x320: fills, tabs at the bottom"}));
 }
 
 TEST_F(PropSheetTest, APageThatSaysSoKeepsTheFocus) {

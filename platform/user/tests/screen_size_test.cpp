@@ -3,11 +3,14 @@
 // way back to the handheld's own screen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/surface.h"
+#include "platform/kernel/resource_templates.h"
 #include "platform/kernel/testing.h"
+#include "platform/user/dialog.h"
 #include "platform/user/screen.h"
 #include "platform/user/sip.h"
 #include "platform/user/user.h"
@@ -187,6 +190,64 @@ TEST_F(ScreenSize, AMagnifiedScreenKeepsItsOwnPixelsAndScrollsThem) {
         ASSERT_TRUE(screen::SavePng(file));
         DestroyWindow(w);
     }
+}
+
+BOOL CALLBACK QuietDialog(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// A dialog laid out for the handheld, off the middle of its screen (near the
+// top, a little right), over nothing.
+HWND OffCentreDialog() {
+    static const DialogTemplate tmpl{
+        {}, WS_POPUP | WS_BORDER | WS_VISIBLE, 0, 20, 8, 100, 60, u"", {}, nullptr, 0, u"", 0, 0, 0, 0, false, nullptr,
+        0};
+    return CreateDialogIndirectParamW(nullptr, &tmpl, nullptr, QuietDialog, 0);
+}
+
+// Twice the distance of the dialog's middle from the work area's, across
+// and down.
+POINT OffMiddle(HWND dialog) {
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const RECT r = RectOf(dialog);
+    return POINT{(r.left + r.right) - (work.left + work.right), (r.top + r.bottom) - (work.top + work.bottom)};
+}
+
+// On a screen larger than the handheld's (or smaller across or down), a
+// dialog keeps its size and is centred, whether it was opened there or the
+// screen changed under it; back on the handheld's screen it is where it was
+// laid out.
+TEST_F(ScreenSize, DialogsAreCentredOnAnyOtherScreen) {
+    HWND dialog = OffCentreDialog();
+    ASSERT_NE(dialog, nullptr);
+    const RECT handheld = RectOf(dialog);
+    ASSERT_GT(std::abs(OffMiddle(dialog).y), 20) << "laid out off the middle";
+    struct Size {
+        int width, height;
+    } sizes[] = {{480, 800}, {1280, 720}, {800, 480}, {240, 400}, {320, 240}};
+    for (const Size& size : sizes) {
+        ASSERT_TRUE(user::ChangeScreenSize(size.width, size.height));
+        const RECT r = RectOf(dialog);
+        EXPECT_EQ(r.right - r.left, handheld.right - handheld.left) << size.width << "x" << size.height;
+        EXPECT_EQ(r.bottom - r.top, handheld.bottom - handheld.top) << size.width << "x" << size.height;
+        const POINT off = OffMiddle(dialog);
+        // Across, a screen as wide as the handheld's keeps the dialog's place.
+        if (size.width == screen::kDefaultWidth) EXPECT_EQ(r.left, handheld.left);
+        else EXPECT_LE(std::abs(off.x), 1) << size.width << "x" << size.height;
+        EXPECT_LE(std::abs(off.y), 1) << size.width << "x" << size.height;
+        // One opened on this screen stands where the one that moved here does.
+        HWND opened = OffCentreDialog();
+        EXPECT_EQ(Text(RectOf(opened)), Text(r)) << size.width << "x" << size.height;
+        DestroyWindow(opened);
+    }
+    ASSERT_TRUE(user::ChangeScreenSize(screen::kDefaultWidth, screen::kDefaultHeight));
+    EXPECT_EQ(Text(RectOf(dialog)), Text(handheld));
+    DestroyWindow(dialog);
+    // One opened on a larger screen goes to its own place on the handheld's.
+    ASSERT_TRUE(user::ChangeScreenSize(1280, 720));
+    HWND opened = OffCentreDialog();
+    ASSERT_TRUE(user::ChangeScreenSize(screen::kDefaultWidth, screen::kDefaultHeight));
+    EXPECT_EQ(Text(RectOf(opened)), Text(handheld));
+    DestroyWindow(opened);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "platform/user/windows/screen_size.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/kernel/sync.h"
@@ -35,6 +38,42 @@ bool MapBottom(LONG bottom, const Lines& from, const Lines& to, LONG* out) {
 
 // The class of the dialog manager's windows (user/dialog.h).
 constexpr char16_t kDialogClass[] = u"Dialog";
+
+// Where each open dialog stood, across and down, while that side of the
+// screen was the handheld's: it goes back there when the screen does.
+struct HandheldPlace {
+    std::optional<LONG> left, top;
+};
+std::map<HWND, HandheldPlace>& HandheldPlaces() {
+    static std::map<HWND, HandheldPlace> places;
+    return places;
+}
+
+// One side of a dialog: centred in the work area [lo, hi) when that side of
+// the screen is not the handheld's, else where it stood on the handheld
+// (centred when it never did); never before the work area's start.
+LONG DialogStart(LONG start, LONG length, LONG fromLo, LONG fromHi, LONG lo, LONG hi, LONG handheld,
+                 std::optional<LONG>& kept) {
+    if (fromHi - fromLo == hi - lo) return start;
+    if (fromHi - fromLo == handheld) kept = start;
+    LONG n = (lo + hi - length) / 2;
+    if (hi - lo == handheld && kept) n = *kept;
+    return std::max(lo, n);
+}
+
+RECT RelaidDialog(HWND hwnd, const RECT& r, const Lines& from, const Lines& to) {
+    HandheldPlace& place = HandheldPlaces()[hwnd];
+    const LONG width = r.right - r.left, height = r.bottom - r.top;
+    const LONG handheldHeight = screen::kDefaultHeight - user::kTaskbarHeight;
+    RECT n;
+    n.left = DialogStart(r.left, width, from.work.left, from.work.right, to.work.left, to.work.right,
+                         screen::kDefaultWidth, place.left);
+    n.top = DialogStart(r.top, height, from.work.top, from.work.bottom, to.work.top, to.work.bottom, handheldHeight,
+                        place.top);
+    n.right = n.left + width;
+    n.bottom = n.top + height;
+    return n;
+}
 
 RECT Relaid(const RECT& r, bool dialog, const Lines& from, const Lines& to) {
     RECT n = r;
@@ -77,6 +116,8 @@ RECT Relaid(const RECT& r, bool dialog, const Lines& from, const Lines& to) {
 
 }  // namespace
 
+void user::KeepHandheldPlace(HWND dialog, POINT place) { HandheldPlaces()[dialog] = HandheldPlace{place.x, place.y}; }
+
 bool user::ChangeScreenSize(int width, int height) {
     const Lines from = LinesNow();
     if (!screen::Resize(width, height)) return false;
@@ -93,8 +134,16 @@ bool user::ChangeScreenSize(int width, int height) {
         for (const Window* t : s.tops) tops.push_back(Placed{t->hwnd(), ScreenRectOf(t), t->cls->name == kDialogClass});
     }
     // Bottom to top, so each window's repaint is covered by those above it.
+    {
+        // Places of dialogs that have closed are forgotten.
+        auto& places = HandheldPlaces();
+        for (auto it = places.begin(); it != places.end();)
+            it = std::any_of(tops.begin(), tops.end(), [&](const Placed& p) { return p.hwnd == it->first && p.dialog; })
+                     ? std::next(it)
+                     : places.erase(it);
+    }
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-        const RECT n = Relaid(it->rect, it->dialog, from, to);
+        const RECT n = it->dialog ? RelaidDialog(it->hwnd, it->rect, from, to) : Relaid(it->rect, it->dialog, from, to);
         if (!EqualRect(&n, &it->rect))
             SetWindowPos(it->hwnd, nullptr, n.left, n.top, n.right - n.left, n.bottom - n.top,
                          SWP_NOZORDER | SWP_NOACTIVATE);

@@ -19,7 +19,9 @@
 #include "platform/kernel/fault.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/testing.h"
+#include "platform/user/screen.h"
 #include "platform/user/testhooks.h"
+#include "platform/user/user.h"
 #include "tools/store-seed/seed.h"
 
 HINSTANCE dayfoldResourceModule();
@@ -220,6 +222,42 @@ TEST_F(DayfoldFrame, LargeCountsFitTheirBoxes) {
         EXPECT_LE(r.rect.right, window.Width() - 10) << Utf16ToUtf8(r.text);
     }
     EXPECT_EQ(counts, (std::vector<std::u16string>{u"Entire 10000 items", u"Entire 10000 Items"}));
+}
+
+// On a screen of another size each box's panel stands where its counts are
+// drawn, and a count that changes is repainted where its box stands: the
+// screen after the change is the one a whole repaint gives.
+TEST_F(DayfoldFrame, OnAnotherScreenThePanelsAndCountsStandTogether) {
+    Open();
+    ASSERT_TRUE(user::ChangeScreenSize(1280, 720));
+    t.PumpUntilIdle();
+    auto screenNow = [] {
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < screen::Height(); ++y)
+            for (int x = 0; x < screen::Width(); ++x) pixels.push_back(screen::Pixel(x, y));
+        return pixels;
+    };
+    {
+        gdi::testing::ScopedRecorder recorder;
+        frame->Invalidate();
+        frame->UpdateWindow();
+        RECT tasks{};
+        for (const gdi::testing::DrawRecord& r : recorder.Take())
+            if (r.kind == gdi::testing::DrawKind::Text && r.text.find(u"Items") != std::u16string::npos) tasks = r.rect;
+        ASSERT_GT(tasks.left, 640) << "the tasks' box is the right one of the lower two";
+        POINT at{tasks.left, tasks.top + 5};
+        ClientToScreen(frame->m_hWnd, &at);
+        EXPECT_EQ(screen::Pixel(at.x - 6, at.y), RGB(150, 180, 170)) << "the panel's left edge";
+        EXPECT_EQ(screen::Pixel(at.x - 5, at.y), RGB(250, 252, 248)) << "the panel";
+    }
+    Seed("task Subject=Third\n");
+    t.Advance(4000);
+    ASSERT_EQ(frame->m_tasks, 1);
+    const std::vector<COLORREF> counted = screenNow();
+    frame->Invalidate();
+    frame->UpdateWindow();
+    EXPECT_TRUE(counted == screenNow()) << "the new count is not where the tasks' box is";
+    user::ChangeScreenSize(screen::kDefaultWidth, screen::kDefaultHeight);
 }
 
 }  // namespace
