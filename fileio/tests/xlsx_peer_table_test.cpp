@@ -4,7 +4,7 @@
 // values) is opened and saved by sheet-eval, and openpyxl and Gnumeric's
 // ssconvert each read from the saved file what they read from the source:
 // the sheets with their states, the cells' values, formulas and fonts, the
-// defined names, and the number formats this program keeps. Skipped where a
+// defined names and the number formats. Skipped where a
 // peer is missing.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -58,13 +58,6 @@ const Book kBooks[] = {
     {"exceldatareader", Source::kCorpus, "xlsx/exceldatareader/src__TestData__Test_git_issue_14_InvalidOADate.xlsx"},
     {"sheetjs", Source::kCorpus, "xlsx/sheetjs/defined_names_simple.xlsx"},
 };
-
-// The number formats whose texts a save keeps today: a cell whose format
-// in the source is another is not compared for its format. Formats still
-// written in a form of their own ("0%;\-0%" for "0%") or shown in General
-// ("0.00E+00", "# ?/?", "0000", "[h]:mm:ss", colour sections) join this list
-// as they are kept through open and save.
-const char* const kKeptFormats[] = {"General", "0", "0.00"};
 
 // The workbook openpyxl writes: fonts with and without a family, number
 // formats, a hidden and a very hidden sheet, defined names, and formulas
@@ -273,34 +266,9 @@ std::string Missing(const std::string& a, const std::string& b, const char* mark
     return text;
 }
 
-// What a peer read, without the format lines of cells whose format in the
-// source (`in`) is not one of kKeptFormats.
-std::string KeptFormatsOnly(const std::string& read, const std::string& in) {
-    std::vector<std::string> compared;  // "format SHEET!REF "
-    std::istringstream sourceLines(in);
-    for (std::string l; std::getline(sourceLines, l);) {
-        if (l.rfind("format ", 0) != 0) continue;
-        const size_t space = l.find(' ', 7);
-        if (space == std::string::npos) continue;
-        const std::string text = l.substr(space + 1);
-        if (std::find(std::begin(kKeptFormats), std::end(kKeptFormats), text) != std::end(kKeptFormats))
-            compared.push_back(l.substr(0, space + 1));
-    }
-    std::istringstream lines(read);
-    std::string out;
-    for (std::string l; std::getline(lines, l);) {
-        if (l.rfind("format ", 0) == 0 &&
-            std::none_of(compared.begin(), compared.end(), [&](const std::string& c) { return l.rfind(c, 0) == 0; }))
-            continue;
-        out += l + "\n";
-    }
-    return out;
-}
-
 // The differences between what a peer read in and from the saved file.
 std::string Differences(const std::string& in, const std::string& out) {
-    const std::string a = KeptFormatsOnly(in, in), b = KeptFormatsOnly(out, in);
-    return Missing(a, b, "lost ") + Missing(b, a, "gained ");
+    return Missing(in, out, "lost ") + Missing(out, in, "gained ");
 }
 
 // Only the sheet lines.

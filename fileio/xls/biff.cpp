@@ -189,12 +189,16 @@ constexpr struct {
     {22, kFmtDateTime},  {42, kFmtCurrency0},       {44, kFmtCurrency2}, {49, kFmtText},
 };
 
-// Excel's built-in formats that none of ours says: made from their codes
-// when a file uses them without defining them.
+// Excel's built-in formats that none of ours says as the file does: made
+// from their codes, which they keep, when a file uses them without defining
+// them.
 constexpr struct {
     uint8_t excel;
     const char16_t* code;
 } kBuiltInCodes[] = {
+    {3, u"#,##0"},
+    {4, u"#,##0.00"},
+    {9, u"0%"},
     {11, u"0.00E+00"},
     {12, u"# ?/?"},
     {13, u"# ?\?/?\?"},
@@ -219,9 +223,6 @@ int32_t ExcelFormatOf(WorkbookDoc& doc, FormatMap& map, int32_t excel) {
     if (own != 0) return own;
     NumberFormatRec rec;
     switch (excel) {
-        case 3: MakeNumberFormat(rec, false, true, 0, nullptr, nullptr, u"-", nullptr); break;
-        case 4: MakeNumberFormat(rec, false, true, 2, nullptr, nullptr, u"-", nullptr); break;
-        case 9: MakeNumberFormat(rec, false, false, 0, nullptr, u"%", u"-", u"%"); break;
         case 41: MakeNumberFormat(rec, false, true, 0, nullptr, nullptr, u"(", u")"); break;
         case 43: MakeNumberFormat(rec, false, true, 2, nullptr, nullptr, u"(", u")"); break;
         default: {
