@@ -313,13 +313,22 @@ def server_card_texts():
     return [http("GET", href)[1] for href in server_cards()]
 
 
+def stored_text(t):
+    """A text as a store record holds it: one byte a character where every
+    character is Latin-1, else UTF-16."""
+    try:
+        return t.encode("latin-1")
+    except UnicodeEncodeError:
+        return t.encode("utf-16-le")
+
+
 def store_holds(device, texts):
     """Each text is in a record of the device's object store, read with sqlite3."""
     import sqlite3
     db = sqlite3.connect(f"file:{device}/.system/objectstore.sqlite3?mode=ro", uri=True)
     try:
         return all(db.execute("SELECT count(*) FROM recs WHERE instr(props, ?) > 0",
-                              (t.encode("utf-16-le"),)).fetchone()[0] > 0 for t in texts)
+                              (stored_text(t),)).fetchone()[0] > 0 for t in texts)
     finally:
         db.close()
 
@@ -460,7 +469,7 @@ try:
     check(store_holds(DEVICE, ["Keep me", "Kim", "Weekly"]), "the items are on the device")
     import sqlite3
     db = sqlite3.connect(f"file:{DEVICE}/.system/objectstore.sqlite3?mode=ro", uri=True)
-    oid = db.execute("SELECT oid FROM recs WHERE instr(props, ?) > 0", ("Keep me".encode("utf-16-le"),)).fetchone()[0]
+    oid = db.execute("SELECT oid FROM recs WHERE instr(props, ?) > 0", (stored_text("Keep me"),)).fetchone()[0]
     db.close()
     r = run([f"{BIN}/store-seed", "--device", DEVICE, "--change-task", str(oid), "Keep me, edited"])
     check(r.returncode == 0, "the device edits the task's subject")
