@@ -28,7 +28,9 @@ void CMainFrame::OnImportTasks() {
     m_busy = true;
     const std::u16string format(FindStringResource(agendoResourceModule(), IDS_IMPORT_PROGRESS).value_or(u"%d / %d"));
     m_import.Start(this, &m_list, app, dlg.GetPathName().View(), format, [this](const pimfiles::ImportReport& report) {
-        m_busy = false;
+        // The list shows what came in before the report does, whenever the
+        // store's own notices arrive.
+        ReloadInPlace();
         LayoutList();
         AfxMessageBox(pimfiles::DescribeImport(report).c_str(),
                       MB_OK | (report.error.empty() ? 0 : MB_ICONEXCLAMATION));

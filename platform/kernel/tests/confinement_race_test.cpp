@@ -162,8 +162,10 @@ void Race(Where where, int saves, int reads) {
     Tally tally;
     {
         Swapper swapper(shared / "sub", shared / "swap");
-        for (int i = 0; i < saves; ++i) Save(folder, i, &tally);
-        for (int i = 0; i < reads; ++i) Read(folder, &tally);
+        // On a loaded machine a round may lose every race: the rounds go on
+        // (to a bound) until at least one call of each kind went through.
+        for (int i = 0; i < saves || (tally.saved == 0 && i < 20 * saves); ++i) Save(folder, i, &tally);
+        for (int i = 0; i < reads || (tally.read == 0 && i < 20 * reads); ++i) Read(folder, &tally);
     }
     EXPECT_EQ(Entries(outside), expected) << "written outside the mapped folder";
     EXPECT_EQ(ReadHost(outside / "note.txt"), "outside");
