@@ -38,6 +38,12 @@ endif()
 
 set(SUITE_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
 
+# The test binaries' own sources are compiled at this level (the code they
+# test keeps the configuration's): the ci preset's -O0 halves what its
+# sanitized build spends on them, and the release preset's -O1 keeps gcc's
+# warnings that need an optimiser on them at a third less than -O3.
+set(SUITE_TEST_OPTIMIZE "" CACHE STRING "optimisation flag for the sources of test binaries (empty: the build type's)")
+
 function(_suite_common target)
   target_compile_options(${target} PRIVATE ${SUITE_WARNINGS})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -91,6 +97,7 @@ function(suite_tests name)
   endif()
   add_executable(${name} ${A_SOURCES})
   _suite_common(${name})
+  target_compile_options(${name} PRIVATE ${SUITE_TEST_OPTIMIZE})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Tests find built programs and source fixtures through these.
   target_compile_definitions(${name} PRIVATE SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" SUITE_BIN_DIR="${SUITE_BIN_DIR}")
