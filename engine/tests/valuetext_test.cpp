@@ -78,7 +78,9 @@ TEST_F(ValueTextTest, FormatCodesShowAsTheySay) {
         {u"0.0?", 1.5, u"1.5 "},
         {u";;;", 5, u""},
         {u"General\" kg\"", 2.5, u"2.5 kg"},
-        {u"[DBNum1]0", 5.25, u"5.25"},  // what cannot be shown shows in General
+        {u"[DBNum1]0", 5.25, u"5.25"},        // what cannot be shown shows in General
+        {u"0.00E+00%%%%%", 1e300, u"1e300"},  // past the largest number after the percents: General
+        {u"m/d/yy h:mm", 36526.75, u"1/1/00 18:00", true},
     };
     for (const Case& c : cases) {
         NumberFormatRec r;
@@ -95,6 +97,8 @@ TEST_F(ValueTextTest, FormatCodesShowAsTheySay) {
     EXPECT_TRUE(CodeShownWhole(u"0.00E+00;[Red]-0.00E+00"));
     EXPECT_FALSE(CodeShownWhole(u"[DBNum1]0"));
     EXPECT_TRUE(CodeShownWhole(u"[$-F800]dddd, mmmm dd, yyyy"));
+    // The built-in date and time says its code with the blank between them.
+    EXPECT_EQ(NumberFormatToCode(doc->numberFormats[kFmtDateTime]), u"m/d/yy h:mm");
     // A code the record says in full keeps no copy of itself.
     for (const char16_t* code : {u"General", u"GENERAL", u"@"}) {
         NumberFormatRec plain;

@@ -352,6 +352,8 @@ std::u16string NumberFormatToCode(const NumberFormatRec& f) {
             },
             literal);
         const std::u16string_view time = f.TimePattern() ? std::u16string_view(f.TimePattern()) : std::u16string_view();
+        // One blank between the date and the time, as the display puts it.
+        if (!date.empty() && !time.empty() && !code.empty() && code.back() != u' ') code += u' ';
         WalkPattern(
             time,
             [&](char16_t c, size_t n) {
@@ -756,6 +758,8 @@ bool NumberText(const Section& s, double a, const LocaleInfo& locale, std::u16st
     }
     if (slash < t.size() && (exponent < t.size() || point < t.size())) return false;
     for (int k = 0; k < percents; ++k) a *= 100;
+    // A value the percent signs carry past the largest number shows in General.
+    if (!std::isfinite(a)) return false;
     const size_t mantissaEnd = std::min(exponent, slash);
     // Commas right after the last digit of the mantissa divide by 1000 each;
     // a comma between integer digits groups them.
