@@ -1,5 +1,9 @@
 #include "engine/model/locale.h"
 
+#include <algorithm>
+#include <functional>
+#include <string_view>
+
 #include "engine/model/heap.h"
 #include "platform/kernel/locale.h"
 #include "platform/base/text.h"
@@ -155,6 +159,85 @@ int32_t InternNumberFormat(NumberFormatTable& table, NumberFormatRec& rec, int32
         return 0;
     }
     return table.size - 1;
+}
+
+uint64_t NumberFormatHash(const NumberFormatRec& rec) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    auto text = [&](const WCHAR* t) { mix(t ? std::hash<std::u16string_view>{}(t) : 0); };
+    mix(rec.kind);
+    mix(rec.general);
+    text(rec.code);
+    switch (rec.kind) {
+        case kFormatNumber:
+            mix(rec.decimals);
+            mix(rec.percent);
+            mix(rec.thousands);
+            for (const WCHAR* t : rec.texts) text(t);
+            break;
+        case kFormatDateTime:
+            text(rec.DatePattern());
+            text(rec.TimePattern());
+            break;
+        default: break;
+    }
+    return h;
+}
+
+int32_t NumberFormatIndex::Intern(NumberFormatTable& table, NumberFormatRec& rec, int32_t index) {
+    CatchUp(table);
+    const uint64_t hash = NumberFormatHash(rec);
+    if (index >= 0 && index < table.size) {
+        Erase(NumberFormatHash(table[index]), index);
+        FreeNumberFormatTexts(table[index]);
+        table[index] = rec;
+        Insert(hash, index);
+        return index;
+    }
+    if (index < 0) {
+        const auto found = entries_.find(hash);
+        if (found != entries_.end())
+            for (int32_t i : found->second)
+                if (NumberFormatsEqual(table[i], rec)) {
+                    FreeNumberFormatTexts(rec);
+                    return i;
+                }
+    }
+    if (!ArraySetAtGrow(table, table.size, rec)) {
+        FreeNumberFormatTexts(rec);
+        return 0;
+    }
+    Insert(hash, table.size - 1);
+    indexed_ = table.size;
+    return table.size - 1;
+}
+
+void NumberFormatIndex::Reset() {
+    entries_.clear();
+    table_ = nullptr;
+    indexed_ = 0;
+}
+
+void NumberFormatIndex::CatchUp(const NumberFormatTable& table) {
+    if (table_ != &table || table.size < indexed_) {
+        Reset();
+        table_ = &table;
+    }
+    for (; indexed_ < table.size; ++indexed_) Insert(NumberFormatHash(table[indexed_]), indexed_);
+}
+
+void NumberFormatIndex::Insert(uint64_t hash, int32_t entry) {
+    std::vector<int32_t>& list = entries_[hash];
+    list.insert(std::lower_bound(list.begin(), list.end(), entry), entry);
+}
+
+void NumberFormatIndex::Erase(uint64_t hash, int32_t entry) {
+    const auto found = entries_.find(hash);
+    if (found == entries_.end()) return;
+    std::vector<int32_t>& list = found->second;
+    const auto at = std::lower_bound(list.begin(), list.end(), entry);
+    if (at != list.end() && *at == entry) list.erase(at);
+    if (list.empty()) entries_.erase(found);
 }
 
 int32_t AppendDefaultNumberFormats(NumberFormatTable& table, const LocaleInfo& locale) {

@@ -3,6 +3,8 @@
 // starts with and the user formats added after them.
 #pragma once
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/model/array.h"
 #include "engine/model/style.h"
@@ -123,6 +125,31 @@ bool NumberFormatsEqual(const NumberFormatRec& a, const NumberFormatRec& b);
 // texts are freed and the record stored there. When memory runs out (kErrOutOfMemory
 // recorded) the record's texts are freed and 0 is returned.
 int32_t InternNumberFormat(NumberFormatTable& table, NumberFormatRec& rec, int32_t index);
+
+// A hash index over a number-format table, for a reader that interns many
+// formats: Intern does what InternNumberFormat does (the same equality, the
+// first equal entry's index, the same appends and replacements) without
+// scanning the table. Entries appended to the table by others are indexed
+// the next time it is used; a table otherwise changed behind its back (an
+// entry replaced or removed) needs Reset, as does another table.
+class NumberFormatIndex {
+public:
+    int32_t Intern(NumberFormatTable& table, NumberFormatRec& rec, int32_t index);
+    void Reset();
+
+private:
+    // Indexes the entries appended since the last use (all of another table's).
+    void CatchUp(const NumberFormatTable& table);
+    void Insert(uint64_t hash, int32_t entry);
+    void Erase(uint64_t hash, int32_t entry);
+
+    // Entries by their formats' hashes, each list in ascending order.
+    std::unordered_map<uint64_t, std::vector<int32_t>> entries_;
+    const NumberFormatTable* table_ = nullptr;
+    int32_t indexed_ = 0;
+};
+uint64_t NumberFormatHash(const NumberFormatRec& rec);  // equal formats hash alike
+
 // Appends the built-in formats made from `locale`; returns the last built-in
 // index (15).
 int32_t AppendDefaultNumberFormats(NumberFormatTable& table, const LocaleInfo& locale);

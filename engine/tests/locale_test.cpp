@@ -141,6 +141,54 @@ TEST_F(NumberFormatTest, InterningFindsEqualFormats) {
     EXPECT_EQ(InternNumberFormat(table, t, -1), 15);
 }
 
+// The index and the scan, given the same steps, give the same ids and leave
+// the same tables: the first equal entry found, even after a replacement
+// made an entry equal to an earlier one, and entries others appended found.
+TEST_F(NumberFormatTest, TheIndexInternsAsTheScanDoes) {
+    enum : int { kLikeFixed2 = -1, kDate = -2, kText = -3, kCode = -4 };
+    auto made = [](int kind) {
+        NumberFormatRec r;
+        switch (kind) {
+            case kLikeFixed2: MakeNumberFormat(r, false, false, 2, nullptr, nullptr, u"-", nullptr); break;
+            case kDate: MakeDateTimeFormat(r, u"dddd", u"H:mm"); break;
+            case kText: MakeTextFormat(r); break;
+            case kCode:
+                MakeNumberFormat(r, true, false, 0, nullptr, nullptr, nullptr, nullptr);
+                r.code = StrDup(u"0.00E+00");
+                break;
+            default: MakeNumberFormat(r, false, true, kind, nullptr, u" kg", u"-", u" kg");
+        }
+        return r;
+    };
+    struct Step {
+        int kind;
+        int32_t index;
+        int32_t id;             // what both give
+        bool byOthers = false;  // appended to the table behind the index's back
+    } const steps[] = {
+        {kLikeFixed2, -1, kFmtFixed2}, {5, -1, 16},       {6, -1, 17},     {5, -1, 16},
+        {kLikeFixed2, 16, 16},          // now equal to an earlier entry
+        {kLikeFixed2, -1, kFmtFixed2},  // which is still the one found
+        {7, kFmtFixed2, kFmtFixed2},    // the earlier one replaced: the later one is found
+        {kLikeFixed2, -1, 16},         {8, -1, 18, true}, {8, -1, 18},     {kDate, -1, 19},
+        {kText, -1, kFmtText},         {kCode, -1, 20},   {kCode, -1, 20}, {9, 40, 21},
+        {7, -1, kFmtFixed2},
+    };
+    NumberFormatTable indexed;
+    AppendDefaultNumberFormats(table, TheLocale());
+    AppendDefaultNumberFormats(indexed, TheLocale());
+    NumberFormatIndex index;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "kind " << s.kind << " at " << s.index);
+        NumberFormatRec a = made(s.kind), b = made(s.kind);
+        EXPECT_EQ(InternNumberFormat(table, a, s.index), s.id);
+        EXPECT_EQ(s.byOthers ? InternNumberFormat(indexed, b, s.index) : index.Intern(indexed, b, s.index), s.id);
+    }
+    ASSERT_EQ(indexed.size, table.size);
+    for (int32_t i = 0; i < table.size; ++i) EXPECT_TRUE(NumberFormatsEqual(indexed[i], table[i])) << i;
+    FreeNumberFormatTable(indexed);
+}
+
 TEST_F(NumberFormatTest, EqualityComparesTextsCaseSensitively) {
     NumberFormatRec a, b;
     MakeNumberFormat(a, false, false, 1, nullptr, u"x", nullptr, nullptr);

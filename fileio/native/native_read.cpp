@@ -185,6 +185,7 @@ private:
     std::vector<int32_t> programs_;
     std::vector<int32_t> fonts_;
     std::vector<int32_t> formats_;
+    NumberFormatIndex pastedFormats_;  // the workbook's formats, as pasted ones are interned
     std::vector<int32_t> styles_;
     // Name programs as read, remapped once all names are known.
     std::vector<bool> nameValid_;
@@ -601,7 +602,7 @@ bool NativeReader::OnNumberFormat(ByteReader& in, bool dateTime) {
         index = InternNumberFormat(doc_.numberFormats, rec, fileIndex);
         if (dateTime) doc_.lastBuiltInFormat = index;
     } else if (PasteFormats()) {
-        index = InternNumberFormat(doc_.numberFormats, rec, -1);
+        index = pastedFormats_.Intern(doc_.numberFormats, rec, -1);
     } else {
         FreeNumberFormatTexts(rec);
     }

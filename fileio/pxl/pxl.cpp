@@ -679,7 +679,7 @@ void PxlReader::Format() {
     if (!WithText(1, 0, false)) return;
     NumberFormatRec rec;
     CodeToNumberFormat(text_, rec);
-    const int32_t own = InternNumberFormat(doc_.numberFormats, rec, -1);
+    const int32_t own = formats_.index.Intern(doc_.numberFormats, rec, -1);
     if (own > 0 && own <= INT16_MAX && nextFormat_ <= INT16_MAX)
         FormatMapSet(formats_, int32_t(nextFormat_), int16_t(own));
     ++nextFormat_;

@@ -132,6 +132,35 @@ TEST_F(NumberFormatsTest, OpenpyxlReadsTheCodesWeSaved) {
     EXPECT_EQ(theirs.out, expected);
 }
 
+// A file of many formats, each given twice under two ids: each is kept once
+// (the reading looks formats up by hash, not along the workbook's list).
+TEST_F(NumberFormatsTest, ManyFormatsAreEachKeptOnce) {
+    constexpr int kFormats = 8000;
+    auto code = [](int i) { return "0.00&quot; u" + std::to_string(i) + "&quot;"; };
+    std::string formats;
+    for (int copy = 0; copy < 2; ++copy)
+        for (int i = 0; i < kFormats; ++i)
+            formats += "<numFmt numFmtId=\"" + std::to_string(164 + copy * kFormats + i) + "\" formatCode=\"" +
+                       code(i) + "\"/>";
+    // Cells in the first and the last format, each under both its ids.
+    const int ids[] = {164, 164 + kFormats, 164 + kFormats - 1, 164 + 2 * kFormats - 1};
+    std::string xfs = "<xf numFmtId=\"0\"/>", cells;
+    for (int k = 0; k < 4; ++k) {
+        xfs += "<xf numFmtId=\"" + std::to_string(ids[k]) + "\" applyNumberFormat=\"1\"/>";
+        cells += "<c r=\"" + std::string(1, char('A' + k)) + "1\" s=\"" + std::to_string(k + 1) + "\"><v>1.5</v></c>";
+    }
+    XlsxBook book;
+    book.styles = "<numFmts count=\"" + std::to_string(2 * kFormats) + "\">" + formats +
+                  "</numFmts><fonts count=\"1\"><font/></fonts><cellXfs count=\"5\">" + xfs + "</cellXfs>";
+    book.sheets = {{"Formats", "<sheetData><row r=\"1\">" + cells + "</row></sheetData>"}};
+    Put(book, "many.xlsx");
+    ASSERT_TRUE(WorkbookOpen(u"\\many.xlsx")) << AppErrorPending();
+    EXPECT_EQ(CurrentSession().document->numberFormats.size, kLastBuiltInFormat + 1 + kFormats);
+    const std::u16string last = u" u" + Utf8ToUtf16(std::to_string(kFormats - 1));
+    const std::u16string shown[] = {u"1.50 u0", u"1.50 u0", u"1.50" + last, u"1.50" + last};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(Shown(k, 0), shown[k]) << ids[k];
+}
+
 // A code the display cannot show is shown in General, counted on opening,
 // and written back all the same.
 TEST_F(NumberFormatsTest, WhatCannotBeShownIsToldAndKept) {

@@ -173,7 +173,10 @@ int32_t FormatMapGet(const FormatMap& map, int32_t index) {
     return map.entries.InRange(index) ? map.entries[index] : 0;
 }
 
-void FormatMapClear(FormatMap& map) { ArrayFree(map.entries); }
+void FormatMapClear(FormatMap& map) {
+    ArrayFree(map.entries);
+    map.index.Reset();
+}
 
 namespace {
 
@@ -232,7 +235,7 @@ int32_t ExcelFormatOf(WorkbookDoc& doc, FormatMap& map, int32_t excel) {
             CodeToNumberFormat(known->code, rec);
         }
     }
-    own = InternNumberFormat(doc.numberFormats, rec, -1);
+    own = map.index.Intern(doc.numberFormats, rec, -1);
     if (own > 0 && own <= INT16_MAX) FormatMapSet(map, excel, int16_t(own));
     return own > INT16_MAX ? 0 : own;
 }
@@ -241,16 +244,16 @@ void DefineExcelFormat(WorkbookDoc& doc, FormatMap& map, int32_t index, std::u16
     NumberFormatRec rec;
     CodeToNumberFormat(code, rec);
     if (index >= 49) {
-        int32_t own = InternNumberFormat(doc.numberFormats, rec, -1);
+        int32_t own = map.index.Intern(doc.numberFormats, rec, -1);
         if (own > 0 && own <= INT16_MAX) FormatMapSet(map, index, int16_t(own));
         return;
     }
     int32_t own = FormatMapGet(map, index);
     if (own != 0) {
-        InternNumberFormat(doc.numberFormats, rec, own);
+        map.index.Intern(doc.numberFormats, rec, own);
     } else if (index > 0) {
         // A built-in one none of ours says, as the file spells it.
-        own = InternNumberFormat(doc.numberFormats, rec, -1);
+        own = map.index.Intern(doc.numberFormats, rec, -1);
         if (own > 0 && own <= INT16_MAX) FormatMapSet(map, index, int16_t(own));
     } else {
         FreeNumberFormatTexts(rec);

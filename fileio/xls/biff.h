@@ -110,9 +110,12 @@ double RkToDouble(uint32_t rk);
 
 // Format codes: engine/text/formatcode.h.
 
-// File format index -> workbook format index; entries never set read 0.
+// File format index -> workbook format index; entries never set read 0. The
+// workbook's formats the file's codes are interned into go through `index`,
+// so that a file of many formats is read in linear time.
 struct FormatMap {
     ShortArray entries;
+    NumberFormatIndex index;
 };
 // Sets entry `index`, growing the map; false (kErrOutOfMemory) when it cannot grow.
 bool FormatMapSet(FormatMap& map, int32_t index, int16_t value);
