@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,6 +108,38 @@ uint64_t FolderBytes(std::u16string_view folder) {
     return total;
 }
 
+// The bytes of each inbox's files as last listed, with the objects this
+// process stored into it since.
+class FolderTally {
+public:
+    uint64_t Count(const std::u16string& folder, bool recount) {
+        {
+            std::lock_guard lock(lock_);
+            const auto known = bytes_.find(folder);
+            if (!recount && known != bytes_.end()) return known->second;
+        }
+        // Listed outside the lock: another session's count may wait for no folder.
+        const uint64_t listed = FolderBytes(folder);
+        std::lock_guard lock(lock_);
+        bytes_[folder] = listed;
+        return listed;
+    }
+    void Stored(const std::u16string& folder, uint64_t size) {
+        std::lock_guard lock(lock_);
+        const auto known = bytes_.find(folder);
+        if (known != bytes_.end()) known->second += size;
+    }
+
+private:
+    std::mutex lock_;
+    std::map<std::u16string, uint64_t> bytes_;
+};
+
+FolderTally& Tally() {
+    static FolderTally tally;
+    return tally;
+}
+
 // "name.ext", "name (1).ext", "name (2).ext", ...
 std::u16string Variant(const std::u16string& name, int n) {
     if (n == 0) return name;
@@ -146,7 +180,7 @@ std::u16string SafeFileName(std::u16string_view offered) {
 }
 
 std::unique_ptr<InboxObject> InboxObject::Begin(std::u16string_view folder, std::u16string_view offeredName,
-                                                uint64_t maxSize, uint64_t maxInboxSize, DWORD* error) {
+                                                uint64_t maxSize, uint64_t maxInboxSize, DWORD* error, bool recount) {
     const std::u16string folderPath(folder);
     for (const std::u16string& made : {folderPath, std::u16string(u"\\Windows"), std::u16string(kPartialFolder)})
         if (GetFileAttributesW(made.c_str()) == INVALID_FILE_ATTRIBUTES) CreateDirectoryW(made.c_str(), nullptr);
@@ -155,7 +189,7 @@ std::unique_ptr<InboxObject> InboxObject::Begin(std::u16string_view folder, std:
     object->name_ = SafeFileName(offeredName);
     object->maxSize_ = maxSize;
     object->maxInbox_ = maxInboxSize;
-    object->stored_ = FolderBytes(folderPath);
+    object->stored_ = Tally().Count(folderPath, recount);
     // A name of its own for every partial file of every process on the device.
     static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -234,6 +268,7 @@ DWORD InboxObject::Commit(std::u16string* storedPath) {
         }
         if (stored) {
             committed_ = true;
+            Tally().Stored(folder_, size_);
             g_receiving -= size_;  // in the folder now, which the next object counts
             *storedPath = target;
             return ERROR_SUCCESS;

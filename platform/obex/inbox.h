@@ -42,10 +42,13 @@ class InboxObject {
 public:
     // Creates the partial file (and the folder when missing). Null with
     // *error. The object may take `maxSize` bytes, and no more than the
-    // inbox has room for under `maxInboxSize`: the files in the folder when
-    // it begins, and every object this process is receiving, count.
+    // inbox has room for under `maxInboxSize`: the files in the folder, and
+    // every object this process is receiving, count. The folder is listed
+    // when `recount` says so (a session's first object) or was never listed;
+    // else its last count stands, with the objects stored into it since
+    // added, so that a session of many objects lists it once.
     static std::unique_ptr<InboxObject> Begin(std::u16string_view folder, std::u16string_view offeredName,
-                                              uint64_t maxSize, uint64_t maxInboxSize, DWORD* error);
+                                              uint64_t maxSize, uint64_t maxInboxSize, DWORD* error, bool recount);
     // Deletes the partial file unless Commit stored it.
     ~InboxObject();
     // Deletes the partial files left by receivers that died (a killed
@@ -64,6 +67,8 @@ public:
     DWORD Commit(std::u16string* storedPath);
 
     uint64_t size() const { return size_; }
+    // The bytes of the inbox's files as the object began.
+    uint64_t inboxBytes() const { return stored_; }
     const std::u16string& name() const { return name_; }
 
 private:

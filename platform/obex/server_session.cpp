@@ -104,8 +104,10 @@ private:
             if (h.id != kHdrBody && h.id != kHdrEndOfBody) continue;
             if (!object_) {
                 DWORD error = ERROR_SUCCESS;
-                object_ = InboxObject::Begin(limits_.inbox, name_, limits_.maxObjectSize, limits_.maxInboxSize, &error);
+                object_ = InboxObject::Begin(limits_.inbox, name_, limits_.maxObjectSize, limits_.maxInboxSize, &error,
+                                             !inboxCounted_);
                 if (!object_) return Fail(ResponseForStoreError(error));
+                inboxCounted_ = true;
             }
             if (const DWORD error = object_->Append(h.bytes)) return Fail(ResponseForStoreError(error));
         }
@@ -160,6 +162,7 @@ private:
     std::unique_ptr<InboxObject> object_;
     std::u16string name_;
     bool putStarted_ = false;
+    bool inboxCounted_ = false;  // the inbox listed by this session's first object
     bool connected_ = false;
     bool connectAnswer_ = false;
     bool ended_ = false;

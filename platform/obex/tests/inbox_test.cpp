@@ -78,7 +78,7 @@ TEST_F(ObexInboxObject, AnObjectIsStoredUnderAFreeNameAndNothingIsOverwritten) {
     std::vector<std::u16string> paths;
     for (int i = 0; i < 2; ++i) {
         DWORD error = 0;
-        auto object = InboxObject::Begin(u"\\My Documents", u"A.TXT", 1 << 20, 1 << 30, &error);
+        auto object = InboxObject::Begin(u"\\My Documents", u"A.TXT", 1 << 20, 1 << 30, &error, true);
         ASSERT_TRUE(object) << error;
         EXPECT_EQ(object->Append(body), 0u);
         std::u16string path;
@@ -96,7 +96,7 @@ TEST_F(ObexInboxObject, ALongCjkNameIsStoredTwice) {
     std::vector<std::u16string> paths;
     for (int i = 0; i < 2; ++i) {
         DWORD error = 0;
-        auto object = InboxObject::Begin(u"\\My Documents", name, 1 << 20, 1 << 30, &error);
+        auto object = InboxObject::Begin(u"\\My Documents", name, 1 << 20, 1 << 30, &error, true);
         ASSERT_TRUE(object) << error;
         EXPECT_EQ(object->Append(testing::Pattern(10)), 0u);
         std::u16string path;
@@ -112,7 +112,7 @@ TEST_F(ObexInboxObject, ALongCjkNameIsStoredTwice) {
 TEST_F(ObexInboxObject, AnObjectNotCommittedLeavesNothing) {
     {
         DWORD error = 0;
-        auto object = InboxObject::Begin(u"\\My Documents", u"half.bin", 1 << 20, 1 << 30, &error);
+        auto object = InboxObject::Begin(u"\\My Documents", u"half.bin", 1 << 20, 1 << 30, &error, true);
         ASSERT_TRUE(object);
         EXPECT_EQ(object->Append(testing::Pattern(5000)), 0u);
         // The partial file is kept out of the user's folder.
@@ -132,7 +132,7 @@ TEST_F(ObexInboxObject, AnInboxOnAnotherVolumeGetsACopy) {
     ASSERT_TRUE(device::MapCard(made, &error)) << error;
     testing::WriteHostFile(std::filesystem::path(made) / "a.txt", {'o', 'l', 'd'});
     DWORD failure = 0;
-    auto object = InboxObject::Begin(u"\\Storage Card", u"a.txt", 1 << 20, 1 << 30, &failure);
+    auto object = InboxObject::Begin(u"\\Storage Card", u"a.txt", 1 << 20, 1 << 30, &failure, true);
     ASSERT_TRUE(object) << failure;
     EXPECT_EQ(object->Append(testing::Pattern(3000)), 0u);
     std::u16string stored;
@@ -145,9 +145,48 @@ TEST_F(ObexInboxObject, AnInboxOnAnotherVolumeGetsACopy) {
     std::filesystem::remove_all(made);
 }
 
+// A session's first object lists the inbox; the following ones count what
+// the session stored on top of that, under a taken name too, and the inbox's
+// cap holds against that count. A file put there from elsewhere is seen at
+// the next session's first object.
+TEST_F(ObexInboxObject, TheInboxIsCountedOnceASessionAndFollowsWhatItStores) {
+    testing::WriteHostFile(Inbox() / "a.txt", testing::Pattern(10));
+    struct Step {
+        const char16_t* name;
+        size_t bytes;
+        bool recount;
+        uint64_t counted;
+        const char16_t* stored;
+    } const steps[] = {
+        {u"a.txt", 5, true, 10, u"\\My Documents\\a (1).txt"},
+        {u"a.txt", 7, false, 15, u"\\My Documents\\a (2).txt"},
+        {u"b.txt", 3, false, 22, u"\\My Documents\\b.txt"},
+    };
+    for (const Step& s : steps) {
+        DWORD error = 0;
+        auto object = InboxObject::Begin(u"\\My Documents", s.name, 1 << 20, 1 << 30, &error, s.recount);
+        ASSERT_TRUE(object) << error;
+        EXPECT_EQ(object->inboxBytes(), s.counted) << Utf16ToUtf8(s.stored);
+        EXPECT_EQ(object->Append(testing::Pattern(s.bytes)), 0u);
+        std::u16string path;
+        EXPECT_EQ(object->Commit(&path), 0u);
+        EXPECT_EQ(path, s.stored);
+    }
+    testing::WriteHostFile(Inbox() / "c.txt", testing::Pattern(20));
+    DWORD error = 0;
+    auto same = InboxObject::Begin(u"\\My Documents", u"d.txt", 1 << 20, 1 << 30, &error, false);
+    ASSERT_TRUE(same) << error;
+    EXPECT_EQ(same->inboxBytes(), 25u);
+    auto next = InboxObject::Begin(u"\\My Documents", u"d.txt", 1 << 20, 50, &error, true);
+    ASSERT_TRUE(next) << error;
+    EXPECT_EQ(next->inboxBytes(), 45u);
+    EXPECT_EQ(next->Append(testing::Pattern(6)), ERROR_DISK_FULL);
+    EXPECT_EQ(next->Append(testing::Pattern(5)), 0u);
+}
+
 TEST_F(ObexInboxObject, TheSizeCapRefusesTheBytesThatPassIt) {
     DWORD error = 0;
-    auto object = InboxObject::Begin(u"\\Inbox", u"capped", 10, 1 << 30, &error);  // a folder made on demand
+    auto object = InboxObject::Begin(u"\\Inbox", u"capped", 10, 1 << 30, &error, true);  // a folder made on demand
     ASSERT_TRUE(object);
     EXPECT_EQ(object->Append(testing::Pattern(6)), 0u);
     EXPECT_EQ(object->Append(testing::Pattern(5)), ERROR_FILE_TOO_LARGE);
