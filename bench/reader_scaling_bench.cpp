@@ -164,9 +164,10 @@ constexpr char kMainNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006
 constexpr char kRelNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr char kPackageRels[] = "http://schemas.openxmlformats.org/package/2006/relationships";
 
-// A package of one sheet (the inside of <worksheet>) and shared strings
-// (each an <si>'s inside), zipped with libzip.
-std::string Xlsx(const std::string& sheet, const std::vector<std::string>& strings = {}) {
+// A package of one sheet (the inside of <worksheet>), shared strings (each
+// an <si>'s inside) and styles (the inside of <styleSheet>), zipped with libzip.
+std::string Xlsx(const std::string& sheet, const std::vector<std::string>& strings = {},
+                 const std::string& styles = {}) {
     std::vector<std::pair<std::string, std::string>> parts = {
         {"[Content_Types].xml",
          "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
@@ -188,6 +189,11 @@ std::string Xlsx(const std::string& sheet, const std::vector<std::string>& strin
         std::string sst = std::string("<?xml version=\"1.0\"?><sst xmlns=\"") + kMainNs + "\">";
         for (const std::string& s : strings) sst += "<si>" + s + "</si>";
         parts.push_back({"xl/sharedStrings.xml", sst + "</sst>"});
+    }
+    if (!styles.empty()) {
+        rels += std::string("<Relationship Id=\"rId3\" Type=\"") + kRelNs + "/styles\" Target=\"styles.xml\"/>";
+        parts.push_back({"xl/styles.xml", std::string("<?xml version=\"1.0\"?><styleSheet xmlns=\"") + kMainNs + "\">" +
+                                              styles + "</styleSheet>"});
     }
     parts.push_back({"xl/_rels/workbook.xml.rels", rels + "</Relationships>"});
     zip_error_t error;
@@ -336,6 +342,15 @@ std::vector<Shape> Shapes() {
              std::string row;
              for (int64_t c = 0; c < n; ++c) row += "<c><v>" + std::to_string(c) + "</v></c>";
              return PutOnDevice("row.xlsx", Xlsx("<sheetData><row r=\"1\">" + row + "</row></sheetData>"));
+         },
+         book},
+        {"Xlsx", "distinct number formats", 1 << 8, 1 << 14,
+         [](int64_t n) {
+             std::string formats;
+             for (int64_t i = 0; i < n; ++i)
+                 formats += "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\" formatCode=\"0.00&quot; u" +
+                            std::to_string(i) + "&quot;\"/>";
+             return PutOnDevice("formats.xlsx", Xlsx("<sheetData/>", {}, "<numFmts>" + formats + "</numFmts>"));
          },
          book},
         // vCard.
