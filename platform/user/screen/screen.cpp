@@ -13,10 +13,12 @@ namespace {
 
 // The pixels and the cairo surface over them. A device context references
 // the surface it was made on, so one made before a resize draws harmlessly
-// into the old pixels until it goes.
+// into the old pixels until it goes. The size is read on any thread; a
+// resize replaces the pixels and the surface under the window tree's lock
+// (user::ChangeScreenSize), which the painting of windows holds.
 struct Frame {
-    int width = kDefaultWidth;  // device pixels
-    int height = kDefaultHeight;
+    std::atomic<int> width = kDefaultWidth;  // device pixels
+    std::atomic<int> height = kDefaultHeight;
     gdi::PixelScale scale;
     std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t{kDefaultWidth} * kDefaultHeight, 0xFFFFFF);
     cairo_surface_t* surface = nullptr;

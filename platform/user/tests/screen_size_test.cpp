@@ -3,8 +3,10 @@
 // way back to the handheld's own screen.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gdi/surface.h"
@@ -203,6 +205,13 @@ HWND OffCentreDialog() {
     return CreateDialogIndirectParamW(nullptr, &tmpl, nullptr, QuietDialog, 0);
 }
 
+// The same, never shown: nothing of it is drawn.
+HWND HiddenDialog() {
+    static const DialogTemplate tmpl{
+        {}, WS_POPUP | WS_BORDER, 0, 20, 8, 100, 60, u"", {}, nullptr, 0, u"", 0, 0, 0, 0, false, nullptr, 0};
+    return CreateDialogIndirectParamW(nullptr, &tmpl, nullptr, QuietDialog, 0);
+}
+
 // Twice the distance of the dialog's middle from the work area's, across
 // and down.
 POINT OffMiddle(HWND dialog) {
@@ -248,6 +257,36 @@ TEST_F(ScreenSize, DialogsAreCentredOnAnyOtherScreen) {
     ASSERT_TRUE(user::ChangeScreenSize(screen::kDefaultWidth, screen::kDefaultHeight));
     EXPECT_EQ(Text(RectOf(opened)), Text(handheld));
     DestroyWindow(opened);
+}
+
+// Dialogs open on one thread while the screen changes on another: each
+// dialog's place on the handheld's screen, kept as it opens, is read and
+// forgotten by the change (scripts/tsan watches the two). The dialogs are
+// never shown: the drawing into the screen is not what this test is about.
+TEST_F(ScreenSize, DialogsOpenOnOneThreadWhileTheScreenChanges) {
+    std::atomic<bool> done{false};
+    std::atomic<int> opened{0};
+    std::thread opener([&] {
+        MSG m;
+        auto pump = [&] {
+            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        };
+        while (!done) {
+            HWND dialog = HiddenDialog();
+            if (dialog) ++opened;
+            pump();
+            if (dialog) DestroyWindow(dialog);
+            pump();
+        }
+    });
+    const POINT sizes[] = {{480, 800}, {1280, 720}, {screen::kDefaultWidth, screen::kDefaultHeight}};
+    bool changed = true;
+    for (int round = 0; changed && (round < 60 || opened < 60); ++round)
+        changed = user::ChangeScreenSize(sizes[round % 3].x, sizes[round % 3].y);
+    done = true;
+    opener.join();
+    EXPECT_TRUE(changed);
+    EXPECT_GE(opened, 60);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -41,12 +42,18 @@ constexpr char16_t kDialogClass[] = u"Dialog";
 
 // Where each open dialog stood, across and down, while that side of the
 // screen was the handheld's: it goes back there when the screen does.
+// Dialogs open on their threads, the screen changes on another: the map is
+// only ever touched under its lock.
 struct HandheldPlace {
     std::optional<LONG> left, top;
 };
-std::map<HWND, HandheldPlace>& HandheldPlaces() {
-    static std::map<HWND, HandheldPlace> places;
-    return places;
+struct HandheldPlaceMap {
+    std::mutex lock;
+    std::map<HWND, HandheldPlace> places;
+};
+HandheldPlaceMap& HandheldPlaces() {
+    static HandheldPlaceMap map;
+    return map;
 }
 
 // One side of a dialog: centred in the work area [lo, hi) when that side of
@@ -62,7 +69,12 @@ LONG DialogStart(LONG start, LONG length, LONG fromLo, LONG fromHi, LONG lo, LON
 }
 
 RECT RelaidDialog(HWND hwnd, const RECT& r, const Lines& from, const Lines& to) {
-    HandheldPlace& place = HandheldPlaces()[hwnd];
+    HandheldPlaceMap& map = HandheldPlaces();
+    HandheldPlace place;
+    {
+        std::lock_guard lock(map.lock);
+        place = map.places[hwnd];
+    }
     const LONG width = r.right - r.left, height = r.bottom - r.top;
     const LONG handheldHeight = screen::kDefaultHeight - user::kTaskbarHeight;
     RECT n;
@@ -72,6 +84,10 @@ RECT RelaidDialog(HWND hwnd, const RECT& r, const Lines& from, const Lines& to) 
                         place.top);
     n.right = n.left + width;
     n.bottom = n.top + height;
+    {
+        std::lock_guard lock(map.lock);
+        map.places[hwnd] = place;
+    }
     return n;
 }
 
@@ -116,11 +132,21 @@ RECT Relaid(const RECT& r, bool dialog, const Lines& from, const Lines& to) {
 
 }  // namespace
 
-void user::KeepHandheldPlace(HWND dialog, POINT place) { HandheldPlaces()[dialog] = HandheldPlace{place.x, place.y}; }
+void user::KeepHandheldPlace(HWND dialog, POINT place) {
+    HandheldPlaceMap& map = HandheldPlaces();
+    std::lock_guard lock(map.lock);
+    map.places[dialog] = HandheldPlace{place.x, place.y};
+}
 
 bool user::ChangeScreenSize(int width, int height) {
     const Lines from = LinesNow();
-    if (!screen::Resize(width, height)) return false;
+    {
+        // Under the tree's lock, as windows of other threads draw into the
+        // screen's pixels under it: none draws while they are replaced.
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        if (!screen::Resize(width, height)) return false;
+    }
     const Lines to = LinesNow();
     struct Placed {
         HWND hwnd;
@@ -136,7 +162,9 @@ bool user::ChangeScreenSize(int width, int height) {
     // Bottom to top, so each window's repaint is covered by those above it.
     {
         // Places of dialogs that have closed are forgotten.
-        auto& places = HandheldPlaces();
+        HandheldPlaceMap& map = HandheldPlaces();
+        std::lock_guard lock(map.lock);
+        auto& places = map.places;
         for (auto it = places.begin(); it != places.end();)
             it = std::any_of(tops.begin(), tops.end(), [&](const Placed& p) { return p.hwnd == it->first && p.dialog; })
                      ? std::next(it)
