@@ -118,7 +118,7 @@ public:
             const auto known = bytes_.find(folder);
             if (!recount && known != bytes_.end()) return known->second;
         }
-        // Listed outside the lock: another session's count may wait for no folder.
+        // Listed outside the lock, so that no session waits for another's listing.
         const uint64_t listed = FolderBytes(folder);
         std::lock_guard lock(lock_);
         bytes_[folder] = listed;
