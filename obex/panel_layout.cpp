@@ -1,9 +1,12 @@
 // The panel's layout. Its template places the picture, the log list (one
 // line high, so the newest line is the one shown), the note under it and the
-// two buttons for the whole screen; when the input panel comes up the main
-// window ends at its top, and the buttons, the list and its note rise to stay
-// above it. When the list would reach into the picture, the picture gives up
-// its lower part.
+// two buttons for the handheld's screen. On a wider screen the picture (its
+// bitmap centred on the bitmap's own background), the list and the note
+// reach across the panel to the margins the template keeps, and the buttons
+// stay together in the middle. When the panel is lower than the template
+// (a landscape screen, or the input panel up, where the main window ends at
+// its top), the buttons, the list and its note rise to stay inside it; when
+// the list would reach into the picture, the picture gives up its lower part.
 #include "obex/panel_layout.h"
 
 #include <algorithm>
@@ -40,9 +43,18 @@ void Move(HWND child, const RECT& r) {
     if (child) MoveWindow(child, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
-RECT Shifted(RECT r, int dy) {
+RECT Shifted(RECT r, int dy, int dx = 0) {
     r.top += dy;
     r.bottom += dy;
+    r.left += dx;
+    r.right += dx;
+    return r;
+}
+
+// Reaching across the panel: the right edge keeps the template's margin.
+// `grown` is how much wider than the template the panel is (less than 0 when narrower).
+RECT Across(RECT r, int grown) {
+    r.right += grown;
     return r;
 }
 
@@ -50,6 +62,9 @@ RECT Shifted(RECT r, int dy) {
 
 void RecordPanelLayout(HWND panel) {
     PanelLayout& t = TheApp().layout;
+    RECT client{};
+    GetClientRect(panel, &client);
+    t.width = int(client.right);
     HWND picture = Picture(panel);
     if (picture) t.picture = PlaceIn(panel, picture);
     t.list = PlaceIn(panel, GetDlgItem(panel, IDC_LOG));
@@ -62,10 +77,14 @@ void FitPanel(HWND panel) {
     const PanelLayout& t = TheApp().layout;
     RECT client{};
     GetClientRect(panel, &client);
+    // What the panel's width differs from the template's: more on a wider
+    // screen, a few pixels less on the handheld's, which the template's
+    // dialog units overfill.
+    const int grown = int(client.right) - t.width;
     const int buttonsBottom = std::max(t.send.bottom, t.disconnect.bottom);
     const int rise = std::min(0, int(client.bottom) - kBottomMargin - buttonsBottom);
-    Move(GetDlgItem(panel, IDC_SEND), Shifted(t.send, rise));
-    Move(GetDlgItem(panel, IDC_DISCONNECT), Shifted(t.disconnect, rise));
+    Move(GetDlgItem(panel, IDC_SEND), Shifted(t.send, rise, grown / 2));
+    Move(GetDlgItem(panel, IDC_DISCONNECT), Shifted(t.disconnect, rise, grown / 2));
 
     HWND list = GetDlgItem(panel, IDC_LOG);
     if (!list) return;
@@ -74,13 +93,15 @@ void FitPanel(HWND panel) {
     const int height = int((note ? t.note.bottom : t.list.bottom) - t.list.top);
     const int room = int(std::min(t.send.top, t.disconnect.top)) + rise - kGap;
     const int top = std::min(int(t.list.top), room - height);
-    Move(list, Shifted(t.list, top - int(t.list.top)));
-    if (note) Move(note, Shifted(t.note, top - int(t.list.top)));
+    Move(list, Shifted(Across(t.list, grown), top - int(t.list.top)));
+    if (note) Move(note, Shifted(Across(t.note, grown), top - int(t.list.top)));
     // The newest line stays in view, as when it was logged.
     const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
     if (count > 0) SendMessageW(list, LB_SETTOPINDEX, WPARAM(count - 1), 0);
     if (HWND picture = Picture(panel)) {
+        // The picture reaches the panel's right edge, whatever its template's margin.
         RECT shown = t.picture;
+        shown.right = client.right;
         shown.bottom = std::max(shown.top, std::min(shown.bottom, LONG(top - kGap)));
         Move(picture, shown);
     }

@@ -6,8 +6,9 @@ namespace beamery {
 
 // Records where the panel's template put its controls (once it is made).
 void RecordPanelLayout(HWND panel);
-// Places the panel's controls for its present size: the buttons above its
-// bottom, the log list in whole lines between the picture and them.
+// Places the panel's controls for its present size: the picture, the log
+// list and its note across the whole width, the buttons centred as on the
+// template and above its bottom, the log list between the picture and them.
 void FitPanel(HWND panel);
 // Makes a top-level window end where the input panel begins (or the work area).
 void FitToInputPanel(HWND window);

@@ -15,9 +15,11 @@ constexpr UINT kMsgInboxLine = WM_USER + 2;
 constexpr UINT kMsgDeviceEvent = WM_USER + 1001;
 enum InboxLine : WPARAM { kInboxReceived, kInboxEnded };
 
-// Where the panel's template put its controls, in the panel's pixels.
+// Where the panel's template put its controls, in the panel's pixels, and
+// the template's own width.
 struct PanelLayout {
     RECT picture{}, list{}, note{}, send{}, disconnect{};
+    int width = 0;
 };
 
 struct App {

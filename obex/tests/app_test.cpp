@@ -12,7 +12,9 @@
 #include "platform/obex/tests/obex_testing.h"
 #include "platform/user/control_defs.h"
 #include "platform/user/dialog.h"
+#include "platform/user/screen.h"
 #include "platform/user/sip.h"
+#include "platform/user/user.h"
 
 namespace beamery {
 namespace {
@@ -156,6 +158,108 @@ TEST_F(BeameryApp, TheListAndButtonsEndAboveTheInputPanel) {
     EXPECT_EQ(up.rows, 1);
     EXPECT_EQ(up.top + up.rows, up.count);
     EXPECT_EQ(up.send.bottom - up.send.top, down.send.bottom - down.send.top);
+}
+
+// The discovery dialog and the panel on screens of every shape. The
+// landscape discovery dialog stands whole in the work area with no scroll
+// bar. The panel is a child that fills the main window below its bar; its
+// picture reaches the right edge on the bitmap's own background, and its
+// controls stay inside it, overlap nothing and keep their heights; the
+// buttons stay side by side in the middle.
+TEST_F(BeameryApp, TheDiscoveryAndThePanelAreLaidOutToEveryScreen) {
+    struct Seen {
+        int width = 0, height = 0;
+        RECT main{}, bar{}, panel{}, picture{}, list{}, note{}, send{}, disconnect{};
+        LONG style = 0;
+        COLORREF left = 0, edge = 0;
+    };
+    auto rectOf = [](HWND w) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        return r;
+    };
+    RECT discovery{}, work{}, cancel{};
+    LONG discoveryStyle = 0;
+    const std::vector<std::pair<int, int>> sizes{{320, 240}, {240, 320}, {800, 480}, {1280, 800}};
+    std::vector<Seen> seen;
+    auto look = [&] {
+        Seen s;
+        s.width = screen::Width();
+        s.height = screen::Height();
+        HWND panel = TheApp().panel;
+        GetClientRect(TheApp().main, &s.main);
+        MapWindowPoints(TheApp().main, nullptr, reinterpret_cast<POINT*>(&s.main), 2);
+        s.bar = rectOf(TheApp().commandBar);
+        s.panel = rectOf(panel);
+        s.style = GetWindowLongW(panel, GWL_STYLE);
+        s.picture = rectOf(GetWindow(panel, GW_CHILD));  // the template's first control
+        s.list = rectOf(GetDlgItem(panel, IDC_LOG));
+        s.note = rectOf(GetDlgItem(panel, IDC_INBOX_NOTE));
+        s.send = rectOf(GetDlgItem(panel, IDC_SEND));
+        s.disconnect = rectOf(GetDlgItem(panel, IDC_DISCONNECT));
+        const int y = int(s.picture.top) + 2;
+        s.left = screen::Pixel(int(s.picture.left) + 1, y);
+        s.edge = screen::Pixel(int(s.panel.right) - 2, y);
+        seen.push_back(s);
+    };
+    ASSERT_TRUE(user::ChangeScreenSize(320, 240));
+    harness_.WhenIdle([&] {
+        HWND dialog = GetActiveWindow();
+        discovery = rectOf(dialog);
+        discoveryStyle = GetWindowLongW(dialog, GWL_STYLE);
+        cancel = rectOf(GetDlgItem(dialog, IDC_CANCEL_SEARCH));
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        SendMessageW(dialog, WM_COMMAND, IDOK, 0);  // Loopback, our own server
+    });
+    for (size_t i = 0; i < sizes.size(); ++i)
+        harness_.WhenIdle([&, i] {
+            if (i > 0) look();
+            user::ChangeScreenSize(sizes[i].first, sizes[i].second);
+        });
+    harness_.WhenIdle([&] {
+        look();
+        SendMessageW(TheApp().main, WM_COMMAND, IDM_EXIT, 0);
+    });
+    EXPECT_EQ(BeameryMain(u""), 0);
+    user::ChangeScreenSize(240, 320);
+
+    EXPECT_GE(discovery.top, work.top);
+    EXPECT_LE(discovery.bottom, work.bottom);
+    EXPECT_LE(cancel.bottom, discovery.bottom);
+    EXPECT_FALSE(discoveryStyle & WS_VSCROLL);
+    ASSERT_EQ(seen.size(), sizes.size());
+    auto inside = [](const RECT& inner, const RECT& outer) {
+        return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+               inner.bottom <= outer.bottom;
+    };
+    auto apart = [](const RECT& a, const RECT& b) {
+        RECT both{};
+        return !IntersectRect(&both, &a, &b);
+    };
+    const Seen& first = seen[1];  // the handheld's screen
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const Seen& s = seen[i];
+        SCOPED_TRACE(std::to_string(sizes[i].first) + "x" + std::to_string(sizes[i].second));
+        EXPECT_EQ(s.width, sizes[i].first);
+        EXPECT_EQ(s.height, sizes[i].second);
+        EXPECT_FALSE(s.style & WS_VSCROLL);
+        EXPECT_EQ(s.panel.left, s.main.left);
+        EXPECT_EQ(s.panel.right, s.width);
+        EXPECT_EQ(s.panel.top, s.bar.bottom);
+        EXPECT_EQ(s.panel.bottom, s.main.bottom);
+        EXPECT_EQ(s.picture.right, s.panel.right);
+        EXPECT_EQ(s.edge, s.left);  // the bitmap's background, to the edge
+        const std::vector<RECT> parts{s.picture, s.list, s.note, s.send, s.disconnect};
+        for (size_t a = 0; a < parts.size(); ++a) {
+            EXPECT_TRUE(inside(parts[a], s.panel)) << a;
+            for (size_t b = a + 1; b < parts.size(); ++b) EXPECT_TRUE(apart(parts[a], parts[b])) << a << " " << b;
+        }
+        EXPECT_EQ(s.list.bottom - s.list.top, first.list.bottom - first.list.top);
+        EXPECT_GE(s.list.right - s.list.left, s.width - 8);
+        EXPECT_EQ(s.send.bottom - s.send.top, first.send.bottom - first.send.top);
+        EXPECT_EQ(s.send.top, s.disconnect.top);
+        EXPECT_NEAR((s.send.left + s.disconnect.right) / 2, s.width / 2, s.width / 20);
+    }
 }
 
 // Received objects: a dot each on one line, the end of the reception, and

@@ -181,6 +181,13 @@ private:
         if (!GetObjectW(image_, sizeof bm, &bm)) return;
         HDC mem = CreateCompatibleDC(dc);
         HGDIOBJ old = SelectObject(mem, image_);
+        if (centre) {
+            // A centred bitmap stands on its own background: the rest of the
+            // control takes the colour of the bitmap's top-left pixel.
+            HBRUSH fill = CreateSolidBrush(GetPixel(mem, 0, 0));
+            FillRect(dc, &r, fill);
+            DeleteObject(fill);
+        }
         int x = centre ? (r.left + r.right - bm.bmWidth) / 2 : r.left;
         int y = centre ? (r.top + r.bottom - bm.bmHeight) / 2 : r.top;
         BitBlt(dc, x, y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);

@@ -128,10 +128,20 @@ BOOL DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-const Flavor kChorelist{RefillWindows, CloseWindowTitled, true, true, false, false, NIF_MESSAGE | NIF_ICON | NIF_TIP};
-const Flavor kJobwatch{RefillProcesses, TerminateProcessNamed, false, false, true, true, NIF_MESSAGE | NIF_ICON};
+const Flavor kChorelist{
+    RefillWindows, CloseWindowTitled, true, true, false, false, u"Chorelist", NIF_MESSAGE | NIF_ICON | NIF_TIP};
+const Flavor kJobwatch{RefillProcesses, TerminateProcessNamed, false, false, true, true,
+                       u"jobwatch",     NIF_MESSAGE | NIF_ICON};
 
 int RunSwitcher(const Flavor& flavor, HINSTANCE instance) {
+    // One dialog on the device, as the suite's other programs have one
+    // window: a second start brings the first one's forward, out of the
+    // notification area as a tap on its icon does, and ends.
+    if (HWND running = FindWindowW(kDialogClassName, flavor.title)) {
+        PostMessageW(running, kMsgTrayIcon, kTrayIconId, WM_LBUTTONDOWN);
+        SetForegroundWindow(running);
+        return 0;
+    }
     g_state = {&flavor, instance, nullptr, false};
     INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
     InitCommonControlsEx(&init);

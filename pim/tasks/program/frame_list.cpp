@@ -1,5 +1,6 @@
 // Filling the task list from the store: the reload, the visible list, and
 // the rows built from it.
+#include <algorithm>
 #include <string>
 
 #include "pim/tasks/list/ellipsize.h"
@@ -14,7 +15,10 @@
 namespace agendo {
 namespace {
 
+// The subject's room on the handheld's 240-pixel screen; a wider screen
+// gives every pixel it adds to the subject.
 constexpr int kSubjectWidth = 180;
+constexpr int kHandheldWidth = 240;
 constexpr char16_t kNoDateText[] = u"          ";  // keeps the due date in its column
 
 std::u16string DateText(const SYSTEMTIME& date) {
@@ -25,6 +29,33 @@ std::u16string DateText(const SYSTEMTIME& date) {
 }
 
 }  // namespace
+
+int SubjectWidth() { return kSubjectWidth + std::max(0, GetSystemMetrics(SM_CXSCREEN) - kHandheldWidth); }
+
+std::u16string CMainFrame::RowText(HDC surface, const CTaskRecord& r) const {
+    std::u16string text = EllipsizeText(surface, r.Subject, SubjectWidth(), 0);
+    if (m_list.m_options & kOptionDates) text += u"\r\n" + DateText(r.StartDate) + u"  " + DateText(r.DueDate);
+    return text;
+}
+
+void CMainFrame::RefitRows() {
+    if (!m_list.m_hWnd) return;
+    HDC surface = ::GetDC(m_list.m_hWnd);
+    HGDIOBJ oldFont = SelectObject(surface, m_list.RowFont());
+    const int rows = std::min(m_list.GetItemCount(), int(m_visible.size()));
+    for (int n = 0; n < rows; ++n) {
+        const CTaskCacheItem& item = *m_visible[size_t(n)];
+        // Row n shows visible entry n (FillList); a row that does not is left as it is.
+        LVITEMW row{};
+        row.mask = LVIF_PARAM;
+        row.iItem = n;
+        if (!ListView_GetItem(m_list.m_hWnd, &row) || CEOID(row.lParam) != item.oid) continue;
+        std::u16string text = RowText(surface, item.record);
+        if (std::u16string(m_list.GetItemText(n, 0)) != text) ListView_SetItemText(m_list.m_hWnd, n, 0, text.data());
+    }
+    SelectObject(surface, oldFont);
+    ::ReleaseDC(m_list.m_hWnd, surface);
+}
 
 void CMainFrame::RefreshTasks() {
     CWaitCursor wait;
@@ -95,12 +126,10 @@ void CMainFrame::FillList() {
     // Subjects are measured in the font the rows are drawn with.
     HDC surface = ::GetDC(m_list.m_hWnd);
     HGDIOBJ oldFont = SelectObject(surface, m_list.RowFont());
-    const bool dates = m_list.m_options & kOptionDates;
     for (size_t n = 0; n < m_visible.size(); ++n) {
         const CTaskCacheItem& item = *m_visible[n];
         const CTaskRecord& r = item.record;
-        std::u16string text = EllipsizeText(surface, r.Subject, kSubjectWidth, 0);
-        if (dates) text += u"\r\n" + DateText(r.StartDate) + u"  " + DateText(r.DueDate);
+        std::u16string text = RowText(surface, r);
         LVITEMW row{};
         row.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
         row.iItem = int(n);

@@ -172,6 +172,8 @@ void CMainFrame::OnSize(UINT nType, int cx, int cy) {
         if (m_headerBar.m_hWnd) m_headerBar.MoveWindow(&m_headerRect);
         // The list's one column, made as wide as the screen less the scroll bar.
         if (m_list.m_hWnd) m_list.SetColumnWidth(0, GetSystemMetrics(SM_CXSCREEN) - GetSystemMetrics(SM_CXVSCROLL) + 1);
+        // The subjects take the room the new width gives them.
+        RefitRows();
     }
     LayoutList();
 }

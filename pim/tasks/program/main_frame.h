@@ -38,6 +38,10 @@ constexpr UINT kMsgFollowStore = WM_APP + 1;
 
 constexpr char16_t kFrameClass[] = u"YORVO_TASK";
 
+// The pixels a row gives its subject: 180 on the handheld's 240-pixel
+// screen, and every pixel a wider screen adds.
+int SubjectWidth();
+
 class CMainFrame : public CFrameWnd {
     DECLARE_DYNCREATE(CMainFrame)
 public:
@@ -90,6 +94,11 @@ public:
     void RebuildVisibleList();
     void RefreshList(int direction);
     void FillList();
+    // A row's text: the subject cut to SubjectWidth() in the rows' font
+    // (selected into `surface`), and the dates under it when they are shown.
+    std::u16string RowText(HDC surface, const CTaskRecord& record) const;
+    // The shown rows' texts cut again to the screen's present width.
+    void RefitRows();
     void MergeTaskCategories(const std::u16string& categories);
     BOOL SetCommandBar(int mode);
     BOOL CloseTopView(BOOL suppressNew);

@@ -10,7 +10,9 @@
 #include "platform/gdi/testing.h"
 #include "platform/kernel/locale.h"
 #include "platform/stores/poom.h"
+#include "platform/user/screen.h"
 #include "platform/user/sip.h"
+#include "platform/user/user.h"
 
 namespace {
 
@@ -309,6 +311,51 @@ TEST_F(FrameTest, TheListEndsWhereTheInputPanelBegins) {
     RECT down{};
     list().GetWindowRect(&down);
     EXPECT_EQ(down.bottom, full.bottom);
+}
+
+// A row gives its subject 180 pixels on the handheld's screen and every
+// pixel a wider screen adds: the shown rows are cut again when the screen
+// takes another width, and come back as they were.
+TEST_F(FrameTest, ALongSubjectShowsAsMuchAsTheScreensWidthHolds) {
+    const std::u16string subject =
+        u"Call the landlord about the rent of the flat on the third floor before the end of the month";
+    Start("task Subject=\"" + Utf16ToUtf8(subject) + "\"\n");
+    const auto shown = [&] { return std::u16string(list().GetItemText(0, 0)); };
+    HDC dc = ::GetDC(list().m_hWnd);
+    HGDIOBJ old = SelectObject(dc, list().RowFont());
+    const auto width = [&](const std::u16string& s) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, s.c_str(), int(s.size()), &size);
+        return int(size.cx);
+    };
+    const auto cut = [&](const std::u16string& s) {
+        return s.size() > 3 && s.ends_with(u"...") && subject.starts_with(s.substr(0, s.size() - 3));
+    };
+    ASSERT_GT(width(subject), 260);
+    ASSERT_LT(width(subject), 740);
+    const std::u16string handheld = shown();
+    EXPECT_TRUE(cut(handheld)) << Utf16ToUtf8(handheld);
+    EXPECT_LE(width(handheld), 180);
+    EXPECT_EQ(agendo::SubjectWidth(), 180);
+
+    ASSERT_TRUE(user::ChangeScreenSize(320, 240));
+    t.PumpUntilIdle();
+    EXPECT_EQ(agendo::SubjectWidth(), 260);
+    const std::u16string landscape = shown();
+    EXPECT_TRUE(cut(landscape)) << Utf16ToUtf8(landscape);
+    EXPECT_LE(width(landscape), 260);
+    EXPECT_GT(landscape.size(), handheld.size());
+
+    ASSERT_TRUE(user::ChangeScreenSize(800, 480));
+    t.PumpUntilIdle();
+    EXPECT_EQ(agendo::SubjectWidth(), 740);
+    EXPECT_EQ(shown(), subject);
+
+    ASSERT_TRUE(user::ChangeScreenSize(240, 320));
+    t.PumpUntilIdle();
+    EXPECT_EQ(shown(), handheld);
+    SelectObject(dc, old);
+    ::ReleaseDC(list().m_hWnd, dc);
 }
 
 TEST_F(FrameTest, AFailedOpenOfTheTasksDatabaseIsReportedAndTheProgramRunsOn) {

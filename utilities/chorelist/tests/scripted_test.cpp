@@ -5,11 +5,15 @@
 
 #include <filesystem>
 
+#include "platform/base/text.h"
 #include "platform/kernel/registry.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/testing.h"
 #include "platform/kernel/testing_program.h"
 #include "platform/kernel/handles.h"
+#include "platform/user/remote.h"
+#include "platform/user/tray.h"
+#include "platform/user/user.h"
 
 namespace {
 
@@ -79,6 +83,37 @@ TEST(JobwatchScripted, ListsTheDevicesPrograms) {
                               language),
                   1)
             << language;  // ended by Cancel
+        registry::CloseForTesting();
+    }
+}
+
+// jobwatch runs once on a device, and Chorelist too: a second start brings
+// the first one's dialog back out of the notification area to the front,
+// adds no icon of its own and ends.
+TEST(JobwatchScripted, ASecondStartBringsTheFirstBackAndAddsNoIcon) {
+    for (const char* program : {"jobwatch", "Chorelist"}) {
+        SCOPED_TRACE(program);
+        device::ScopedTempDevice dev;
+        registry::CloseForTesting();
+        device::Child first =
+            device::StartProgram({.program = program, .device = dev.dir(), .script = "tap 201 15\nstay 60000\n"});
+        ASSERT_TRUE(first.WaitForLine("staying"));
+        const HWND dialog = FindWindowW(u"Dialog", Utf8ToUtf16(program).c_str());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(IsWindowVisible(dialog));  // hidden in the notification area
+        ASSERT_EQ(user::tray::DeviceIcons().size(), 1u);
+
+        const device::ChildResult second = device::RunProgram({.program = program, .device = dev.dir()});
+        EXPECT_EQ(second.status, 0);
+        // The first takes the tap its icon would have had; bounded, not timed.
+        for (int i = 0; i < 600 && !IsWindowVisible(dialog); ++i) Sleep(100);
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        EXPECT_EQ(user::remote::ForegroundAnywhere(), dialog);
+        EXPECT_EQ(user::tray::DeviceIcons().size(), 1u);
+        EXPECT_EQ(user::remote::AllOtherTopLevel().size(), 1u);  // the second left nothing behind
+
+        EXPECT_TRUE(PostMessageW(dialog, WM_CLOSE, 0, 0));
+        EXPECT_EQ(first.Finish(std::chrono::seconds(60)).status, 0);
         registry::CloseForTesting();
     }
 }
