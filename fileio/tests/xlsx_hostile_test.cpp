@@ -4,6 +4,7 @@
 // error and nothing else happens.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "fileio/tests/fileio_fixture.h"
 #include "fileio/tests/xlsx_package.h"
 #include "fileio/xlsx/xlsxread.h"
+#include "platform/base/endian.h"
 
 namespace {
 
@@ -238,6 +240,98 @@ TEST_F(XlsxHostileTest, APartThatDoesNotMatchItsCrcOrPackedSizeIsRefused) {
 TEST_F(XlsxHostileTest, StoredPartsAreRead) {
     XlsxBook book = Plain();
     EXPECT_EQ(ErrorOf(ZipParts(book.Parts(), /*stored=*/true)), 0);
+}
+
+// A large sheet is unpacked as it is read (on a second thread where there
+// are two processors), so its checks come when the reader has already
+// scanned much of it: damage anywhere still gets the error it gets in a
+// small part, and a reader's own error stands only in a part that is intact.
+TEST_F(XlsxHostileTest, LargePartsDamagedAnywhereGetTheErrorsOfSmallOnes) {
+    constexpr int kRows = 16384;  // the grid's, with four cells each: some 1.8 MB of XML
+    auto sheet = [](const std::string& first) {
+        std::string data = "<sheetData>";
+        for (int r = 1; r <= kRows; ++r) {
+            const std::string n = std::to_string(r);
+            data += "<row r=\"" + n + "\">";
+            for (const char* column : {"A", "B", "C", "D"})
+                data += std::string("<c r=\"") + column + n + "\"><v>" + (r == 1 ? first : n) + "</v></c>";
+            data += "</row>";
+        }
+        return data + "</sheetData>";
+    };
+    XlsxBook book = Plain();
+    book.sheets[0].second = sheet("1");
+    const std::vector<uint8_t> intact = book.Zip();
+    book.sheets[0].second = sheet("1\x80");
+    const std::vector<uint8_t> badFirstCell = book.Zip();
+    // The same in a sheet that declares ASCII, which goes to expat: its
+    // error is recorded as the bytes are parsed, not when they end.
+    XlsxParts ascii = book.Parts();
+    for (auto& [name, data] : ascii)
+        if (name == "xl/worksheets/sheet1.xml")
+            data.replace(0, data.find("?>"), "<?xml version=\"1.0\" encoding=\"US-ASCII\"");
+    const std::vector<uint8_t> badFirstCellToExpat = ZipParts(ascii);
+    // The sheet's entry: where its local header and central record are.
+    auto entry = [](const std::vector<uint8_t>& bytes, bool local) {
+        const std::string name = "xl/worksheets/sheet1.xml";
+        const uint8_t kind = local ? 3 : 1;
+        const size_t nameAt = local ? 30 : 46;
+        for (size_t i = 0; i + nameAt + name.size() <= bytes.size(); ++i)
+            if (bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == kind && bytes[i + 3] == kind + 1 &&
+                std::memcmp(bytes.data() + i + nameAt, name.data(), name.size()) == 0)
+                return i;
+        return bytes.size();
+    };
+    // The sheet's field at each header's offset made what `change` makes it.
+    auto changed = [&](std::vector<uint8_t> bytes, size_t localAt, size_t centralAt, uint32_t (*change)(uint32_t)) {
+        for (const bool local : {true, false}) {
+            uint8_t* field = bytes.data() + entry(bytes, local) + (local ? localAt : centralAt);
+            const uint32_t now = change(le::ReadU32(field));
+            le::WriteU32(field, now);
+        }
+        return bytes;
+    };
+    constexpr size_t kCrc[] = {14, 16}, kPacked[] = {18, 20}, kSize[] = {22, 24};
+    auto other = [](uint32_t v) { return ~v; };
+    auto more = [](uint32_t v) { return v + 1; };
+    auto less = [](uint32_t v) { return v - 1; };
+    const size_t local = entry(intact, true);
+    ASSERT_LT(local, intact.size());
+    const uint8_t* header = intact.data() + local;
+    std::vector<uint8_t> flipped = intact;
+    flipped[local + 30 + le::ReadU16(header + 26) + le::ReadU16(header + 28) + le::ReadU32(header + 18) / 2] ^= 0x55;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {"intact", intact, 0},
+        {"a CRC of other data", changed(intact, kCrc[0], kCrc[1], other), kErrNotXlsxFile},
+        {"a CRC of other data and a first cell that is no UTF-8", changed(badFirstCell, kCrc[0], kCrc[1], other),
+         kErrNotXlsxFile},
+        {"a first cell that is no UTF-8", badFirstCell, kErrXmlBadUtf8},
+        {"a CRC of other data and a first cell that is no ASCII, parsed by expat",
+         changed(badFirstCellToExpat, kCrc[0], kCrc[1], other), kErrNotXlsxFile},
+        {"a first cell that is no ASCII, parsed by expat", badFirstCellToExpat, kErrXmlBadUtf8},
+        {"an unpacked size one more", changed(intact, kSize[0], kSize[1], more), kErrNotXlsxFile},
+        {"an unpacked size one less", changed(intact, kSize[0], kSize[1], less), kErrNotXlsxFile},
+        {"a packed size one short", changed(intact, kPacked[0], kPacked[1], less), kErrNotXlsxFile},
+        {"a packed byte changed halfway", flipped, kErrNotXlsxFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ErrorOf(c.bytes), c.error);
+    }
+    // What the intact sheet holds arrives whole.
+    WorkbookDoc* doc = NewWorkbookDoc();
+    WorkbookNew(*doc, 0);
+    LoadXlsxBytes(*doc, intact.data(), intact.size());
+    ASSERT_EQ(AppErrorPending(), 0);
+    const CellRecord* last = SheetGetCell(*doc->sheets[0], 3, kRows - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->value.Number(), double(kRows));
+    DeleteWorkbookDoc(doc);
 }
 
 }  // namespace

@@ -2,16 +2,23 @@
 // opened with the first archive, zip_ondemand.cpp).
 #include "fileio/xlsx/package.h"
 
+#include <sched.h>
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/model/apperror.h"
 #include "fileio/xlsx/deflate.h"
+#include "fileio/xlsx/inflatestream.h"
 #include "platform/base/endian.h"
 
 namespace xlsx {
@@ -31,6 +38,146 @@ bool Refuse(int32_t code) {
     SetAppError(code);
     return false;
 }
+
+// Whether this process may run on two processors or more.
+bool TwoProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) >= 2;
+}
+
+// A part's deflate stream unpacked on a second thread into a ring of chunks,
+// which the reading thread takes in order and hands back. The second thread
+// checks what the stream unpacks to against the size and CRC the package
+// declares; it touches nothing else (the pending error is the reading
+// thread's).
+class AheadInflate {
+public:
+    AheadInflate(const uint8_t* packed, size_t packedSize, uint64_t size, uint32_t crc)
+        : in_(packed), inSize_(packedSize), size_(size), crc_(crc) {}
+    ~AheadInflate() {
+        if (!thread_.joinable()) return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    AheadInflate(const AheadInflate&) = delete;
+    AheadInflate& operator=(const AheadInflate&) = delete;
+
+    // False without zlib, memory or a thread.
+    bool Start() {
+        if (!inflater_.Ready()) return false;
+        for (auto& chunk : ring_) {
+            chunk.bytes.reset(new (std::nothrow) uint8_t[kChunk]);
+            if (!chunk.bytes) return false;
+        }
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+
+    // The next chunk unpacked, once it is; null at the part's end. Each is
+    // handed back (Done) before the next is asked for.
+    std::pair<const char*, size_t> Next() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return taken_ < filled_ || finished_; });
+        if (taken_ == filled_) return {nullptr, 0};
+        const Chunk& chunk = ring_[taken_ % kChunks];
+        return {reinterpret_cast<const char*>(chunk.bytes.get()), chunk.size};
+    }
+    void Done() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ++taken_;
+        }
+        changed_.notify_all();
+    }
+    // Once Next said the part ended: whether the stream ended where the
+    // package says the part does, and with its CRC.
+    bool Intact() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return intact_;
+    }
+
+private:
+    static constexpr size_t kChunk = size_t(256) << 10;
+    static constexpr size_t kChunks = 8;
+    struct Chunk {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t size = 0;
+    };
+
+    // The second thread: unpacks chunk by chunk while there is room in the
+    // ring, and stops early when the reading thread no longer waits.
+    void Run() {
+        using Step = InflateStream::Step;
+        uint64_t left = size_;
+        uint32_t crc = 0;
+        for (bool end = false; !end;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || filled_ - taken_ < kChunks; });
+                if (stop_) return;
+            }
+            // Only this thread writes a chunk the ring does not hold.
+            Chunk& chunk = ring_[filled_ % kChunks];
+            size_t made = 0;
+            Step step = Step::kMore;
+            if (left > 0)
+                step = inflater_.Run(in_, inSize_, chunk.bytes.get(), size_t(std::min<uint64_t>(left, kChunk)), made);
+            left -= made;
+            crc = deflate::Crc32(crc, chunk.bytes.get(), made);
+            bool intact = false;
+            if (step == Step::kEnd) {
+                end = true;
+                intact = left == 0;
+            } else if (step == Step::kDamaged) {
+                end = true;
+            } else if (left == 0) {
+                // The declared size is reached: the stream must end here,
+                // with nothing more to unpack.
+                uint8_t beyond = 0;
+                size_t more = 0;
+                end = true;
+                intact = inflater_.Run(in_, inSize_, &beyond, 1, more) == Step::kEnd && more == 0;
+            }
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                chunk.size = made;
+                if (made > 0) ++filled_;
+                if (end) {
+                    finished_ = true;
+                    intact_ = intact && crc == crc_;
+                }
+            }
+            changed_.notify_all();
+        }
+    }
+
+    InflateStream inflater_;  // the second thread's alone, once started
+    const uint8_t* in_;
+    size_t inSize_;
+    const uint64_t size_;
+    const uint32_t crc_;
+    Chunk ring_[kChunks];
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    // Guarded by mutex_:
+    uint64_t filled_ = 0;  // chunks unpacked
+    uint64_t taken_ = 0;   // chunks handed back
+    bool finished_ = false;
+    bool intact_ = false;
+    bool stop_ = false;
+};
+
+}  // namespace
 
 // Memory for a part unpacked whole: a mapping of its own, on huge pages from
 // 2 MB on, so that a sheet's megabytes of text cost a few page faults
@@ -81,8 +228,6 @@ private:
     size_t released_ = 0;
 };
 
-}  // namespace
-
 std::string PartKey(std::string_view name) {
     std::string key = LowerAscii(name);
     std::replace(key.begin(), key.end(), '\\', '/');
@@ -132,8 +277,15 @@ bool Package::Read(const std::string& name, const std::function<bool(const char*
         ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
     if ((stat.valid & kWholeStat) == kWholeStat && stat.comp_method == ZIP_CM_DEFLATE &&
         stat.encryption_method == ZIP_EM_NONE && stat.size <= kWholePartMax && stat.comp_size <= archiveSize_ &&
-        deflate::Available())
+        deflate::Available()) {
+        if (stat.size >= kAheadFrom && TwoProcessors() && InflateStream::Available()) {
+            bool started = false;
+            const bool ok = ReadAhead(it->second, stat, sink, started);
+            if (started) return ok;
+            if (AppErrorPending()) return false;
+        }
         return ReadWhole(it->second, stat, sink);
+    }
     zip_file_t* file = zip_fopen_index(zip_, zip_uint64_t(it->second), 0);
     if (!file) return Refuse(kErrNotXlsxFile);
     std::vector<char> block(kBlock);
@@ -214,30 +366,65 @@ const uint8_t* Package::PackedBytes(zip_int64_t index, const zip_stat_t& stat) {
     return a + data;
 }
 
+const uint8_t* Package::PackedOrCopied(zip_int64_t index, const zip_stat_t& stat, std::unique_ptr<PartMemory>& copy) {
+    if (const uint8_t* packed = PackedBytes(index, stat)) return packed;
+    zip_file_t* file = zip_fopen_index(zip_, zip_uint64_t(index), ZIP_FL_COMPRESSED);
+    if (!file) {
+        Refuse(kErrNotXlsxFile);
+        return nullptr;
+    }
+    // The packed size is the archive's to check: libzip reads no more
+    // than the entry holds, and a short entry is damaged.
+    copy = std::make_unique<PartMemory>(size_t(stat.comp_size));
+    zip_int64_t got = 0;
+    if (copy->data()) {
+        while (zip_uint64_t(got) < stat.comp_size) {
+            const zip_int64_t n = zip_fread(file, copy->data() + got, stat.comp_size - zip_uint64_t(got));
+            if (n <= 0) break;
+            got += n;
+        }
+    }
+    zip_fclose(file);
+    if (!copy->data() || zip_uint64_t(got) != stat.comp_size) {
+        Refuse(copy->data() ? kErrNotXlsxFile : kErrOutOfMemory);
+        return nullptr;
+    }
+    return reinterpret_cast<const uint8_t*>(copy->data());
+}
+
+bool Package::ReadAhead(zip_int64_t index, const zip_stat_t& stat, const std::function<bool(const char*, size_t)>& sink,
+                        bool& started) {
+    std::unique_ptr<PartMemory> copy;
+    const uint8_t* packed = PackedOrCopied(index, stat, copy);
+    if (!packed) return false;
+    AheadInflate ahead(packed, size_t(stat.comp_size), stat.size, stat.crc);
+    started = ahead.Start();
+    if (!started) return false;
+    budget_ -= stat.size;
+    // Every chunk is taken, also after the sink said stop, so that a part
+    // whose stream or CRC is wrong gets the error it gets unpacked whole,
+    // whatever the sink made of the bytes before.
+    bool stopped = false;
+    for (;;) {
+        const auto [data, size] = ahead.Next();
+        if (!data) break;
+        for (size_t at = 0; at < size && !stopped; at += kBlock)
+            stopped = !sink(data + at, std::min(kBlock, size - at));
+        ahead.Done();
+    }
+    if (!ahead.Intact()) {
+        // What the sink recorded about bytes that were not the part's.
+        ClearAppError();
+        return Refuse(kErrNotXlsxFile);
+    }
+    return !stopped;
+}
+
 bool Package::ReadWhole(zip_int64_t index, const zip_stat_t& stat,
                         const std::function<bool(const char*, size_t)>& sink) {
-    // The packed bytes where the archive holds them, or else a copy.
-    const uint8_t* packedBytes = PackedBytes(index, stat);
     std::unique_ptr<PartMemory> packed;
-    if (!packedBytes) {
-        zip_file_t* file = zip_fopen_index(zip_, zip_uint64_t(index), ZIP_FL_COMPRESSED);
-        if (!file) return Refuse(kErrNotXlsxFile);
-        // The packed size is the archive's to check: libzip reads no more
-        // than the entry holds, and a short entry is damaged.
-        packed = std::make_unique<PartMemory>(size_t(stat.comp_size));
-        zip_int64_t got = 0;
-        if (packed->data()) {
-            while (zip_uint64_t(got) < stat.comp_size) {
-                const zip_int64_t n = zip_fread(file, packed->data() + got, stat.comp_size - zip_uint64_t(got));
-                if (n <= 0) break;
-                got += n;
-            }
-        }
-        zip_fclose(file);
-        if (!packed->data()) return Refuse(kErrOutOfMemory);
-        if (zip_uint64_t(got) != stat.comp_size) return Refuse(kErrNotXlsxFile);
-        packedBytes = reinterpret_cast<const uint8_t*>(packed->data());
-    }
+    const uint8_t* packedBytes = PackedOrCopied(index, stat, packed);
+    if (!packedBytes) return false;
     PartMemory memory(size_t(stat.size));
     char* const text = memory.data();
     if (!text) return Refuse(kErrOutOfMemory);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,6 +23,8 @@ constexpr uint64_t kXlsxRatioMax = 200;
 constexpr int64_t kXlsxEntriesMax = 20000;
 
 namespace xlsx {
+
+class PartMemory;
 
 // A part name as the package's index keeps it: no leading "/", "/" between
 // folders, lower case (part names are compared ignoring case).
@@ -52,10 +55,25 @@ private:
     // held whole beside the cells it makes.
     static constexpr uint64_t kWholePartMax = uint64_t(384) << 20;
 
+    // Parts from this size on are unpacked on a second thread ahead of the
+    // sink (ReadAhead) where the process may run on two processors; on one,
+    // the thread would only take turns with the sink, and unpacking whole
+    // is cheaper.
+    static constexpr uint64_t kAheadFrom = uint64_t(1) << 20;
+
     // Read's common case: the part's packed bytes read raw and inflated at
     // once, checked against the sizes and CRC the package declares (which
     // the stat has and the budget admitted), then handed to the sink.
     bool ReadWhole(zip_int64_t index, const zip_stat_t& stat, const std::function<bool(const char*, size_t)>& sink);
+    // The same for a large part, unpacked on a second thread and handed to
+    // the sink as it comes; the same checks, with the same errors, made
+    // when the stream ends. False when no thread could be started, with no
+    // error recorded and nothing handed to the sink.
+    bool ReadAhead(zip_int64_t index, const zip_stat_t& stat, const std::function<bool(const char*, size_t)>& sink,
+                   bool& started);
+    // The packed bytes of a part read whole: where the archive holds them,
+    // or else copied into `copy`. Null with the error recorded.
+    const uint8_t* PackedOrCopied(zip_int64_t index, const zip_stat_t& stat, std::unique_ptr<PartMemory>& copy);
 
     // Where the entry's packed bytes lie in the archive, found through its
     // central directory record and local header, both checked against what

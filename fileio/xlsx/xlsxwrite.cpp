@@ -4,7 +4,9 @@
 #include "fileio/xlsx/xlsxwrite.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -81,21 +83,6 @@ std::string XmlText(std::u16string_view text) {
     return out;
 }
 
-// Appends what XmlText makes of text: plain ASCII as it stands, anything
-// else through XmlText.
-void AppendXmlText(std::string& out, std::u16string_view text) {
-    for (const char16_t c : text) {
-        if (c < 0x20 || c >= 0x80 || c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'_') {
-            out += XmlText(text);
-            return;
-        }
-    }
-    // Plain ASCII, as most texts and formulas are: copied unit by unit.
-    const size_t start = out.size();
-    out.resize(start + text.size());
-    std::copy(text.begin(), text.end(), out.begin() + ptrdiff_t(start));
-}
-
 void AppendNumber(std::string& out, double v) {
     char buf[32];
     out.append(buf, XlsxWriteNumber(buf, v));
@@ -126,6 +113,93 @@ std::string CellName(int row, int col) {
     AppendCellName(out, row, col);
     return out;
 }
+
+// Which ASCII characters a text holds as they stand: not the controls, nor
+// what XML or the "_xHHHH_" escapes give a meaning.
+constexpr std::array<bool, 128> kPlainAscii = [] {
+    std::array<bool, 128> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[size_t(c)] = c != '&' && c != '<' && c != '>' && c != '"' && c != '_';
+    return plain;
+}();
+
+// A cell's element gathered on the stack and added to the sheet's text in
+// one append: a sheet has millions of cells, and an append of a few bytes
+// costs more than its bytes. Pieces that do not fit go through as they come.
+class CellBuffer {
+public:
+    explicit CellBuffer(std::string& out) : out_(out) {}
+    ~CellBuffer() { Flush(); }
+    CellBuffer(const CellBuffer&) = delete;
+    CellBuffer& operator=(const CellBuffer&) = delete;
+
+    void Put(std::string_view s) {
+        if (s.size() > Room()) {
+            Flush();
+            if (s.size() > sizeof buf_) {
+                out_ += s;
+                return;
+            }
+        }
+        std::memcpy(p_, s.data(), s.size());
+        p_ += s.size();
+    }
+    void Put(char c) {
+        Reserve(1);
+        *p_++ = c;
+    }
+    template <typename Int>
+    void PutInt(Int v) {
+        Reserve(24);
+        p_ = std::to_chars(p_, p_ + 24, v).ptr;
+    }
+    void PutNumber(double v) {
+        Reserve(32);
+        p_ = XlsxWriteNumber(p_, v);
+    }
+    // A cell's name: the column's letters, then the row's number.
+    void PutCellName(int row, int col) {
+        Reserve(8 + 12);
+        char* const start = p_;
+        for (int c = col + 1; c > 0; c = (c - 1) / 26) *p_++ = char('A' + (c - 1) % 26);
+        std::reverse(start, p_);
+        p_ = std::to_chars(p_, p_ + 12, row + 1).ptr;
+    }
+    // What XmlText makes of text: plain ASCII narrowed in the pass that
+    // looks at it, anything else through XmlText.
+    void PutXmlText(std::u16string_view text) {
+        if (text.size() <= sizeof buf_) {
+            Reserve(text.size());
+            char* w = p_;
+            for (const char16_t c : text) {
+                if (c >= 0x80 || !kPlainAscii[c]) {
+                    w = nullptr;
+                    break;
+                }
+                *w++ = char(c);
+            }
+            if (w) {
+                p_ = w;
+                return;
+            }
+        }
+        Flush();
+        out_ += XmlText(text);
+    }
+
+private:
+    size_t Room() const { return size_t(buf_ + sizeof buf_ - p_); }
+    void Reserve(size_t n) {
+        if (Room() < n) Flush();
+    }
+    void Flush() {
+        out_.append(buf_, size_t(p_ - buf_));
+        p_ = buf_;
+    }
+
+    std::string& out_;
+    char buf_[256];
+    char* p_ = buf_;
+};
 
 // ---- Styles ------------------------------------------------------------------------------
 
@@ -442,77 +516,78 @@ std::string Writer::Workbook(bool tasks) {
 }
 
 void Writer::Cell(std::string& x, const Worksheet& sheet, int row, int col, const CellRecord& cell, int style) {
-    // Each cell is appended in place: a sheet has millions of them.
+    // Each cell is gathered on the stack: a sheet has millions of them.
+    CellBuffer b(x);
     auto head = [&] {
-        x += "<c r=\""sv;
-        AppendCellName(x, row, col);
-        x += '"';
+        b.Put("<c r=\""sv);
+        b.PutCellName(row, col);
+        b.Put('"');
         if (style > 0) {
-            x += " s=\""sv;
-            AppendInt(x, style);
-            x += '"';
+            b.Put(" s=\""sv);
+            b.PutInt(style);
+            b.Put('"');
         }
     };
     // A formula's element; an array formula's names its range.
     auto formulaElement = [&](const std::u16string& formula, const std::u16string& arrayRange) {
-        x += "<f"sv;
+        b.Put("<f"sv);
         if (!arrayRange.empty()) {
-            x += " t=\"array\" ref=\""sv;
-            AppendXmlText(x, arrayRange);
-            x += '"';
+            b.Put(" t=\"array\" ref=\""sv);
+            b.PutXmlText(arrayRange);
+            b.Put('"');
         }
-        x += '>';
-        AppendXmlText(x, formula);
-        x += "</f>"sv;
+        b.Put('>');
+        b.PutXmlText(formula);
+        b.Put("</f>"sv);
     };
     auto value = [&](const CellValue& v, const std::u16string* formula, const std::u16string& arrayRange = {}) {
         head();
         auto withFormula = [&](std::string_view type) {
-            x += type;
+            b.Put(type);
             if (formula) formulaElement(*formula, arrayRange);
         };
         switch (v.Type()) {
             case kValueBool:
                 withFormula(" t=\"b\">");
-                x += v.Bool() ? "<v>1</v></c>"sv : "<v>0</v></c>"sv;
+                b.Put(v.Bool() ? "<v>1</v></c>"sv : "<v>0</v></c>"sv);
                 return;
             case kValueError: {
                 const char16_t* e = XlsxErrorText(v.ErrorCode());
                 withFormula(" t=\"e\">");
-                x += "<v>"sv;
-                AppendXmlText(x, e ? e : u"#N/A");
-                x += "</v></c>"sv;
+                b.Put("<v>"sv);
+                b.PutXmlText(e ? e : u"#N/A");
+                b.Put("</v></c>"sv);
                 return;
             }
             case kValueText: {
                 const WCHAR* t = ValueText(v);
                 if (!formula) {
-                    x += " t=\"s\"><v>"sv;
-                    AppendInt(x, StringIndex(t ? t : u""));
+                    b.Put(" t=\"s\"><v>"sv);
+                    b.PutInt(StringIndex(t ? t : u""));
                 } else {
                     withFormula(" t=\"str\">");
-                    x += "<v>"sv;
-                    AppendXmlText(x, t ? t : u"");
+                    b.Put("<v>"sv);
+                    b.PutXmlText(t ? t : u"");
                 }
-                x += "</v></c>"sv;
+                b.Put("</v></c>"sv);
                 return;
             }
             case kValueNumber:
             case kValueDate:
                 withFormula(">");
-                x += "<v>"sv;
-                AppendNumber(x, v.Type() == kValueDate && doc_.date1904 ? v.Number() - k1904DateOffset : v.Number());
-                x += "</v></c>"sv;
+                b.Put("<v>"sv);
+                b.PutNumber(v.Type() == kValueDate && doc_.date1904 ? v.Number() - k1904DateOffset : v.Number());
+                b.Put("</v></c>"sv);
                 return;
             case kValueInteger:
                 withFormula(">");
-                x += "<v>"sv;
-                AppendInt(x, v.Integer());
-                x += "</v></c>"sv;
+                b.Put("<v>"sv);
+                b.PutInt(v.Integer());
+                b.Put("</v></c>"sv);
                 return;
             default:
                 withFormula(">");
-                x += "</c>"sv;
+                b.Put("</c>"sv);
                 return;
         }
     };
@@ -520,7 +595,7 @@ void Writer::Cell(std::string& x, const Worksheet& sheet, int row, int col, cons
     if (v.Type() != kValueFormula) {
         if (v.Type() == kValueEmpty) {
             head();
-            x += "/>"sv;
+            b.Put("/>"sv);
         } else {
             value(v, nullptr);
         }
@@ -538,9 +613,9 @@ void Writer::Cell(std::string& x, const Worksheet& sheet, int row, int col, cons
             value(f->result, &text, range);
         } else {
             head();
-            x += '>';
+            b.Put('>');
             formulaElement(text, range);
-            x += "</c>"sv;
+            b.Put("</c>"sv);
         }
         return;
     }

@@ -52,7 +52,7 @@ bool ZipWriter::Add(std::string_view name, std::string data) {
     if (data.size() >= kLimit || bytes_.size() >= kLimit) return false;
     deflate::Packed packed;
     const bool fast = data.size() >= kFastFrom;
-    if (!deflate::Deflate(data, fast ? 1 : 6, packed)) return false;
+    if (!deflate::Deflate(data, fast ? 1 : data.size() >= kLargeFrom ? 5 : 6, packed)) return false;
     Entry e;
     e.name = std::string(name);
     e.crc = deflate::Crc32(0, data.data(), data.size());
