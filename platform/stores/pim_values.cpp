@@ -80,7 +80,12 @@ bool SameRecurrence(const std::optional<RecurrenceValues>& a, const std::optiona
 
 bool SameException(const poom::AppointmentException& a, const poom::AppointmentException& b) {
     if (!SameTime(a.original, b.original) || a.cancelled != b.cancelled) return false;
-    return a.cancelled || (SameTime(a.start, b.start) && SameTime(a.end, b.end) && a.subject == b.subject);
+    // A subject cut to what an exception holds is the same as the whole.
+    const std::u16string& shorter = a.subject.size() < b.subject.size() ? a.subject : b.subject;
+    const std::u16string& longer = a.subject.size() < b.subject.size() ? b.subject : a.subject;
+    const bool sameSubject =
+        shorter == longer || (shorter.size() == poom::kMaxExceptionSubject && longer.starts_with(shorter));
+    return a.cancelled || (SameTime(a.start, b.start) && SameTime(a.end, b.end) && sameSubject);
 }
 
 // The same occurrences changed alike, in any order.
