@@ -1,4 +1,4 @@
-// Tools > Import Tasks... on a file of many tasks: its progress shows over
+// Tools > Import Tasks and Appointments... on a file of many tasks: its progress shows over
 // the foot of the list while the frame's timer takes the tasks, and at the
 // end the list shows them all and the report says how many.
 #include <filesystem>
