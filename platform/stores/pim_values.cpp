@@ -329,7 +329,7 @@ bool ToCivil(DATE date, CivilTime* out) {
 
 int64_t LocalCivilToUnix(const CivilTime& c) {
     const int64_t days = timeconv::DaysFrom1601(c.year, c.month, c.day);
-    const int64_t seconds = days * 86400 + c.hour * 3600 + c.minute * 60 + c.second;
+    const int64_t seconds = days * 86400 + int64_t(c.hour) * 3600 + int64_t(c.minute) * 60 + c.second;
     constexpr int64_t kTicksPerSecond = 10'000'000;
     constexpr int64_t kEpochSeconds = int64_t(timeconv::kUnixEpoch / kTicksPerSecond);
     if (seconds < 0) return seconds - kEpochSeconds;  // before 1601: no zone to ask

@@ -58,7 +58,7 @@ bool ParseTime(const std::string& text, DATE* out) {
     if (s.size() != 16 || s[15] != 'Z') return false;
     // UTC, to the device's local time (its zone, not the host's).
     const int64_t at = (timeconv::DaysFrom1601(c.year, c.month, c.day) - timeconv::DaysFrom1601(1970, 1, 1)) * 86400 +
-                       c.hour * 3600 + c.minute * 60 + c.second;
+                       int64_t(c.hour) * 3600 + int64_t(c.minute) * 60 + c.second;
     pim::CivilTime local;
     return pim::UnixToLocalCivil(at, &local) && FromFileCivil(local, out);
 }
