@@ -524,6 +524,22 @@ try:
         check(mine == occurrences(series_now, "series") and len(mine) == 3,
               f"exported and read back (python3-icalendar), the series is as on the server: {mine!r}")
 
+    # The device edits the contact's job title: the server's card gets it,
+    # and keeps every other line as it was (the photo, the nickname, the
+    # fourth e-mail, the X- property).
+    db = sqlite3.connect(f"file:{DEVICE}/.system/objectstore.sqlite3?mode=ro", uri=True)
+    oid = db.execute("SELECT oid FROM recs WHERE instr(props, ?) > 0", (stored_text("Kim"),)).fetchone()[0]
+    db.close()
+    r = run([f"{BIN}/store-seed", "--device", DEVICE, "--change-contact", str(oid), "Chief engineer"])
+    check(r.returncode == 0, "the device edits the contact's job title")
+    r = cycle()
+    check(r.returncode == 0, "the cycle after the contact's edit runs " + r.stderr[-300:])
+    card_lines = http("GET", f"/{USER}/contacts/keep-card.vcf")[1].replace("\r\n ", "").split("\r\n")
+    check("TITLE:Chief engineer" in card_lines, "the device's edit of the contact is on the server")
+    lost = [line for line in card.replace("\r\n ", "").split("\r\n")
+            if line and not line.startswith("REV") and line not in card_lines]
+    check(not lost, "the server's card keeps every line the device did not change: lost " + repr(lost)[:300])
+
     # The device deletes and edits; the server follows.
     saved = seed('task Subject="Device new"\n', "--report")
     oid = re.search(r"saved (\d+)", saved).group(1)
