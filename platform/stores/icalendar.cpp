@@ -514,10 +514,11 @@ public:
 private:
     // One exception an occurrence, up to the most the store holds.
     void AddException(pim::AppointmentValues* e, poom::AppointmentException x, const char* name) {
+        if (e->exceptions.size() >= poom::kMaxExceptions) return Skip(name);
         const bool twice = std::any_of(e->exceptions.begin(), e->exceptions.end(), [&](const auto& y) {
             return std::llround(y.original * 86400.0) == std::llround(x.original * 86400.0);
         });
-        if (twice || e->exceptions.size() >= poom::kMaxExceptions) return Skip(name);
+        if (twice) return Skip(name);
         e->exceptions.push_back(std::move(x));
     }
 
