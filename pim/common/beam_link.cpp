@@ -37,8 +37,9 @@ std::u16string& Failure() {
     return *text;
 }
 
-// Why a send to `peer` failed, as the user reads it.
-std::u16string Describe(const obex::PeerConfig& peer, HRESULT hr, bool connected) {
+// Why a send to `peer` failed, as the user reads it; once connected, how
+// many of the `total` objects went through before it (`sent`).
+std::u16string Describe(const obex::PeerConfig& peer, HRESULT hr, bool connected, size_t sent = 0, size_t total = 0) {
     const bool ru = pimfiles::InterfaceIsRussian();
     std::u16string cause;
     const std::u16string address =
@@ -50,11 +51,16 @@ std::u16string Describe(const obex::PeerConfig& peer, HRESULT hr, bool connected
         cause = (ru ? u"нет такого адреса: " : u"no such address: ") + address;
     else if (hr == HRESULT_FROM_WIN32(ERROR_NETWORK_UNREACHABLE))
         cause = (ru ? u"сеть не доходит до адреса " : u"the network does not reach ") + address;
-    else if (connected || hr == E_FAIL)
+    else if (hr == E_FAIL)  // the peer answered, with a refusal
         cause = ru ? u"устройство не приняло отправленное" : u"it refused what was sent";
     else cause = ru ? u"связь прервалась" : u"the connection broke off";
-    return (ru ? u"Не удалось отправить на «" : u"Could not send to \u201C") + peer.name + (ru ? u"»: " : u"\u201D: ") +
-           cause + u".";
+    std::u16string text = (ru ? u"Не удалось отправить на «" : u"Could not send to \u201C") + peer.name +
+                          (ru ? u"»: " : u"\u201D: ") + cause + u".";
+    if (connected && total > 0) {
+        const std::u16string n = Utf8ToUtf16(std::to_string(sent)), of = Utf8ToUtf16(std::to_string(total));
+        text += ru ? u" Дошло до него: " + n + u" из " + of + u"." : u" " + n + u" of " + of + u" went through.";
+    }
+    return text;
 }
 
 HRESULT Fail(std::u16string why, HRESULT hr) {
@@ -85,17 +91,18 @@ HRESULT SendOverObex(const std::vector<poom::BeamObject>& objects) {
     obex::Client client(10'000);
     HRESULT hr = client.Connect(*peer);
     const bool connected = SUCCEEDED(hr);
+    size_t sent = 0;  // stored by the peer
     for (size_t i = 0; SUCCEEDED(hr) && i < objects.size(); ++i) {
         const poom::BeamObject& o = objects[i];
         hr = client.BeginPut({o.name, uint32_t(o.body.size()), o.mimeType});
         if (SUCCEEDED(hr)) hr = client.Write(std::span(reinterpret_cast<const uint8_t*>(o.body.data()), o.body.size()));
         if (SUCCEEDED(hr)) hr = client.EndPut();
+        if (SUCCEEDED(hr)) ++sent;
     }
-    if (client.connected()) {
-        const HRESULT bye = client.Disconnect();
-        if (SUCCEEDED(hr)) hr = bye;
-    }
-    if (FAILED(hr)) Fail(Describe(*chosen, hr, connected), hr);
+    // Once the peer stored every object, a goodbye it leaves unanswered
+    // takes nothing back: the send went.
+    if (client.connected()) client.Disconnect();
+    if (FAILED(hr)) Fail(Describe(*chosen, hr, connected, sent, objects.size()), hr);
     return hr;
 }
 

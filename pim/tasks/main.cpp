@@ -17,7 +17,7 @@ display::About About() {
         "(a file of this computer, ~/tasks.ics, or a path on the device); a box says what came in.\n"
         "COMMAND moves tasks in or out as a file, with no window, for scripts:\n"
         "  \"--import PATH\"  adds the tasks and appointments of a .ics or .vcs file\n"
-        "  \"--export PATH\"  writes every task to a .ics file (vCalendar 1.0 for a .vcs)\n"
+        "  \"--export PATH\"  writes every task and appointment to a .ics file (vCalendar 1.0 for a .vcs)\n"
         "PATH is a path of the device. Example: Agendo -- \"--export \\My Documents\\tasks.ics\"\n",
         agendoResourceModule(),
         IDR_MAINFRAME,

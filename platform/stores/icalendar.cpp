@@ -50,19 +50,12 @@ icaltimetype ToIcal(DATE d, bool asDate) {
     return t;
 }
 
-// A local time as UTC, for an alarm's absolute trigger.
+// A local time as UTC, for an alarm's absolute trigger: local in the
+// device's zone, whatever the host's.
 icaltimetype LocalToUtc(DATE d) {
     pim::CivilTime c;
     pim::ToCivil(d, &c);
-    std::tm tm{};
-    tm.tm_year = c.year - 1900;
-    tm.tm_mon = c.month - 1;
-    tm.tm_mday = c.day;
-    tm.tm_hour = c.hour;
-    tm.tm_min = c.minute;
-    tm.tm_sec = c.second;
-    tm.tm_isdst = -1;
-    return icaltime_from_timet_with_zone(mktime(&tm), 0, icaltimezone_get_utc_timezone());
+    return icaltime_from_timet_with_zone(time_t(pim::LocalCivilToUnix(c)), 0, icaltimezone_get_utc_timezone());
 }
 
 // A time read from a file as a local date; false when it is not a time.
@@ -72,10 +65,7 @@ bool FromIcal(icaltimetype t, DATE* out) {
         t.year, t.month, t.day, t.is_date ? 0 : t.hour, t.is_date ? 0 : t.minute, t.is_date ? 0 : t.second};
     if (!t.is_date && t.zone && t.year > 1900 && t.year < 2200) {
         // A zoned time: the device's local time of the same instant.
-        const time_t at = icaltime_as_timet_with_zone(t, t.zone);
-        std::tm tm{};
-        if (!localtime_r(&at, &tm)) return false;
-        c = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+        if (!pim::UnixToLocalCivil(icaltime_as_timet_with_zone(t, t.zone), &c)) return false;
     }
     return pim::FromCivil(c, out);
 }
@@ -276,7 +266,9 @@ std::vector<icalproperty*> PropertiesOf(icalcomponent* c) {
 
 class ItemReader {
 public:
-    explicit ItemReader(Calendar* cal) : cal_(cal) {}
+    // With `instancesTold` the caller is told which items are instances
+    // (Calendar's taskInstances...) and counts their RECURRENCE-ID itself.
+    ItemReader(Calendar* cal, bool instancesTold) : cal_(cal), instancesTold_(instancesTold) {}
 
     void Skip(const char* name) {
         ++cal_->skipped;
@@ -346,6 +338,9 @@ public:
                     Skip("COMPLETED");  // its date
                     break;
                 case ICAL_CLASS_PROPERTY: ReadClass(p, &t.sensitivity); break;
+                case ICAL_RECURRENCEID_PROPERTY:
+                    if (!instancesTold_) Skip("RECURRENCE-ID");
+                    break;
                 case ICAL_CATEGORIES_PROPERTY: AddCategories(p, &t.categories); break;
                 case ICAL_RRULE_PROPERTY:
                     if (rule) Skip("RRULE");
@@ -371,6 +366,7 @@ public:
         pim::AppointmentValues e;
         std::optional<icalrecurrencetype> rule;
         icaltimetype start = icaltime_null_time();
+        std::vector<icaltimetype> cancelled;
         for (icalproperty* p : PropertiesOf(c)) {
             const icalproperty_kind k = icalproperty_isa(p);
             if (Structural(k)) continue;
@@ -398,6 +394,10 @@ public:
                     if (rule) Skip("RRULE");
                     else rule = icalproperty_get_rrule(p);
                     break;
+                case ICAL_EXDATE_PROPERTY: cancelled.push_back(icalproperty_get_datetime_with_component(p, c)); break;
+                case ICAL_RECURRENCEID_PROPERTY:
+                    if (!instancesTold_) Skip("RECURRENCE-ID");
+                    break;
                 default: Skip(icalproperty_get_property_name(p));
             }
         }
@@ -422,10 +422,106 @@ public:
             e.reminderSet = true;
         }
         if (rule) ReadRule(*rule, start, &e.recurrence);
+        // A cancelled occurrence is an exception of a series the store holds.
+        for (const icaltimetype& t : cancelled) {
+            poom::AppointmentException x;
+            x.cancelled = true;
+            x.start = x.end = poom::NoDate();
+            if (!e.recurrence || !FromIcal(t, &x.original)) Skip("EXDATE");
+            else AddException(&e, std::move(x), "EXDATE");
+        }
         cal_->appointments.push_back(std::move(e));
     }
 
+    // A moved or cancelled occurrence of `master` (RECURRENCE-ID, the same
+    // UID) becomes its exception: its own times, its own subject, or that
+    // it is cancelled. What else it says differently is left out, counted.
+    void ReadInstance(icalcomponent* c, pim::AppointmentValues* master) {
+        poom::AppointmentException x;
+        x.start = x.end = poom::NoDate();
+        icalproperty* id = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY);
+        if (!master->recurrence || !id || !FromIcal(icalproperty_get_datetime_with_component(id, c), &x.original))
+            return Skip("RECURRENCE-ID");
+        for (icalproperty* p : PropertiesOf(c)) {
+            const icalproperty_kind k = icalproperty_isa(p);
+            if (Structural(k)) continue;
+            switch (k) {
+                case ICAL_UID_PROPERTY:
+                case ICAL_RECURRENCEID_PROPERTY: break;
+                case ICAL_DTSTART_PROPERTY:
+                    if (!FromIcal(icalcomponent_get_dtstart(c), &x.start)) Skip("DTSTART");
+                    break;
+                case ICAL_DTEND_PROPERTY:
+                case ICAL_DURATION_PROPERTY:
+                    if ((k == ICAL_DURATION_PROPERTY && icalcomponent_get_first_property(c, ICAL_DTEND_PROPERTY)) ||
+                        !FromIcal(icalcomponent_get_dtend(c), &x.end))
+                        Skip(icalproperty_get_property_name(p));
+                    break;
+                case ICAL_SUMMARY_PROPERTY: {
+                    std::u16string subject;
+                    Text(p, &subject);
+                    if (subject == master->subject) break;
+                    if (subject.size() > poom::kMaxExceptionSubject) {
+                        subject.resize(poom::kMaxExceptionSubject);
+                        Skip("SUMMARY");
+                    }
+                    x.subject = std::move(subject);
+                    break;
+                }
+                case ICAL_STATUS_PROPERTY: {
+                    const icalproperty_status status = icalproperty_get_status(p);
+                    if (status == ICAL_STATUS_CANCELLED) x.cancelled = true;
+                    else if (status != ICAL_STATUS_CONFIRMED) Skip("STATUS");
+                    break;
+                }
+                case ICAL_LOCATION_PROPERTY:
+                case ICAL_DESCRIPTION_PROPERTY: {
+                    // The series' own text, as instances often repeat it.
+                    std::u16string text;
+                    Text(p, &text);
+                    if (text != (k == ICAL_LOCATION_PROPERTY ? master->location : master->body))
+                        Skip(icalproperty_get_property_name(p));
+                    break;
+                }
+                case ICAL_CATEGORIES_PROPERTY: break;  // judged below, all lines together
+                default: Skip(icalproperty_get_property_name(p));
+            }
+        }
+        std::u16string categories;
+        for (icalproperty* p : PropertiesOf(c))
+            if (icalproperty_isa(p) == ICAL_CATEGORIES_PROPERTY) AddCategories(p, &categories);
+        if (!categories.empty() && categories != master->categories) Skip("CATEGORIES");
+        for (icalcomponent* a = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); a;
+             a = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
+            Skip(icalcomponent_kind_to_string(icalcomponent_isa(a)));
+        if (x.cancelled) {
+            x.start = x.end = poom::NoDate();
+            x.subject.clear();
+        } else {
+            // Without its own times it keeps the occurrence's, and its length.
+            const bool ownStart = x.start != poom::NoDate();
+            if (!ownStart) x.start = x.original;
+            if (x.end == poom::NoDate() && master->end != poom::NoDate() && master->start != poom::NoDate())
+                x.end = x.start + (master->end - master->start);
+            if (x.end != poom::NoDate() && x.end < x.start) {
+                Skip("DTEND");
+                x.end = poom::NoDate();
+            }
+        }
+        AddException(master, std::move(x), "RECURRENCE-ID");
+    }
+
 private:
+    // One exception an occurrence, up to the most the store holds.
+    void AddException(pim::AppointmentValues* e, poom::AppointmentException x, const char* name) {
+        if (e->exceptions.size() >= poom::kMaxExceptions) return Skip(name);
+        const bool twice = std::any_of(e->exceptions.begin(), e->exceptions.end(), [&](const auto& y) {
+            return std::llround(y.original * 86400.0) == std::llround(x.original * 86400.0);
+        });
+        if (twice) return Skip(name);
+        e->exceptions.push_back(std::move(x));
+    }
+
     void Uid(icalproperty* p, std::u16string* field) {
         const char* v = icalproperty_get_uid(p);
         const std::u16string uid = Utf8ToUtf16(v ? v : "");
@@ -533,6 +629,7 @@ private:
     }
 
     Calendar* cal_;
+    bool instancesTold_;
     std::string broken_;
 };
 
@@ -636,8 +733,12 @@ icalcomponent* EventComponent(const pim::AppointmentValues& e) {
     for (const std::string& name : SplitPlain(U8(e.categories), ','))
         if (const std::string one = Trim(name); !one.empty()) Add(c, icalproperty_new_categories(one.c_str()));
     if (e.recurrence && start != poom::NoDate())
-        if (const std::string rule = EventRule(*e.recurrence, start, dates); !rule.empty())
+        if (const std::string rule = EventRule(*e.recurrence, start, dates); !rule.empty()) {
             Add(c, icalproperty_new_rrule(icalrecurrencetype_from_string(rule.c_str())));
+            for (const poom::AppointmentException& x : e.exceptions)
+                if (x.cancelled && Held(x.original) != poom::NoDate())
+                    Add(c, icalproperty_new_exdate(ToIcal(x.original, dates)));
+        }
     if (e.reminderSet && start != poom::NoDate()) {
         icalcomponent* a = icalcomponent_new_valarm();
         Add(a, icalproperty_new_action(ICAL_ACTION_DISPLAY));
@@ -649,6 +750,33 @@ icalcomponent* EventComponent(const pim::AppointmentValues& e) {
         icalcomponent_add_component(c, a);
     }
     return c;
+}
+
+// The moved occurrences of a series written out as it is (a rule and a
+// start): each a VEVENT with its RECURRENCE-ID, times and texts.
+std::vector<icalcomponent*> InstanceComponents(const pim::AppointmentValues& e) {
+    std::vector<icalcomponent*> out;
+    const DATE start = Held(e.start), end = Held(e.end);
+    const bool dates = e.allDay && !HasTime(start) && (end == poom::NoDate() || !HasTime(end));
+    if (!e.recurrence || start == poom::NoDate() || EventRule(*e.recurrence, start, dates).empty()) return out;
+    for (const poom::AppointmentException& x : e.exceptions) {
+        if (x.cancelled || Held(x.original) == poom::NoDate() || Held(x.start) == poom::NoDate()) continue;
+        const bool days = dates && !HasTime(x.start) && (x.end == poom::NoDate() || !HasTime(x.end));
+        icalcomponent* c = icalcomponent_new_vevent();
+        Add(c, icalproperty_new_recurrenceid(ToIcal(x.original, dates)));
+        const std::u16string& subject = x.subject.empty() ? e.subject : x.subject;
+        if (!subject.empty()) Add(c, icalproperty_new_summary(U8(subject).c_str()));
+        if (!e.location.empty()) Add(c, icalproperty_new_location(U8(e.location).c_str()));
+        if (!e.body.empty()) Add(c, icalproperty_new_description(U8(e.body).c_str()));
+        Add(c, icalproperty_new_dtstart(ToIcal(x.start, days)));
+        if (const DATE xEnd = Held(x.end);
+            xEnd != poom::NoDate() && xEnd >= x.start && !(days && DayOf(xEnd) <= DayOf(x.start)))
+            Add(c, icalproperty_new_dtend(ToIcal(xEnd, days)));
+        for (const std::string& name : SplitPlain(U8(e.categories), ','))
+            if (const std::string one = Trim(name); !one.empty()) Add(c, icalproperty_new_categories(one.c_str()));
+        out.push_back(c);
+    }
+    return out;
 }
 
 // True when libical's complaint names a property an item holds: such an
@@ -871,7 +999,7 @@ bool Read(std::string_view text, Calendar* out, vformat::ReadError* error, bool 
     size_t items = 0;
     for (const CalendarSpan& span : outline.calendars) items += span.items.size();
     cal.tasks.reserve(items);  // most files hold one kind: no regrowth, no copies
-    ItemReader reader(&cal);
+    ItemReader reader(&cal, texts);
     std::string piece;  // libical reads C strings
     auto parse = [&](std::string_view bytes) {
         piece.assign(bytes);
@@ -901,7 +1029,6 @@ bool Read(std::string_view text, Calendar* out, vformat::ReadError* error, bool 
             const ItemSpan& one = span.items[i];
             if (one.instance) {
                 if (auto m = masters.find(one.uid); m != masters.end() && span.items[m->second].kind == one.kind) {
-                    reader.Skip("RECURRENCE-ID");
                     instances[m->second].push_back(i);
                     continue;
                 }
@@ -916,6 +1043,22 @@ bool Read(std::string_view text, Calendar* out, vformat::ReadError* error, bool 
             if (!ok) return false;
             if (cal.tasks.size() > tasksBefore) textOf[i] = {&cal.taskTexts, tasksBefore};
             if (cal.appointments.size() > eventsBefore) textOf[i] = {&cal.appointmentTexts, eventsBefore};
+        }
+        // The instances, once their series is read: an event's become its
+        // exceptions; a task's, which the store cannot hold, are left out
+        // (kept in the series' text).
+        for (size_t m = 0; m < span.items.size(); ++m) {
+            for (size_t k : instances[m]) {
+                if (textOf[m].first != &cal.appointmentTexts) {
+                    reader.Skip("RECURRENCE-ID");
+                    continue;
+                }
+                Component item = parse(text.substr(span.items[k].begin, span.items[k].end - span.items[k].begin));
+                if (!item) continue;
+                icalcomponent_add_component(vcal.get(), item.get());
+                reader.ReadInstance(item.get(), &cal.appointments[textOf[m].second]);
+                icalcomponent_remove_component(vcal.get(), item.get());
+            }
         }
         if (!texts) continue;
         cal.taskTexts.resize(cal.tasks.size());
@@ -947,14 +1090,23 @@ std::string Write(const Calendar& items, Format format, time_t stamp) {
     Add(cal.get(), icalproperty_new_prodid("-//Agendo//Tasks//EN"));
     const icaltimetype now = icaltime_from_timet_with_zone(stamp, 0, icaltimezone_get_utc_timezone());
     size_t index = 0;
-    auto finish = [&](icalcomponent* c, const std::u16string& uid) {
-        const size_t place = index++;
-        Add(c, icalproperty_new_uid(uid.empty() ? MadeUid(place, stamp).c_str() : U8(uid).c_str()));
+    auto finish = [&](icalcomponent* c, const std::string& uid) {
+        Add(c, icalproperty_new_uid(uid.c_str()));
         Add(c, icalproperty_new_dtstamp(now));
         icalcomponent_add_component(cal.get(), c);
     };
-    for (const TaskValues& t : items.tasks) finish(TaskComponent(t), t.uid);
-    for (const pim::AppointmentValues& e : items.appointments) finish(EventComponent(e), e.uid);
+    auto uidOf = [&](const std::u16string& uid) {
+        const size_t place = index++;
+        return uid.empty() ? MadeUid(place, stamp) : U8(uid);
+    };
+    for (const TaskValues& t : items.tasks) finish(TaskComponent(t), uidOf(t.uid));
+    for (const pim::AppointmentValues& e : items.appointments) {
+        const std::string uid = uidOf(e.uid);
+        finish(EventComponent(e), uid);
+        // Each moved occurrence as an instance of the series: its uid and the
+        // occurrence it replaces.
+        for (icalcomponent* instance : InstanceComponents(e)) finish(instance, uid);
+    }
     char* s = icalcomponent_as_ical_string_r(cal.get());
     std::string out = s ? s : "";
     free(s);

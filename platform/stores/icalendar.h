@@ -8,13 +8,16 @@
 // appointment is a VEVENT: SUMMARY, LOCATION, DESCRIPTION, CATEGORIES,
 // DTSTART and DTEND (or DURATION), all day as dates (DTEND the day after the
 // last), its reminder as a VALARM before the start, its pattern as an RRULE.
+// A recurring event's cancelled occurrences (EXDATE) and moved ones (a
+// VEVENT of its UID with a RECURRENCE-ID) are its exceptions; vCalendar 1.0
+// carries the cancelled ones alone.
 // Task dates without a time are written as dates; other times as floating
 // local times, and a time read with a zone (UTC or a TZID) is taken to the
-// device's local time.
+// device's local time: the device clock's zone, never the host's.
 //
-// What an item cannot hold (a second alarm, EXDATE, an RRULE no pattern
-// gives, an attendee...) is left out whole and counted, as the vCard codec
-// does. Does not touch the store.
+// What an item cannot hold (a second alarm, an RRULE no pattern gives, an
+// attendee, a task's instances...) is left out whole and counted, as the
+// vCard codec does. Does not touch the store.
 #pragma once
 #include <ctime>
 #include <string>
@@ -37,6 +40,8 @@ struct Calendar {
     // calendar around it (its properties and time zones), the item, and the
     // instances of a recurring item (RECURRENCE-ID, the same UID), which are
     // part of their item, not items of their own. Empty where not told.
+    // The RECURRENCE-ID of an instance whose series is not in the text is
+    // then the caller's to count (it may join a series it holds).
     std::vector<std::string> taskTexts, appointmentTexts;
     // With texts, the items that are instances (RECURRENCE-ID) whose series
     // is not in the text: a series elsewhere, which they must not replace.

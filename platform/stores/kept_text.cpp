@@ -179,6 +179,7 @@ uint64_t EventFields(const std::string& name, bool* alarmSeen) {
     if (name == "DTEND") return Bit(kDueBit) | Bit(kAllDayBit);
     if (name == "DURATION") return Bit(kDueBit) | Bit(kAllDayBit);
     if (name == "RRULE") return Bit(kRecurrenceBit);
+    if (name == "EXDATE") return Bit(kExceptionsBit);
     if (name == "VALARM" || name == "AALARM" || name == "DALARM") {
         if (*alarmSeen) return 0;
         *alarmSeen = true;
@@ -276,7 +277,8 @@ public:
     ZonedTimes& operator=(const ZonedTimes&) = delete;
 
     std::string operator()(std::string_view fresh, const Line* replacing) {
-        if (!replacing || (replacing->name != "DTSTART" && replacing->name != "DTEND" && replacing->name != "DUE"))
+        if (!replacing || (replacing->name != "DTSTART" && replacing->name != "DTEND" && replacing->name != "DUE" &&
+                           replacing->name != "EXDATE"))
             return std::string(fresh);
         std::vector<vformat::ContentLine> f, o;
         vformat::ReadError e;
@@ -288,14 +290,12 @@ public:
         const std::vector<std::string> zone = o[0].ParamValues("TZID");
         const bool utc = was.size() == 16 && (was.back() == 'Z' || was.back() == 'z');
         if (zone.empty() && !utc) return std::string(fresh);
-        std::tm tm{};
-        if (sscanf(value.c_str(), "%4d%2d%2dT%2d%2d%2d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min,
-                   &tm.tm_sec) != 6)
+        pim::CivilTime local;
+        if (sscanf(value.c_str(), "%4d%2d%2dT%2d%2d%2d", &local.year, &local.month, &local.day, &local.hour,
+                   &local.minute, &local.second) != 6)
             return std::string(fresh);
-        tm.tm_year -= 1900;
-        tm.tm_mon -= 1;
-        tm.tm_isdst = -1;
-        const time_t at = mktime(&tm);
+        // The device's local time, whatever the host's zone.
+        const time_t at = time_t(pim::LocalCivilToUnix(local));
         icaltimezone* z = utc ? icaltimezone_get_utc_timezone() : Zone(zone.front());
         if (!z) return std::string(fresh);
         const icaltimetype t = icaltime_from_timet_with_zone(at, 0, z);
@@ -325,6 +325,45 @@ private:
     bool parsed_ = false;
     icalcomponent* vcal_ = nullptr;
 };
+
+// The top-level parts of a calendar text: its components, in order.
+struct Component {
+    std::string name;
+    std::string_view bytes;
+};
+bool Components(std::string_view text, std::vector<Component>* out, bool* v1);
+
+bool IsInstance(const Component& c) {
+    return c.name == "VEVENT" && (c.bytes.find("\nRECURRENCE-ID") != std::string_view::npos ||
+                                  c.bytes.find("\nrecurrence-id") != std::string_view::npos);
+}
+
+// A calendar text whose instances (components with a RECURRENCE-ID) give
+// way to those of `fresh`, after its last remaining component.
+std::string WithInstancesOf(std::string text, std::string_view fresh) {
+    std::vector<Component> had, made;
+    bool v1 = false;
+    if (!Components(text, &had, &v1) || !Components(fresh, &made, &v1)) return text;
+    std::string out;
+    size_t at = 0, insert = std::string::npos;
+    for (const Component& c : had) {
+        const size_t begin = size_t(c.bytes.data() - text.data()), end = begin + c.bytes.size();
+        if (!IsInstance(c)) {
+            out.append(text, at, end - at);
+            insert = out.size();
+        } else {
+            out.append(text, at, begin - at);
+        }
+        at = end;
+    }
+    out.append(text, at, std::string::npos);
+    if (insert == std::string::npos) return text;
+    std::string instances;
+    for (const Component& c : made)
+        if (IsInstance(c)) instances.append(c.bytes);
+    out.insert(insert, instances);
+    return out;
+}
 
 template <class V>
 std::string CalendarItem(std::string_view keptText, const V& now, icalendar::Format format, time_t stamp, bool event) {
@@ -361,15 +400,14 @@ std::string CalendarItem(std::string_view keptText, const V& now, icalendar::For
     }
     if (!changed) return std::string(keptText);
     ZonedTimes zoned(keptText);
-    return Splice(keptText, *was, fresh, *now2, changed, {"DTSTAMP", "LAST-MODIFIED"}, stamp,
-                  [&](std::string_view line, const Line* replacing) { return zoned(line, replacing); });
+    std::string out = Splice(keptText, *was, fresh, *now2, changed, {"DTSTAMP", "LAST-MODIFIED"}, stamp,
+                             [&](std::string_view line, const Line* replacing) { return zoned(line, replacing); });
+    // Moved occurrences changed on the device: the series' instances go out
+    // as the device now holds them.
+    if (changed & pim::Bit(pim::kExceptionsBit)) out = WithInstancesOf(std::move(out), fresh);
+    return out;
 }
 
-// The top-level parts of a calendar text: its components, in order.
-struct Component {
-    std::string name;
-    std::string_view bytes;
-};
 bool Components(std::string_view text, std::vector<Component>* out, bool* v1) {
     vformat::LineReader reader(text);
     vformat::ContentLine l;
@@ -416,8 +454,7 @@ double ParseStamp(std::string_view s) {
     tm.tm_min = d[4];
     tm.tm_sec = d[5];
     if (!s.empty() && (s.back() == 'Z' || s.back() == 'z')) return double(timegm(&tm));
-    tm.tm_isdst = -1;
-    return double(mktime(&tm));
+    return double(pim::LocalCivilToUnix({d[0], d[1], d[2], d[3], d[4], d[5]}));
 }
 
 }  // namespace

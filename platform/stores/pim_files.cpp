@@ -1,11 +1,13 @@
 #include "platform/stores/pim_files.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
+#include <type_traits>
 
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"
@@ -136,7 +138,12 @@ public:
                     if (FAILED(hr = item.p->GetKeptText(&series))) return hr;
                     *joined = true;
                     if (series.empty() || text.empty()) return S_OK;  // nothing to join it to: left out, counted
-                    if (FAILED(hr = item.p->PutKeptText(kept::JoinCalendars({series, std::string(text)})))) return hr;
+                    const std::string together = kept::JoinCalendars({series, std::string(text)});
+                    // A moved or cancelled occurrence of an appointment
+                    // becomes its series' exception (*updated).
+                    if constexpr (std::is_same_v<I, IAppointment>)
+                        if (FAILED(hr = TakeExceptions(item.p, together, updated))) return hr;
+                    if (FAILED(hr = item.p->PutKeptText(together))) return hr;
                     return item.p->Save();
                 }
                 *updated = true;
@@ -156,6 +163,33 @@ public:
     }
 
 private:
+    // The exceptions the series' text with the instance now gives, over
+    // those the item holds, each occurrence once.
+    static HRESULT TakeExceptions(IAppointment* item, std::string_view together, bool* taken) {
+        icalendar::Calendar cal;
+        vformat::ReadError error;
+        if (!icalendar::Read(together, &cal, &error) || cal.appointments.empty()) return S_OK;
+        std::vector<poom::AppointmentException> have;
+        HRESULT hr = item->GetExceptions(&have);
+        if (FAILED(hr)) return hr;
+        for (const poom::AppointmentException& x : cal.appointments.front().exceptions) {
+            auto same = std::find_if(have.begin(), have.end(), [&](const poom::AppointmentException& y) {
+                return std::llround(y.original * 86400.0) == std::llround(x.original * 86400.0);
+            });
+            if (same == have.end()) {
+                have.push_back(x);
+                *taken = true;
+            } else if (!(*same == x)) {
+                *same = x;
+                *taken = true;
+            }
+        }
+        if (!*taken) return S_OK;
+        // More than the item holds: the occurrence stays in its text alone.
+        if (item->PutExceptions(have) == E_INVALIDARG) *taken = false;
+        return S_OK;
+    }
+
     HRESULT Index() {
         if (indexed_) return S_OK;
         HRESULT hr = EachItem<I>(app_, folder_, iid_, nullptr, [&](I* item) {
@@ -281,14 +315,17 @@ struct Import::State {
           appointments(app, olAppointmentItem, olFolderCalendar, IID_IAppointment, &pim::PutAppointment) {}
 
     // Counts an item taken.
+    // An instance whose series is stored became its exception (updated) or
+    // stays in its text; one without its series is an item of its own. But
+    // for the first, its RECURRENCE-ID is counted as left out.
     void Count(bool instance, bool updated, bool joined, bool dropped, int* added) {
-        if (instance && (joined || updated)) {
-            ++report.skipped;  // kept in its series' text, counted as left out
+        if (!(instance && joined)) ++*(updated ? &report.updated : added);
+        else if (updated) ++report.updated;
+        if (instance && !(joined && updated)) {
+            ++report.skipped;
             if (std::find(report.skippedNames.begin(), report.skippedNames.end(), "RECURRENCE-ID") ==
                 report.skippedNames.end())
                 report.skippedNames.push_back("RECURRENCE-ID");
-        } else {
-            ++*(updated ? &report.updated : added);
         }
         if (dropped) ++report.textsNotKept;
         ++taken;
@@ -449,9 +486,10 @@ HRESULT ExportContacts(IPOutlookApp* app, const std::vector<CEOID>* only, vcard:
 }
 
 HRESULT ExportTasks(IPOutlookApp* app, const std::vector<CEOID>* only, icalendar::Format format, std::string* out,
-                    int* count, const std::vector<CEOID>* appointments) {
+                    int* count, const std::vector<CEOID>* appointments, ExportCounts* counts) {
     out->clear();
     *count = 0;
+    ExportCounts made;
     // Each item as its own calendar (its kept text, merged), then joined.
     std::vector<std::string> calendars;
     const time_t now = time(nullptr);
@@ -462,6 +500,7 @@ HRESULT ExportTasks(IPOutlookApp* app, const std::vector<CEOID>* only, icalendar
         if (SUCCEEDED(h)) h = pim::GetTask(t, &v);
         if (SUCCEEDED(h)) h = t->GetKeptText(&keptText);
         if (SUCCEEDED(h)) calendars.push_back(kept::Task(keptText, v, format, now));
+        if (SUCCEEDED(h)) ++made.tasks;
         return h;
     });
     if (SUCCEEDED(hr) && appointments)
@@ -472,12 +511,18 @@ HRESULT ExportTasks(IPOutlookApp* app, const std::vector<CEOID>* only, icalendar
                                         HRESULT h = EnsureUid(a);
                                         if (SUCCEEDED(h)) h = pim::GetAppointment(a, &v);
                                         if (SUCCEEDED(h)) h = a->GetKeptText(&keptText);
-                                        if (SUCCEEDED(h))
-                                            calendars.push_back(kept::Appointment(keptText, v, format, now));
+                                        if (FAILED(h)) return h;
+                                        calendars.push_back(kept::Appointment(keptText, v, format, now));
+                                        ++made.appointments;
+                                        if (calendars.back().find("RECURRENCE-ID") == std::string::npos)
+                                            made.leftOut += int(std::count_if(
+                                                v.exceptions.begin(), v.exceptions.end(),
+                                                [](const poom::AppointmentException& x) { return !x.cancelled; }));
                                         return h;
                                     });
     if (FAILED(hr)) return hr;
     *count = int(calendars.size());
+    if (counts) *counts = made;
     if (calendars.empty()) *out = icalendar::Write({}, format, now);
     else *out = kept::JoinCalendars(calendars);
     return S_OK;

@@ -83,8 +83,14 @@ HRESULT ExportContacts(IPOutlookApp* app, const std::vector<CEOID>* only, vcard:
 // The tasks (all, or those of `only`) as one calendar text, and with
 // `appointments` the appointments too: all with an empty list, else those
 // it names. *count is the items written.
+// With `counts`, what was written of each kind, and the moved occurrences
+// left out (vCalendar 1.0 has no form for one; the cancelled go as EXDATE).
+struct ExportCounts {
+    int tasks = 0, appointments = 0;
+    int leftOut = 0;
+};
 HRESULT ExportTasks(IPOutlookApp* app, const std::vector<CEOID>* only, icalendar::Format format, std::string* out,
-                    int* count, const std::vector<CEOID>* appointments = nullptr);
+                    int* count, const std::vector<CEOID>* appointments = nullptr, ExportCounts* counts = nullptr);
 
 // A whole file of the device, refused past kMaxImportBytes; and a file
 // written whole through a temporary one renamed into place.

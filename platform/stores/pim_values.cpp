@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/kernel/clock.h"
+
 namespace pim {
 namespace {
 
@@ -76,6 +78,26 @@ bool SameRecurrence(const std::optional<RecurrenceValues>& a, const std::optiona
     return x == *b && SameTime(a->patternEndDate, b->patternEndDate);
 }
 
+bool SameException(const poom::AppointmentException& a, const poom::AppointmentException& b) {
+    if (!SameTime(a.original, b.original) || a.cancelled != b.cancelled) return false;
+    // A subject cut to what an exception holds is the same as the whole.
+    const std::u16string& shorter = a.subject.size() < b.subject.size() ? a.subject : b.subject;
+    const std::u16string& longer = a.subject.size() < b.subject.size() ? b.subject : a.subject;
+    const bool sameSubject =
+        shorter == longer || (shorter.size() == poom::kMaxExceptionSubject && longer.starts_with(shorter));
+    return a.cancelled || (SameTime(a.start, b.start) && SameTime(a.end, b.end) && sameSubject);
+}
+
+// The same occurrences changed alike, in any order.
+bool SameExceptions(const std::vector<poom::AppointmentException>& a,
+                    const std::vector<poom::AppointmentException>& b) {
+    if (a.size() != b.size()) return false;
+    for (const poom::AppointmentException& x : a)
+        if (std::none_of(b.begin(), b.end(), [&](const poom::AppointmentException& y) { return SameException(x, y); }))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 uint64_t Differences(const ContactValues& a, const ContactValues& b) {
@@ -124,6 +146,7 @@ uint64_t Differences(const AppointmentValues& a, const AppointmentValues& b) {
     differ(a.allDay != b.allDay, kAllDayBit);
     differ(a.reminderSet != b.reminderSet || (a.reminderSet && a.reminderMinutes != b.reminderMinutes), kReminderBit);
     differ(!SameRecurrence(a.recurrence, b.recurrence), kRecurrenceBit);
+    differ(!SameExceptions(a.exceptions, b.exceptions), kExceptionsBit);
     return d;
 }
 
@@ -265,6 +288,8 @@ HRESULT GetAppointment(IAppointment* item, AppointmentValues* out) {
         p->Release();
         out->recurrence = r;
     }
+    out->exceptions.clear();
+    if (SUCCEEDED(hr) && out->recurrence) hr = item->GetExceptions(&out->exceptions);
     return hr;
 }
 
@@ -288,6 +313,7 @@ HRESULT PutAppointment(const AppointmentValues& v, IAppointment* item) {
         if (FAILED(hr)) return hr;
         hr = PutPattern(*v.recurrence, p);
         p->Release();
+        if (SUCCEEDED(hr)) hr = item->PutExceptions(v.exceptions);
     } else if (SUCCEEDED(hr)) {
         hr = item->ClearRecurrencePattern();
     }
@@ -299,6 +325,29 @@ bool ToCivil(DATE date, CivilTime* out) {
     if (!std::isfinite(date) || date == poom::NoDate() || !::VariantTimeToSystemTime(date, &st)) return false;
     *out = {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
     return out->year < 4501;
+}
+
+int64_t LocalCivilToUnix(const CivilTime& c) {
+    const int64_t days = timeconv::DaysFrom1601(c.year, c.month, c.day);
+    const int64_t seconds = days * 86400 + int64_t(c.hour) * 3600 + int64_t(c.minute) * 60 + c.second;
+    constexpr int64_t kTicksPerSecond = 10'000'000;
+    constexpr int64_t kEpochSeconds = int64_t(timeconv::kUnixEpoch / kTicksPerSecond);
+    if (seconds < 0) return seconds - kEpochSeconds;  // before 1601: no zone to ask
+    const uint64_t utc = devclock::ToUtc(uint64_t(seconds) * kTicksPerSecond);
+    return int64_t(utc / kTicksPerSecond) - kEpochSeconds;
+}
+
+bool UnixToLocalCivil(int64_t utc, CivilTime* out) {
+    constexpr int64_t kTicksPerSecond = 10'000'000;
+    constexpr int64_t kEpochSeconds = int64_t(timeconv::kUnixEpoch / kTicksPerSecond);
+    const int64_t since1601 = utc + kEpochSeconds;
+    if (since1601 < 0 || since1601 > int64_t(timeconv::kMaxFileTime / kTicksPerSecond)) return false;
+    const int64_t local = int64_t(devclock::ToLocal(uint64_t(since1601) * kTicksPerSecond) / kTicksPerSecond);
+    int y = 0, m = 0, d = 0;
+    timeconv::DateOfDay(local / 86400, &y, &m, &d);
+    const int64_t s = local % 86400;
+    *out = {y, m, d, int(s / 3600), int(s / 60 % 60), int(s % 60)};
+    return true;
 }
 
 bool FromCivil(const CivilTime& c, DATE* out) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/stores/poom.h"
 
@@ -94,6 +95,7 @@ enum ItemFieldBit : int {
     kRecurrenceBit,
     kLocationBit,
     kAllDayBit,
+    kExceptionsBit,
 };
 uint64_t Differences(const TaskValues& a, const TaskValues& b);
 
@@ -111,6 +113,8 @@ struct AppointmentValues {
     bool reminderSet = false;
     long reminderMinutes = 15;  // before the start
     std::optional<RecurrenceValues> recurrence;
+    // Moved and cancelled occurrences of a recurring one, by original start.
+    std::vector<poom::AppointmentException> exceptions;
     AppointmentValues();
     bool operator==(const AppointmentValues&) const = default;
 };
@@ -127,5 +131,11 @@ struct CivilTime {
 };
 bool ToCivil(DATE date, CivilTime* out);
 bool FromCivil(const CivilTime& c, DATE* out);
+
+// The device's local civil time (its clock's zone, devclock, never the
+// host's) as UTC seconds since 1970, and back. A local time that a zone's
+// change skips or repeats is taken as the clock takes it.
+int64_t LocalCivilToUnix(const CivilTime& local);
+bool UnixToLocalCivil(int64_t utc, CivilTime* out);
 
 }  // namespace pim

@@ -59,6 +59,20 @@ namespace poom {
 // The longest kept text an item takes (GetKeptText); its deflated form must
 // also fit the item's record.
 constexpr size_t kMaxKeptText = 4u << 20;
+
+// An occurrence of a recurring appointment that is not as its pattern gives
+// it: cancelled, or moved to its own start and end (NoDate for none),
+// perhaps under a subject of its own (empty: the series').
+struct AppointmentException {
+    DATE original = 0;  // the occurrence's start as the pattern gives it
+    bool cancelled = false;
+    DATE start = 0, end = 0;
+    std::u16string subject;
+    bool operator==(const AppointmentException&) const = default;
+};
+// The most exceptions an appointment holds, and the longest subject of one.
+constexpr size_t kMaxExceptions = 256;
+constexpr size_t kMaxExceptionSubject = 100;
 }  // namespace poom
 
 struct IRecurrencePattern : IDispatch {
@@ -209,7 +223,15 @@ struct IAppointment : IDispatch {
     virtual HRESULT get_IsRecurring(VARIANT_BOOL* v) = 0;
     virtual HRESULT ClearRecurrencePattern() = 0;
     // The item becomes recurring; the pattern starts with the appointment.
+    // Clearing the pattern clears the exceptions too.
     virtual HRESULT GetRecurrencePattern(IRecurrencePattern** pattern) = 0;
+    // The occurrences moved or cancelled, by their original start. A put
+    // takes at most kMaxExceptions, each with a date as its original, a
+    // moved one with a start (and an end, if any, not before it) and a
+    // subject of at most kMaxExceptionSubject characters; else E_INVALIDARG
+    // and the exceptions stay as they were. Written by the next Save.
+    virtual HRESULT GetExceptions(std::vector<poom::AppointmentException>* out) = 0;
+    virtual HRESULT PutExceptions(const std::vector<poom::AppointmentException>& exceptions) = 0;
     virtual HRESULT get_Oid(long* v) = 0;
     // As ITask's.
     virtual HRESULT GetKeptText(std::string* text) = 0;

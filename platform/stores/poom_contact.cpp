@@ -1,5 +1,10 @@
 // Contacts and appointments.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <string_view>
+#include <vector>
 
 #include "platform/stores/poom_fields.h"
 #include "platform/stores/poom_item.h"
@@ -74,6 +79,74 @@ public:
         return S_OK;
     }
 };
+
+// The exceptions' record form (poom_fields.h's kExceptions).
+template <class T>
+void PutRaw(std::string* out, T v) {
+    char bytes[sizeof v];
+    memcpy(bytes, &v, sizeof v);
+    out->append(bytes, sizeof v);
+}
+template <class T>
+bool GetRaw(std::string_view* in, T* v) {
+    if (in->size() < sizeof *v) return false;
+    memcpy(v, in->data(), sizeof *v);
+    in->remove_prefix(sizeof *v);
+    return true;
+}
+
+std::string EncodeExceptions(const std::vector<AppointmentException>& list) {
+    std::string out;
+    if (list.empty()) return out;
+    PutRaw(&out, uint32_t(list.size()));
+    for (const AppointmentException& e : list) {
+        PutRaw(&out, e.original);
+        PutRaw(&out, uint8_t(e.cancelled));
+        PutRaw(&out, e.start);
+        PutRaw(&out, e.end);
+        PutRaw(&out, uint16_t(e.subject.size()));
+        for (char16_t c : e.subject) PutRaw(&out, uint16_t(c));
+    }
+    return out;
+}
+
+// A damaged field reads as no exceptions.
+std::vector<AppointmentException> DecodeExceptions(std::string_view in) {
+    std::vector<AppointmentException> out;
+    uint32_t n = 0;
+    if (!GetRaw(&in, &n) || n > kMaxExceptions) return out;
+    for (uint32_t i = 0; i < n; ++i) {
+        AppointmentException e;
+        uint8_t cancelled = 0;
+        uint16_t length = 0;
+        if (!GetRaw(&in, &e.original) || !GetRaw(&in, &cancelled) || !GetRaw(&in, &e.start) || !GetRaw(&in, &e.end) ||
+            !GetRaw(&in, &length) || length > kMaxExceptionSubject)
+            return {};
+        e.cancelled = cancelled != 0;
+        for (uint16_t k = 0; k < length; ++k) {
+            uint16_t c = 0;
+            if (!GetRaw(&in, &c)) return {};
+            e.subject.push_back(char16_t(c));
+        }
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+bool IsDate(DATE d) {
+    SYSTEMTIME st{};
+    return std::isfinite(d) && d != NoDate() && ::VariantTimeToSystemTime(d, &st) && st.wYear < 4501;
+}
+
+bool Acceptable(const std::vector<AppointmentException>& list) {
+    if (list.size() > kMaxExceptions) return false;
+    for (const AppointmentException& e : list) {
+        if (!IsDate(e.original) || e.subject.size() > kMaxExceptionSubject) return false;
+        if (e.cancelled) continue;
+        if (!IsDate(e.start) || (e.end != NoDate() && (!IsDate(e.end) || e.end < e.start))) return false;
+    }
+    return true;
+}
 
 // A set end moves with the start; a recurring one's pattern starts with it.
 HRESULT WriteAppointment(ItemData* a, bool) {
@@ -152,15 +225,28 @@ public:
         POOM_ENTER();
         return d_.GetFlag(kIsRecurring, v);
     }
-    HRESULT ClearRecurrencePattern() override {
-        POOM_ENTER();
-        ClearRecurrence(&d_);
-        return S_OK;
-    }
     HRESULT GetRecurrencePattern(IRecurrencePattern** out) override {
         POOM_ENTER();
         if (!out) return E_POINTER;
         *out = NewEventPattern(this, &d_);
+        return S_OK;
+    }
+    HRESULT ClearRecurrencePattern() override {
+        POOM_ENTER();
+        ClearRecurrence(&d_);
+        d_.Remove(kExceptions);
+        return S_OK;
+    }
+    HRESULT GetExceptions(std::vector<AppointmentException>* out) override {
+        POOM_ENTER();
+        if (!out) return E_POINTER;
+        *out = DecodeExceptions(d_.Blob(kExceptions));
+        return S_OK;
+    }
+    HRESULT PutExceptions(const std::vector<AppointmentException>& list) override {
+        POOM_ENTER();
+        if (!Acceptable(list)) return E_INVALIDARG;
+        d_.SetBlob(kExceptions, EncodeExceptions(list));
         return S_OK;
     }
 };

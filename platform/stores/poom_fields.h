@@ -51,6 +51,10 @@ enum Field : WORD {
     kAllDayEvent = 52,
     kLocation = 53,
     kReminderMinutes = 54,
+    // The moved and cancelled occurrences: a u32 count, then each as its
+    // original start, a cancelled byte, its start and end (f64 dates), and
+    // its subject (a u16 count of UTF-16 units, then them), little-endian.
+    kExceptions = 55,
     // Contacts: dates; their texts stand in ContactTextId.
     kBirthday = 60,
     kAnniversary = 61,
@@ -81,7 +85,8 @@ constexpr FieldInfo InfoOf(WORD id) {
         case kUid: return {FieldType::Text, 0, 0, 0};
         case kBodyInk:
         case kKeptText:
-        case kKeptTextMore: return {FieldType::Blob, 0, 0, 0};
+        case kKeptTextMore:
+        case kExceptions: return {FieldType::Blob, 0, 0, 0};
         case kStartDate:
         case kDueDate:
         case kReminderTime:

@@ -128,6 +128,19 @@ void ItemData::Set(stores::PropValue v) {
     rec_.push_back(std::move(v));
 }
 
+std::string ItemData::Blob(WORD id) const {
+    const stores::PropValue* v = Find(id);
+    return v ? v->bytes : std::string();
+}
+
+void ItemData::SetBlob(WORD id, std::string bytes) {
+    if (bytes.empty()) return Remove(id);
+    stores::PropValue v;
+    v.id = PropOf(id);
+    v.bytes = std::move(bytes);
+    Set(std::move(v));
+}
+
 void ItemData::Remove(WORD id) {
     const CEPROPID prop = PropOf(id);
     for (auto it = rec_.begin(); it != rec_.end(); ++it)

@@ -95,6 +95,9 @@ public:
     bool Flag(WORD id) const;
     void SetFlag(WORD id, bool value);
     void Remove(WORD id);
+    // A blob field's bytes (empty for none); an empty put removes it.
+    std::string Blob(WORD id) const;
+    void SetBlob(WORD id, std::string bytes);
     HRESULT GetOid(long* out) const;
     // The Uid; a put one must be 1 to kMaxUid printable characters.
     HRESULT PutUid(BSTR value);

@@ -56,18 +56,11 @@ bool ParseTime(const std::string& text, DATE* out) {
         return false;
     if (s.size() == 15) return FromFileCivil(c, out);
     if (s.size() != 16 || s[15] != 'Z') return false;
-    std::tm tm{};
-    tm.tm_year = c.year - 1900;
-    tm.tm_mon = c.month - 1;
-    tm.tm_mday = c.day;
-    tm.tm_hour = c.hour;
-    tm.tm_min = c.minute;
-    tm.tm_sec = c.second;
-    const time_t at = timegm(&tm);
-    std::tm local{};
-    if (!localtime_r(&at, &local)) return false;
-    return FromFileCivil(
-        {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec}, out);
+    // UTC, to the device's local time (its zone, not the host's).
+    const int64_t at = (timeconv::DaysFrom1601(c.year, c.month, c.day) - timeconv::DaysFrom1601(1970, 1, 1)) * 86400 +
+                       int64_t(c.hour) * 3600 + int64_t(c.minute) * 60 + c.second;
+    pim::CivilTime local;
+    return pim::UnixToLocalCivil(at, &local) && FromFileCivil(local, out);
 }
 
 std::string TimeText(DATE d, bool endOfDay = false) {
@@ -318,6 +311,7 @@ public:
     void Event(const std::vector<ContentLine>& lines) {
         pim::AppointmentValues e;
         std::string rule;
+        std::vector<std::string> cancelled;
         bool dayOnly = false;
         DATE alarm = poom::NoDate();
         for (const ContentLine& l : lines) {
@@ -339,7 +333,10 @@ public:
             else if ((n == "DALARM" || n == "AALARM") && alarm == poom::NoDate()) {
                 if (!ParseTime(vformat::SplitEscaped(l.value, ';')[0], &alarm)) Skip(n);
             } else if (n == "RRULE" && rule.empty()) rule = l.value;
-            else Skip(n);
+            else if (n == "EXDATE") {
+                for (const std::string& group : vformat::SplitEscaped(l.value, ';'))
+                    for (const std::string& one : Split(group)) cancelled.push_back(one);
+            } else Skip(n);
         }
         if (e.start == poom::NoDate() || (e.end != poom::NoDate() && e.end < e.start)) {
             if (e.end != poom::NoDate()) Skip("DTEND");
@@ -367,6 +364,19 @@ public:
             RecurrenceValues r;
             if (e.start != poom::NoDate() && ParseRule(rule, e.start, &r)) e.recurrence = r;
             else Skip("RRULE");
+        }
+        // Cancelled occurrences of a series the store holds are its exceptions.
+        for (const std::string& when : cancelled) {
+            poom::AppointmentException x;
+            x.cancelled = true;
+            x.start = x.end = poom::NoDate();
+            if (Trim(when).empty()) continue;
+            if (!e.recurrence || !ParseTime(when, &x.original) || e.exceptions.size() >= poom::kMaxExceptions)
+                Skip("EXDATE");
+            else if (!std::any_of(e.exceptions.begin(), e.exceptions.end(), [&](const auto& y) {
+                         return std::llround(y.original * 86400.0) == std::llround(x.original * 86400.0);
+                     }))
+                e.exceptions.push_back(std::move(x));
         }
         cal_->appointments.push_back(std::move(e));
     }
@@ -490,6 +500,11 @@ std::string Write(const icalendar::Calendar& items) {
                 rule +=
                     r.noEndDate || r.patternEndDate == poom::NoDate() ? " #0" : " " + TimeText(r.patternEndDate, true);
                 w.Line("RRULE", "", rule);
+                // Cancelled occurrences; a moved one has no form in 1.0.
+                std::string dates;
+                for (const poom::AppointmentException& x : e.exceptions)
+                    if (x.cancelled) dates += (dates.empty() ? "" : ";") + TimeText(x.original);
+                if (!dates.empty()) w.Line("EXDATE", "", dates);
             }
         }
         w.Line("END", "", "VEVENT");

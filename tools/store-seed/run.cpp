@@ -11,6 +11,7 @@
 #include "platform/stores/access.h"
 #include "platform/stores/poom.h"
 #include "platform/stores/poom_fields.h"
+#include "platform/stores/poom_fields.h"
 #include "tools/store-seed/seed.h"
 
 namespace seed {
@@ -33,6 +34,7 @@ const cmdline::Program kProgram{
         {"dump", nullptr, "prints every store's items after filling"},
         {"change-task", "OID", "changes the task's subject to the argument SUBJECT"},
         {"delete-task", "OID", "deletes the task"},
+        {"change-contact", "OID", "changes the contact's job title to the argument TITLE"},
         {"change-loop", "OID",
          "changes the task's subject once per line of standard\n"
          "input, printing the time before each write"},
@@ -121,27 +123,31 @@ int ReportTasks(const std::vector<Line>& lines) {
 
 // The tasks database, and a task's oid from the command line; null when
 // either is not there.
-HANDLE OpenTasks(const char* oidText, CEOID* oid) {
+HANDLE OpenDatabase(const char* oidText, const char16_t* name, CEOID* oid) {
     char* end = nullptr;
     const unsigned long v = std::strtoul(oidText, &end, 10);
     if (!*oidText || *end || v == 0 || v > 0xFFFFFFFFul) return nullptr;
     *oid = CEOID(v);
     CEGUID objectStore{};
     CEOID dbOid = 0;
-    HANDLE db = CeOpenDatabaseEx(&objectStore, &dbOid, poom::kTaskDatabase, 0, 0, nullptr);
+    HANDLE db = CeOpenDatabaseEx(&objectStore, &dbOid, name, 0, 0, nullptr);
     return db == INVALID_HANDLE_VALUE ? nullptr : db;
 }
 
-int ChangeTask(const char* oidText, const char* subject, bool remove) {
+HANDLE OpenTasks(const char* oidText, CEOID* oid) { return OpenDatabase(oidText, poom::kTaskDatabase, oid); }
+
+// Changes a task's subject, or a contact's job title (`contact`), as another
+// process of the device would.
+int ChangeTask(const char* oidText, const char* subject, bool remove, bool contact = false) {
     CEOID oid = 0;
-    HANDLE db = OpenTasks(oidText, &oid);
+    HANDLE db = contact ? OpenDatabase(oidText, poom::kContactDatabase, &oid) : OpenTasks(oidText, &oid);
     if (!db) return 1;
     bool ok;
     if (remove) {
         ok = CeDeleteRecord(db, oid);
     } else {
         stores::PropValue v;
-        v.id = PROPID(poom::kSubject, CEVT_LPWSTR);
+        v.id = contact ? PROPID(poom::kContactJobTitle, CEVT_LPWSTR) : PROPID(poom::kSubject, CEVT_LPWSTR);
         v.text = Utf8ToUtf16(subject);
         DWORD err = 0;
         ok = stores::WriteRecord(db, oid, {{v, false}}, false, &err) != 0;
@@ -225,12 +231,15 @@ int Main(int argc, char** argv) {
     const std::string* volume = parsed.Value("volume");
     const std::string* change = parsed.Value("change-task");
     if (change && parsed.arguments.size() != 1) return refuse("--change-task takes OID and SUBJECT");
+    const std::string* changeContact = parsed.Value("change-contact");
+    if (changeContact && parsed.arguments.size() != 1) return refuse("--change-contact takes OID and TITLE");
     std::string error;
     if (!cmdline::StartDevice(parsed, &error)) {
         std::fprintf(stderr, "store-seed: %s\n", error.c_str());
         return 2;
     }
     if (change) return ChangeTask(change->c_str(), parsed.arguments[0].c_str(), false);
+    if (changeContact) return ChangeTask(changeContact->c_str(), parsed.arguments[0].c_str(), false, true);
     if (const std::string* oid = parsed.Value("change-loop")) return ChangeLoop(oid->c_str());
     if (const std::string* oid = parsed.Value("delete-task")) return ChangeTask(oid->c_str(), "", true);
 

@@ -242,6 +242,24 @@ const std::vector<FieldOps<IAppointment>>& AppointmentFields() {
         DateField("End", &IAppointment::put_End, &IAppointment::get_End),
         TextField("Location", &IAppointment::put_Location, &IAppointment::get_Location),
         TextField("Body", &IAppointment::put_Body, &IAppointment::get_Body),
+        // Shown, not seeded: "2025-01-08T10:00>2025-01-09T10:00..2025-01-09T11:30 Moved,
+        // 2025-01-22T10:00 cancelled", each occurrence by its original start.
+        {"Exceptions", [](IAppointment*, const std::string&) { return E_NOTIMPL; },
+         [](IAppointment* a) {
+             std::vector<poom::AppointmentException> list;
+             std::string out;
+             if (FAILED(a->GetExceptions(&list))) return out;
+             for (const poom::AppointmentException& x : list) {
+                 out += (out.empty() ? "" : ", ") + FormatDate(x.original);
+                 if (x.cancelled) {
+                     out += " cancelled";
+                     continue;
+                 }
+                 out += ">" + FormatDate(x.start) + ".." + FormatDate(x.end);
+                 if (!x.subject.empty()) out += " " + Utf16ToUtf8(x.subject);
+             }
+             return out;
+         }},
     };
     return f;
 }

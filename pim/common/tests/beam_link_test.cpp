@@ -176,6 +176,32 @@ TEST(BeamOverObex, APeerThatNeverAnswersIsNamedAsNotAnswering) {
     poom::TakeInfraredLog();
 }
 
+// A peer that goes out of reach once the first of two contacts is stored:
+// the send fails, and the message names the peer, says the connection broke
+// off (not that it refused) and how many went through, in both languages.
+TEST(BeamOverObex, ASendCutOffMidwayNamesThePeerAndCountsWhatWent) {
+    device::ScopedTempDevice dev;
+    pim::BeamOverObex();
+    const std::vector<uint8_t> accept = obex::PacketWriter(obex::kRspSuccess).ConnectFields(0x2000).Finish();
+    const std::vector<uint8_t> stored = obex::PacketWriter(obex::kRspSuccess).Finish();
+    for (DWORD language : {DWORD(0x409), DWORD(0x419)}) {
+        ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", language), ERROR_SUCCESS);
+        obex::testing::ScriptedPeer cut({accept, stored}, /*hangUp=*/true);
+        ConfigurePeer(cut.port(), u"Cut");
+        obex::ChoosePeer(u"Cut");
+        App app;
+        ASSERT_TRUE(app.app);
+        EXPECT_EQ(app.SendTwo(), HRESULT_FROM_WIN32(ERROR_CONNECTION_ABORTED));
+        EXPECT_EQ(pim::LastSendFailure(),
+                  language == 0x409
+                      ? u"Could not send to \u201CCut\u201D: the connection broke off. 1 of 2 went through."
+                      : u"Не удалось отправить на «Cut»: связь прервалась. Дошло до него: 1 из 2.");
+        EXPECT_EQ(cut.Received().size(), 2u);  // the CONNECT and the first contact
+    }
+    poom::SetBeamSender(nullptr);
+    poom::TakeInfraredLog();
+}
+
 TEST(BeamOverObex, APeerThatIsDownIsAFailure) {
     device::ScopedTempDevice dev;
     pim::BeamOverObex();

@@ -1,4 +1,5 @@
-// The frame's file commands: tasks in and out as .ics files, every task and
+// The frame's file commands: tasks and appointments in and out as .ics (or
+// .vcs) files, every task and
 // appointment beamed out, and the beamed items of the inbox brought in
 // (command 32802, the store's receive). An
 // import adds its tasks as new ones, or, with a damaged file, none, and says
@@ -50,16 +51,22 @@ void CMainFrame::OnExportTasks() {
     const bool vcs = name.size() >= 4 && EqualNoCase(name.substr(name.size() - 4), u".vcs");
     std::string text;
     int count = 0;
+    pimfiles::ExportCounts counts;
     const std::vector<CEOID> everyAppointment;
     if (FAILED(pimfiles::ExportTasks(app, nullptr, vcs ? icalendar::Format::VCalendar : icalendar::Format::ICalendar,
-                                     &text, &count, &everyAppointment)) ||
+                                     &text, &count, &everyAppointment, &counts)) ||
         pimfiles::WriteDeviceFile(path.View(), text) != ERROR_SUCCESS) {
         AfxMessageBox(TextOf(FileText::WriteFailed), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    CString done(TextOf(FileText::Written));
-    done.AppendFormat(u"%d", count);
-    AfxMessageBox(done, MB_OK);
+    // How many of each kind; and what a .vcs could not carry, said.
+    std::u16string done = FormatW(TextOf(FileText::Written), counts.tasks, counts.appointments);
+    if (counts.leftOut) {
+        const std::optional<std::u16string_view> leftOut =
+            FindStringResource(agendoResourceModule(), IDS_FILE_LEFT_OUT);
+        done += u"\n" + FormatW(std::u16string(leftOut.value_or(u"%d")).c_str(), counts.leftOut);
+    }
+    AfxMessageBox(done.c_str(), MB_OK | (counts.leftOut ? MB_ICONEXCLAMATION : 0));
 }
 
 // Every task and every appointment, as they came in with the device's

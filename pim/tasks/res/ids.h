@@ -111,6 +111,8 @@
 #define IDS_FILE_FILTER 62072
 #define IDS_FILE_WRITTEN 62073
 #define IDS_FILE_WRITE_FAILED 62074
+// An export's moved occurrences that a .vcs leaves out.
+#define IDS_FILE_LEFT_OUT 62077
 // The receive's question, progress line and refusal.
 #define IDS_RECEIVE_ASK 62080
 #define IDS_RECEIVE_PROGRESS 62081

@@ -1,6 +1,7 @@
-// Tools > Import Tasks... on a file of many tasks: its progress shows over
-// the foot of the list while the frame's timer takes the tasks, and at the
-// end the list shows them all and the report says how many.
+// Tools > Import Tasks and Appointments... on a file of many tasks: its
+// progress shows over the foot of the list while the frame's timer takes the
+// tasks, and at the end the list shows them all and the report says how
+// many; Tools > Export Tasks and Appointments... says how many of each it wrote.
 #include <filesystem>
 #include <fstream>
 
@@ -42,6 +43,27 @@ TEST_F(FrameTest, ALargeTaskFileShowsItsProgressAndEndsWithEveryTask) {
     EXPECT_NE(boxes[0].find(u"600"), std::u16string::npos) << Utf16ToUtf8(boxes[0]);
     EXPECT_EQ(frame()->m_visible.size(), 600u);
 }
+
+// The export writes the tasks and the appointments, and its report counts
+// each kind, in both languages.
+class ExportTest : public FrameTest, public ::testing::WithParamInterface<DWORD> {};
+
+TEST_P(ExportTest, TheReportCountsTasksAndAppointmentsApart) {
+    interfaceLanguage = GetParam();
+    Start("task Subject=One\ntask Subject=Two\nappointment Subject=Meet Start=2025-03-01T09:00\n");
+    t.Answer("filedialog", 1, u"\\My Documents\\all.ics");
+    t.Answer("messagebox", IDOK);
+    frame()->SendMessage(WM_COMMAND, ID_EXPORT_TASKS);
+    t.PumpUntilIdle();
+    const std::vector<std::u16string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], GetParam() == 1033 ? u"Written: 2 task(s), 1 appointment(s)." : u"Записано дел: 2, встреч: 1.");
+    std::ifstream in(dev.dir() / "My Documents" / "all.ics", std::ios::binary);
+    const std::string ics((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(ics.find("SUMMARY:Meet"), std::string::npos) << ics;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ExportTest, ::testing::Values(DWORD(1033), DWORD(1049)));
 
 }  // namespace
 }  // namespace agendo_test

@@ -164,7 +164,7 @@ size_t TaskCount(const std::string& dump) {
     return tasks;
 }
 
-// Tools > Export Tasks writes the thirty tasks to tasks.ics; importing the
+// Tools > Export Tasks and Appointments writes the thirty tasks to tasks.ics; importing the
 // file back updates the same thirty, and on an empty device it makes them anew.
 TEST(ScriptedFiles, ExportThenImportOnThisDeviceAndOnAnEmptyOne) {
     std::string ics;

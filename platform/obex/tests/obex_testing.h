@@ -131,10 +131,12 @@ inline std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_
 }
 
 // A scripted peer: answers each request with the next answer of its script
-// and keeps what it received.
+// and keeps what it received; then listens on, or, told to hang up, closes
+// the link as a peer gone out of reach does.
 class ScriptedPeer {
 public:
-    explicit ScriptedPeer(std::vector<std::vector<uint8_t>> answers) : answers_(std::move(answers)) {
+    explicit ScriptedPeer(std::vector<std::vector<uint8_t>> answers, bool hangUp = false)
+        : answers_(std::move(answers)), hangUp_(hangUp) {
         listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -172,12 +174,14 @@ private:
             received_.push_back(packet);
             if (link.Send(answer, 10'000) != LinkStatus::kOk) break;
         }
+        if (hangUp_) return;  // the link closes with it
         // Then it only listens, until the client leaves (or 10 s pass).
         uint8_t sink[4096];
         for (pollfd q{fd, POLLIN, 0}; poll(&q, 1, 10'000) > 0 && recv(fd, sink, sizeof sink, 0) > 0;) {}
     }
 
     std::vector<std::vector<uint8_t>> answers_;
+    bool hangUp_;
     std::vector<std::vector<uint8_t>> received_;
     int listen_ = -1;
     uint16_t port_ = 0;

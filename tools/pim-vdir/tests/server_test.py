@@ -355,6 +355,23 @@ def store_todos_on_server(todos):
             os.rename(temp, os.path.join(folder, f"{uid}.ics"))
 
 
+def occurrences(text, uid):
+    """A series of a calendar text as python3-icalendar reads it: by each
+    component's RECURRENCE-ID (None for the series), its title, times and
+    cancelled occurrences."""
+    import icalendar
+    out = {}
+    for c in icalendar.Calendar.from_ical(text).walk("VEVENT"):
+        if str(c.get("UID")) != uid:
+            continue
+        rid = c.get("RECURRENCE-ID")
+        exdates = sorted(d.dt for e in (c.get("EXDATE") if isinstance(c.get("EXDATE"), list)
+                                        else [c.get("EXDATE")] if c.get("EXDATE") else []) for d in e.dts)
+        out[rid.dt if rid else None] = (str(c.get("SUMMARY")), c.decoded("DTSTART"),
+                                        c.decoded("DTEND") if c.get("DTEND") else None, exdates)
+    return out
+
+
 class Finished(Exception):
     """Ends the run early, through the clean-up below."""
 
@@ -460,9 +477,13 @@ try:
         "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\nEND:VTODO\r\nEND:VCALENDAR\r\n")
     series = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//caldav//EN\r\n"
               "BEGIN:VEVENT\r\nUID:series\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Weekly\r\n"
-              "DTSTART:20250101T100000\r\nRRULE:FREQ=WEEKLY\r\nEXDATE:20250115T100000\r\nEND:VEVENT\r\n"
+              "DTSTART:20250101T100000\r\nDTEND:20250101T110000\r\nRRULE:FREQ=WEEKLY\r\n"
+              "EXDATE:20250115T100000\r\nEND:VEVENT\r\n"
               "BEGIN:VEVENT\r\nUID:series\r\nDTSTAMP:20250101T000000Z\r\nRECURRENCE-ID:20250108T100000\r\n"
-              "SUMMARY:Moved\r\nDTSTART:20250109T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+              "SUMMARY:Moved\r\nDTSTART:20250109T100000\r\nDTEND:20250109T110000\r\nEND:VEVENT\r\n"
+              "BEGIN:VEVENT\r\nUID:series\r\nDTSTAMP:20250101T000000Z\r\nRECURRENCE-ID:20250122T100000\r\n"
+              "SUMMARY:Weekly\r\nDTSTART:20250122T140000\r\nDTEND:20250122T150000\r\nEND:VEVENT\r\n"
+              "END:VCALENDAR\r\n")
     http("PUT", f"/{USER}/calendar/series.ics", series, {"Content-Type": "text/calendar"})
     r = cycle()
     check(r.returncode == 0, "the cycle taking what the device cannot hold runs " + r.stderr[-300:])
@@ -488,6 +509,36 @@ try:
     check("RECURRENCE-ID:20250108T100000" in series_now and "SUMMARY:Weekly" in series_now,
           "the recurring event keeps its moved occurrence and its own title")
     check(len(re.findall(r"^appointment ", dump(), re.M)) == 1, "the recurring event is one item on the device")
+    series_line = next((l for l in dump().splitlines() if l.startswith("appointment ")), "")
+    check('Subject="Weekly"' in series_line and 'Start="2025-01-01T10:00"' in series_line and
+          'Exceptions="2025-01-15T10:00 cancelled, 2025-01-08T10:00>2025-01-09T10:00..2025-01-09T11:00 Moved, '
+          '2025-01-22T10:00>2025-01-22T14:00..2025-01-22T15:00"' in series_line,
+          "the series keeps its title and dates, its moved and cancelled occurrences are its exceptions: "
+          + series_line)
+    r = run([f"{BIN}/Agendo", "--headless", "--device", DEVICE, "--", "--export \\My Documents\\all.ics"])
+    exported = os.path.join(DEVICE, "My Documents", "all.ics")
+    check(r.returncode == 0 and os.path.exists(exported), "Agendo exports the device's items " + r.stdout + r.stderr)
+    if os.path.exists(exported):
+        with open(exported, newline="") as f:
+            mine = occurrences(f.read(), "series")
+        check(mine == occurrences(series_now, "series") and len(mine) == 3,
+              f"exported and read back (python3-icalendar), the series is as on the server: {mine!r}")
+
+    # The device edits the contact's job title: the server's card gets it,
+    # and keeps every other line as it was (the photo, the nickname, the
+    # fourth e-mail, the X- property).
+    db = sqlite3.connect(f"file:{DEVICE}/.system/objectstore.sqlite3?mode=ro", uri=True)
+    oid = db.execute("SELECT oid FROM recs WHERE instr(props, ?) > 0", (stored_text("Kim"),)).fetchone()[0]
+    db.close()
+    r = run([f"{BIN}/store-seed", "--device", DEVICE, "--change-contact", str(oid), "Chief engineer"])
+    check(r.returncode == 0, "the device edits the contact's job title")
+    r = cycle()
+    check(r.returncode == 0, "the cycle after the contact's edit runs " + r.stderr[-300:])
+    card_lines = http("GET", f"/{USER}/contacts/keep-card.vcf")[1].replace("\r\n ", "").split("\r\n")
+    check("TITLE:Chief engineer" in card_lines, "the device's edit of the contact is on the server")
+    lost = [line for line in card.replace("\r\n ", "").split("\r\n")
+            if line and not line.startswith("REV") and line not in card_lines]
+    check(not lost, "the server's card keeps every line the device did not change: lost " + repr(lost)[:300])
 
     # The device deletes and edits; the server follows.
     saved = seed('task Subject="Device new"\n', "--report")
