@@ -6,16 +6,28 @@
 namespace chorelist {
 
 void RefillWindows(HWND dialog, HWND list, std::vector<DWORD>* processes) {
-    for (HWND w = GetWindow(dialog, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        if (w == dialog || !IsWindowVisible(w) || GetWindow(w, GW_OWNER)) continue;
-        WCHAR title[kMaxTitle + 1] = {};
-        if (GetWindowTextW(w, title, int(kMaxTitle)) <= 0) continue;
-        if (EqualNoCase(title, kDesktopTitle)) continue;
-        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title));
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);  // another process's window has no thread here, only its process
-        if (processes && pid) processes->push_back(pid);
-    }
+    // One look at the device's windows: a walk window by window from each to
+    // the next ends early when the one it stands on goes meanwhile (a program
+    // ending as the list fills), and leaves out every window after it.
+    struct Fill {
+        HWND dialog;
+        HWND list;
+        std::vector<DWORD>* processes;
+    } fill{dialog, list, processes};
+    EnumWindows(
+        [](HWND w, LPARAM param) -> BOOL {
+            const auto& f = *reinterpret_cast<const Fill*>(param);
+            if (w == f.dialog || !IsWindowVisible(w) || GetWindow(w, GW_OWNER)) return TRUE;
+            WCHAR title[kMaxTitle + 1] = {};
+            if (GetWindowTextW(w, title, int(kMaxTitle)) <= 0) return TRUE;
+            if (EqualNoCase(title, kDesktopTitle)) return TRUE;
+            SendMessageW(f.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title));
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);  // another process's window has no thread here, only its process
+            if (f.processes && pid) f.processes->push_back(pid);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&fill));
 }
 
 void CloseWindowTitled(HWND, const std::u16string& title) {
