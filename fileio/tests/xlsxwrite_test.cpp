@@ -248,7 +248,7 @@ TEST_F(XlsxWriteTest, FormulaTextsGoThroughTheTokensAndBack) {
             PtgsToCode(CurrentSession(), CellPos{4, 4, 0}, tokens.data(), tokens.size(), kBiff8, doc->codePage, &refs);
         ASSERT_NE(program, nullptr);
         std::vector<uint8_t> back;
-        ASSERT_TRUE(CodeToPtgs(4, 4, program, back, false, false, doc->codePage));
+        ASSERT_TRUE(CodeToPtgs(*doc->session, 4, 4, program, back, false, false, doc->codePage));
         FreeCodeBlob(program);
         std::u16string out;
         ASSERT_TRUE(PtgsToXlsxFormula(back.data(), back.size(), *doc, out));
@@ -313,7 +313,8 @@ TEST_F(XlsxWriteTest, FilledFormulasAreWrittenAsTheirOwnCellsRead) {
         const auto* program = static_cast<const uint8_t*>(
             PoolItem(CurrentSession().formulaPool, int32_t(cell->value.Formula()->program)));
         std::vector<uint8_t> tokens;
-        ASSERT_TRUE(CodeToPtgs(uint16_t(column), uint16_t(row), program, tokens, false, false, doc->codePage, true));
+        ASSERT_TRUE(CodeToPtgs(*doc->session, uint16_t(column), uint16_t(row), program, tokens, false, false,
+                               doc->codePage, true));
         std::u16string own;
         ASSERT_TRUE(PtgsToXlsxFormula(tokens.data(), tokens.size(), *doc, own));
         EXPECT_EQ(std::string((*it)[3]), Utf16ToUtf8(own)) << letters << row + 1;
