@@ -51,11 +51,7 @@ void CloseWorkbookState() {
     PoolClear(session.stringPool);
 }
 
-void RecalcSession(Session& session) {
-    Session& was = SwitchSession(session);
-    RecalcAll(session.chain);
-    SwitchSession(was);
-}
+void RecalcSession(Session& session) { RecalcAll(session); }
 
 void SwapSessions(Session& a, Session& b) {
     std::swap(a.document, b.document);

@@ -19,57 +19,82 @@ protected:
         sheet = doc->sheets[0];
     }
     std::u16string TextIn(const char* cell) { return ValueText(ValueAt(cell)); }
+
+    // The same on the first sheet of a session's workbook, current or not.
+    static void TypeIn(Session& session, const char* cell, const char16_t* text) {
+        int column, row;
+        ParseA1(cell, column, row);
+        ClearAppError();
+        const WorkbookDoc& book = *session.document;
+        const CellStyle& style = StyleAt(book.styles, SheetCellStyle(*book.sheets[0], column, row));
+        ASSERT_TRUE(RecordCellEntry(UndoHistoryOf(session), column, row, text, style)) << cell;
+    }
+    static const CellValue& ValueOf(const Session& session, const char* cell) {
+        static const CellValue kEmpty;
+        int column, row;
+        ParseA1(cell, column, row);
+        const CellValue* v = SheetCellResultPtr(*session.document->sheets[0], column, row);
+        return v ? *v : kEmpty;
+    }
+    static double NumberOf(const Session& session, const char* cell) { return ValueOf(session, cell).Number(); }
+    static std::u16string TextOf(const Session& session, const char* cell) {
+        return ValueText(session, ValueOf(session, cell));
+    }
 };
 
+// Two workbooks side by side, typed into, recalculated and undone each
+// through its own session while the first stays current throughout.
 TEST_F(SessionTest, TwoWorkbooksRecalculateAndUndoEachOnTheirOwn) {
     Session& first = CurrentSession();
-    Type("A1", u"2");
-    Type("B1", u"=A1*10");
-    Type("C1", u"first");
+    TypeIn(first, "A1", u"2");
+    TypeIn(first, "B1", u"=A1*10");
+    TypeIn(first, "C1", u"first");
 
     Session* second = NewSession();
-    SwitchSession(*second);
-    EXPECT_EQ(CurrentSession().document, nullptr);
-    EXPECT_EQ(History().entries.size, 0);
-    WorkbookNew(*NewWorkbookDoc(), 1);
-    Enter(*second);
-    Type("A1", u"5");
-    Type("B1", u"=A1+1");
-    Type("C1", u"second");
-    Type("A1", u"7");
-    EXPECT_EQ(NumberIn("B1"), 8);
+    EXPECT_EQ(second->document, nullptr);
+    EXPECT_EQ(UndoHistoryOf(*second).entries.size, 0);
+    WorkbookNew(*NewWorkbookDoc(*second), 1);
+    TypeIn(*second, "A1", u"5");
+    TypeIn(*second, "B1", u"=A1+1");
+    TypeIn(*second, "C1", u"second");
+    TypeIn(*second, "A1", u"7");
+    EXPECT_EQ(NumberOf(*second, "B1"), 8);
+    EXPECT_EQ(&CurrentSession(), &first);
 
-    Enter(first);
-    EXPECT_EQ(NumberIn("A1"), 2);
-    EXPECT_EQ(NumberIn("B1"), 20);
-    EXPECT_EQ(TextIn("C1"), u"first");
-    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 1);
-    EXPECT_EQ(History().entries.size, 3);
-    Type("A1", u"3");
-    EXPECT_EQ(NumberIn("B1"), 30);
-    UndoRun(History());
-    EXPECT_EQ(NumberIn("B1"), 20);
+    EXPECT_EQ(NumberOf(first, "A1"), 2);
+    EXPECT_EQ(NumberOf(first, "B1"), 20);
+    EXPECT_EQ(TextOf(first, "C1"), u"first");
+    EXPECT_EQ(RecalcChainLength(first.chain), 1);
+    EXPECT_EQ(UndoHistoryOf(first).entries.size, 3);
+    TypeIn(first, "A1", u"3");
+    EXPECT_EQ(NumberOf(first, "B1"), 30);
+    UndoRun(UndoHistoryOf(first));
+    EXPECT_EQ(NumberOf(first, "B1"), 20);
 
-    Enter(*second);
-    EXPECT_EQ(History().entries.size, 4);
-    UndoRun(History());
-    EXPECT_EQ(NumberIn("A1"), 5);
-    EXPECT_EQ(NumberIn("B1"), 6);
-    EXPECT_EQ(TextIn("C1"), u"second");
-    RedoRun(History());
-    EXPECT_EQ(NumberIn("B1"), 8);
+    EXPECT_EQ(UndoHistoryOf(*second).entries.size, 4);
+    UndoRun(UndoHistoryOf(*second));
+    EXPECT_EQ(NumberOf(*second, "A1"), 5);
+    EXPECT_EQ(NumberOf(*second, "B1"), 6);
+    EXPECT_EQ(TextOf(*second, "C1"), u"second");
+    RedoRun(UndoHistoryOf(*second));
+    EXPECT_EQ(NumberOf(*second, "B1"), 8);
+    // A recalculation of the one not current reads its own cells and texts.
+    TypeIn(*second, "D1", u"=C1&A1");
+    EXPECT_EQ(TextOf(*second, "D1"), u"second7");
+    RecalcSession(*second);
+    EXPECT_EQ(TextOf(*second, "D1"), u"second7");
+    EXPECT_EQ(&CurrentSession(), &first);
 
-    Enter(first);
-    EXPECT_EQ(NumberIn("A1"), 2);
-    EXPECT_EQ(UndoDescription(History()), std::u16string(u"Typing in C1"));
+    EXPECT_EQ(NumberOf(first, "A1"), 2);
+    EXPECT_EQ(UndoDescription(UndoHistoryOf(first)), std::u16string(u"Typing in C1"));
     DeleteSession(second);
     // Deleting the second released nothing of the first.
-    EXPECT_EQ(TextIn("C1"), u"first");
-    Type("A1", u"4");
-    EXPECT_EQ(NumberIn("B1"), 40);
-    UndoRun(History());
-    UndoRun(History());
-    EXPECT_EQ(ValueAt("C1").Type(), kValueEmpty);
+    EXPECT_EQ(TextOf(first, "C1"), u"first");
+    TypeIn(first, "A1", u"4");
+    EXPECT_EQ(NumberOf(first, "B1"), 40);
+    UndoRun(UndoHistoryOf(first));
+    UndoRun(UndoHistoryOf(first));
+    EXPECT_EQ(ValueOf(first, "C1").Type(), kValueEmpty);
 }
 
 // Swapping hands each holder the other's workbook with everything of it.

@@ -189,6 +189,12 @@ std::u16string ValueToText(const CellValue& value) {
     return out;
 }
 
+std::u16string ValueToText(const Session& session, const CellValue& value) {
+    if (value.Type() != kValueText) return ValueToText(value);
+    const WCHAR* text = ValueText(session, value);
+    return text ? text : u"";
+}
+
 std::u16string ValueToEditText(const CellValue& value) {
     // A two-digit year would be read back into another century: 1920 must
     // not come back as 2020 from an edit that changed nothing.

@@ -14,6 +14,8 @@ struct FontRec;
 
 // The text of a value that needs no number format.
 std::u16string ValueToText(const CellValue& value);
+// The same for a value of the session's workbook (a text is its pool's).
+std::u16string ValueToText(const Session& session, const CellValue& value);
 std::u16string ValueToEditText(const CellValue& value);
 // The same into a caller's buffer of `capacity` units (cut to fit); returns
 // the length written.

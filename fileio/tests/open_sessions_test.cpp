@@ -61,7 +61,7 @@ TEST_F(OpenSessionsTest, EachFormatFillsTheSessionItIsHanded) {
     Put(current, 0, 1, u"2");
     Put(current, 1, 1, u"=A2*10&\" units\"");
     Put(current, 2, 1, u"=A2+Rand()*0");  // volatile: the native reader recalculates
-    RecalcAll(current.chain);
+    RecalcAll(current);
     ASSERT_EQ(TextIn(current, 1, 1), u"20 units");
     const std::vector<const char16_t*> paths = {u"\\book.lu", u"\\book.xls", u"\\book.xlsx", u"\\book.pxl"};
     for (const char16_t* path : paths) ASSERT_TRUE(WorkbookSave(*book, path, FileKindOfPath(path)));
@@ -115,7 +115,7 @@ TEST_F(OpenSessionsTest, EachFormatWritesTheSessionOfItsWorkbook) {
     Put(current, 0, 0, u"apart");
     Put(current, 0, 1, u"2");
     Put(current, 1, 1, u"=A2*10&\" units\"");
-    RecalcAll(current.chain);
+    RecalcAll(current);
     ASSERT_TRUE(WorkbookSave(*current.document, u"\\source.lu", kFileNative));
     Session* other = NewSession();
     ASSERT_TRUE(WorkbookOpen(*other, u"\\source.lu")) << AppErrorPending();

@@ -148,7 +148,7 @@ TEST_F(XlsxWriteTest, FormulaCellsAreWrittenEscapedAndComeBack) {
     const char16_t* const kEntries[] = {u"=\"a<b&\"\"c\"\"\"", u"=1/0",   u"=1=1", u"=2^60",
                                         u"=A1&\"_x0041_\"",    u"=-0.5*3"};
     for (int i = 0; i < int(std::size(kEntries)); ++i) excelbook::Put(sheet, i, 0, kEntries[i]);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(SaveXlsxBytes(*doc, bytes));
     const std::string xml = UnzipPart(std::string(bytes.begin(), bytes.end()), "xl/worksheets/sheet1.xml");
@@ -204,7 +204,7 @@ TEST_F(XlsxWriteTest, NamesOfOneTextGoToScopesOfTheirOwn) {
     EXPECT_EQ(scopes.count({"_xlnm.print_area", "1"}), 1u) << workbook;  // the sheet it names
 
     ASSERT_TRUE(WorkbookOpen(u"\\names.xlsx")) << AppErrorPending();
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     const double expected[] = {20, 30, 40};
     for (int i = 0; i < 3; ++i) {
         CellValue v;
@@ -298,7 +298,7 @@ TEST_F(XlsxWriteTest, FilledFormulasAreWrittenAsTheirOwnCellsRead) {
                 SheetPutCell(sheet, column, row, cell, true);
             }
     }
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(SaveXlsxBytes(*doc, bytes));
     const std::string xml = UnzipPart(std::string(bytes.begin(), bytes.end()), "xl/worksheets/sheet1.xml");

@@ -85,7 +85,7 @@ void NewSheet(View& view, HWND dialog) {
     AddItem(List(dialog), sheet->index, sheet->name);
     EnableDelete(dialog, doc);
     EditLabel(dialog, sheet->index);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     MarkWorkbookChanged(doc);
 }
 
@@ -114,7 +114,7 @@ void DeleteSheet(View& view, HWND dialog) {
     ListView_DeleteItem(List(dialog), item);
     WorkbookDeleteSheet(doc, item);
     UndoClear(UndoHistoryOf(CurrentSession()));
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     MarkWorkbookChanged(doc);
     EnableDelete(dialog, doc);
 }
@@ -210,7 +210,7 @@ void InsertSheetCommand(View& view) {
     WorkbookSetActiveSheet(doc, sheet);
     SheetTabBarAddTab(*screen.tabBar, false, sheet, -1);
     SheetTabBarSelectTab(*screen.tabBar, sheet->index, true);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     MarkWorkbookChanged(doc);
     SyncScrollBars(view);
     InvalidateView(view, kRedrawAll);

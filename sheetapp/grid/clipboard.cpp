@@ -254,7 +254,7 @@ void PasteFromClipboard(View& view) {
     WriteFunctionCall(redo, kCmdAutofitRows);
     AutofitSelectionRows(*sheet);
     WriteFunctionCall(redo, kCmdRecalcAll);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
 
     if (snapshot.buffer && !snapshot.failed) journal.Write(snapshot.length, snapshot.buffer);
     WriteFunctionCall(journal, kCmdAutofitRows);

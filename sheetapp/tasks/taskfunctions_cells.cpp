@@ -35,7 +35,7 @@ constexpr int32_t kMaxRowTwips = 0x7FFF;
 constexpr int32_t kMaxColumnWidth = 0xFFFF;
 constexpr int32_t kTwipsPerPixel = 15;
 
-void Recalculate() { RecalcAll(CurrentSession().chain); }
+void Recalculate() { RecalcAll(CurrentSession()); }
 
 // A value a cell can hold, integers as numbers; false for anything else.
 bool MakeStorable(CellValue& value) {

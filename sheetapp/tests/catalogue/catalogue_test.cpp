@@ -57,7 +57,7 @@ protected:
         WorkbookDoc* doc = NewBook(1);
         Put(0, 0, u"21");
         Put(0, 1, u"=twice(A1)");
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
         return doc;
     }
     void Put(int column, int row, const char16_t* text) {
