@@ -6,3 +6,7 @@
 WorkbookDoc* SessionWorkbook::Get() const { return session ? session->document : nullptr; }
 
 Worksheet* ActiveSheetOf(const BookWindow& book) { return book.doc ? book.doc->activeSheet : nullptr; }
+
+Session& SessionOf(const BookWindow& book) { return *book.doc.session; }
+
+Session& SessionOf(const View& view) { return SessionOf(BookOf(view)); }
