@@ -8,5 +8,3 @@ WorkbookDoc* SessionWorkbook::Get() const { return session ? session->document :
 Worksheet* ActiveSheetOf(const BookWindow& book) { return book.doc ? book.doc->activeSheet : nullptr; }
 
 Session& SessionOf(const BookWindow& book) { return *book.doc.session; }
-
-Session& SessionOf(const View& view) { return SessionOf(BookOf(view)); }
