@@ -1,6 +1,7 @@
 // Two workbooks open in one process, each in a session of its own: each
 // recalculates its formulas and undoes its commands without touching the
-// other's cells, texts, chain or history.
+// other's cells, texts, chain or history, and without either being made
+// current.
 #include <string>
 
 #include "command_fixture.h"
@@ -11,16 +12,8 @@ namespace {
 
 class SessionTest : public CommandTest {
 protected:
-    // Makes `session` current with its workbook's first sheet as the one the
-    // helpers type into.
-    void Enter(Session& session) {
-        SwitchSession(session);
-        doc = CurrentSession().document;
-        sheet = doc->sheets[0];
-    }
-    std::u16string TextIn(const char* cell) { return ValueText(ValueAt(cell)); }
-
-    // The same on the first sheet of a session's workbook, current or not.
+    // Types into the first sheet of a session's workbook, current or not, as
+    // an undoable entry of its history.
     static void TypeIn(Session& session, const char* cell, const char16_t* text) {
         int column, row;
         ParseA1(cell, column, row);
@@ -100,60 +93,52 @@ TEST_F(SessionTest, TwoWorkbooksRecalculateAndUndoEachOnTheirOwn) {
 // Swapping hands each holder the other's workbook with everything of it.
 TEST_F(SessionTest, SwappedSessionsKeepTheirChainsAndHistories) {
     Session& first = CurrentSession();
-    Type("A1", u"1");
-    Type("B1", u"=A1*2");
+    TypeIn(first, "A1", u"1");
+    TypeIn(first, "B1", u"=A1*2");
     Session* second = NewSession();
-    SwitchSession(*second);
-    WorkbookNew(*NewWorkbookDoc(), 1);
-    Enter(*second);
-    Type("A1", u"10");
-    Type("B1", u"=A1+5");
-    Type("C1", u"=B1+1");
+    WorkbookNew(*NewWorkbookDoc(*second), 1);
+    TypeIn(*second, "A1", u"10");
+    TypeIn(*second, "B1", u"=A1+5");
+    TypeIn(*second, "C1", u"=B1+1");
 
-    SwitchSession(first);
     SwapSessions(first, *second);
-    Enter(first);
-    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 2);
-    Type("A1", u"20");
-    EXPECT_EQ(NumberIn("C1"), 26);
-    UndoRun(History());
-    EXPECT_EQ(NumberIn("C1"), 16);
-    EXPECT_EQ(History().entries.size, 4);
+    EXPECT_EQ(RecalcChainLength(first.chain), 2);
+    TypeIn(first, "A1", u"20");
+    EXPECT_EQ(NumberOf(first, "C1"), 26);
+    UndoRun(UndoHistoryOf(first));
+    EXPECT_EQ(NumberOf(first, "C1"), 16);
+    EXPECT_EQ(UndoHistoryOf(first).entries.size, 4);
 
-    Enter(*second);
-    EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 1);
-    Type("A1", u"3");
-    EXPECT_EQ(NumberIn("B1"), 6);
-    Enter(first);
+    EXPECT_EQ(RecalcChainLength(second->chain), 1);
+    TypeIn(*second, "A1", u"3");
+    EXPECT_EQ(NumberOf(*second, "B1"), 6);
+    EXPECT_EQ(&CurrentSession(), &first);
     DeleteSession(second);
-    EXPECT_EQ(NumberIn("C1"), 16);
+    EXPECT_EQ(NumberOf(first, "C1"), 16);
+    // The fixture's own pointers follow the workbook the first session holds now.
+    doc = first.document;
+    sheet = doc->sheets[0];
 }
 
 // A history's programs run on the history's session, whichever is current:
 // undoing in a workbook that is not in front changes that workbook alone.
 TEST_F(SessionTest, AnUndoRunsOnItsHistorysSessionWhileAnotherIsCurrent) {
     Session& first = CurrentSession();
-    Type("A1", u"1");
+    TypeIn(first, "A1", u"1");
     Session* second = NewSession();
-    SwitchSession(*second);
-    WorkbookNew(*NewWorkbookDoc(), 1);
-    Enter(*second);
-    Type("A1", u"10");
-    Type("A1", u"20");
-    UndoHistory& secondHistory = History();
+    WorkbookNew(*NewWorkbookDoc(*second), 1);
+    TypeIn(*second, "A1", u"10");
+    TypeIn(*second, "A1", u"20");
+    UndoHistory& secondHistory = UndoHistoryOf(*second);
 
-    Enter(first);
     UndoRun(secondHistory);
-    EXPECT_EQ(NumberIn("A1"), 1);
-    EXPECT_EQ(History().entries.size, 1);
-    Enter(*second);
-    EXPECT_EQ(NumberIn("A1"), 10);
-    Enter(first);
+    EXPECT_EQ(NumberOf(first, "A1"), 1);
+    EXPECT_EQ(UndoHistoryOf(first).entries.size, 1);
+    EXPECT_EQ(NumberOf(*second, "A1"), 10);
     RedoRun(secondHistory);
-    EXPECT_EQ(NumberIn("A1"), 1);
-    Enter(*second);
-    EXPECT_EQ(NumberIn("A1"), 20);
-    Enter(first);
+    EXPECT_EQ(NumberOf(first, "A1"), 1);
+    EXPECT_EQ(NumberOf(*second, "A1"), 20);
+    EXPECT_EQ(&CurrentSession(), &first);
     DeleteSession(second);
 }
 
