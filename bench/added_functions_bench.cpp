@@ -48,10 +48,10 @@ void Recalculation(benchmark::State& state, int dataRows, int formulas, Make mak
         Worksheet* sheet = FreshSheet();
         FillData(*sheet, dataRows);
         for (int r = 0; r < formulas; ++r) Enter(*sheet, 6, r, make(r));
-        RecalcChain& chain = CurrentSession().chain;
-        RecalcOrder(chain);
+        Session& session = CurrentSession();
+        RecalcOrder(session);
         state.ResumeTiming();
-        RecalcAll(chain);
+        RecalcAll(session);
     }
     CloseWorkbookState();
 }

@@ -144,7 +144,7 @@ void BM_ClearFormulaCells(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Worksheet* sheet = FilledSheet();
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
         state.ResumeTiming();
         for (int r = 0; r < kRowCount; ++r)
             for (int c = 1; c <= 10; ++c) SheetStoreCell(*sheet, c, r, CellRecord{});
@@ -162,7 +162,7 @@ void BM_RecalcFilledFirst(benchmark::State& state) {
         state.PauseTiming();
         FilledSheet();
         state.ResumeTiming();
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
     }
     state.SetItemsProcessed(state.iterations() * kRowCount * 10);
     CloseWorkbookState();
@@ -171,8 +171,8 @@ BENCHMARK(BM_RecalcFilledFirst)->Unit(benchmark::kMillisecond);
 
 void BM_RecalcFilledSecond(benchmark::State& state) {
     Worksheet* sheet = FilledSheet();
-    RecalcAll(CurrentSession().chain);
-    for (auto _ : state) RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
+    for (auto _ : state) RecalcAll(CurrentSession());
     state.counters["K16384"] = SheetCellResultPtr(*sheet, 10, kLastRow)->Number();
     state.SetItemsProcessed(state.iterations() * kRowCount * 10);
     CloseWorkbookState();
@@ -196,7 +196,7 @@ void BM_OrderChainTopDown(benchmark::State& state) {
         last.value.SetNumber(1);
         SheetStoreCell(*sheet, 0, kLastRow, last);
         state.ResumeTiming();
-        RecalcOrder(CurrentSession().chain);
+        RecalcOrder(CurrentSession());
     }
     state.SetItemsProcessed(state.iterations() * kLastRow);
     CloseWorkbookState();
@@ -229,7 +229,7 @@ void BM_RunningTotals(benchmark::State& state) {
         }
         PoolRelease(CurrentSession().formulaPool, program);
         state.ResumeTiming();
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
         state.PauseTiming();
         state.counters["B16384"] = SheetCellResultPtr(*sheet, 1, kLastRow)->Number();
         state.ResumeTiming();

@@ -138,7 +138,7 @@ void BuildBook(bool password) {
         }
     }
     PoolRelease(CurrentSession().formulaPool, program);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     if (password) {
         std::u16string(u"bench password").copy(doc->password, 14);
         doc->passwordCheck = PasswordChecksum(doc->password);
@@ -230,7 +230,7 @@ void BM_OpenAndRecalcNameFanOut(benchmark::State& state) {
     for (auto _ : state) {
         ClearAppError();
         if (!WorkbookOpen(u"\\fanout.lu")) state.SkipWithError("open failed");
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
     }
 }
 BENCHMARK(BM_OpenAndRecalcNameFanOut)->Unit(benchmark::kMillisecond);

@@ -41,7 +41,7 @@ void BM_VLookupExact(benchmark::State& state) {
         for (int i = 0; i < 1000; ++i)
             Enter(*sheet, 3, i, u"=VLookup(" + Number(i * 16 + 9) + u", $A$1:$B$16384, 2, FALSE)");
         state.ResumeTiming();
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
     }
     CloseWorkbookState();
 }
@@ -59,7 +59,7 @@ void BM_SumifCountif(benchmark::State& state) {
             Enter(*sheet, 1, r, (r % 2 ? u"=Sumif($A$1:$A$16384, " : u"=Countif($A$1:$A$16384, ") + criterion + u")");
         }
         state.ResumeTiming();
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
     }
     CloseWorkbookState();
 }
@@ -84,7 +84,7 @@ void BM_TextFormulas(benchmark::State& state) {
             }
         }
         state.ResumeTiming();
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
     }
     CloseWorkbookState();
 }
@@ -126,7 +126,7 @@ void SumsOver(benchmark::State& state, bool formulas) {
             for (int c = 0; c < 2; ++c) Enter(*sheet, c, r, formulas ? u"=1+1" : u"2");
         for (int r = 0; r < 3000; ++r) Enter(*sheet, 2, r, u"=Sum($A$1:$B$16384)");
         state.ResumeTiming();
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
     }
     CloseWorkbookState();
 }

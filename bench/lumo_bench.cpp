@@ -96,7 +96,7 @@ void BM_TypeIntoAPrecedent(benchmark::State& state) {
         CopyFormulaCell(*first, copy, sheet.index, 1, r, false);
         SheetStoreCell(sheet, 1, r, copy);
     }
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     s.Repaint();
     int n = 0;
     for (auto _ : state) {

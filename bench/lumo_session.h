@@ -60,7 +60,7 @@ struct LumoSession {
                 SheetStoreCell(sheet, c, r, copy);
             }
         }
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
     }
 };
 

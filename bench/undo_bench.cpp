@@ -103,7 +103,7 @@ Worksheet* FormulaSheet() {
         }
     }
     PoolRelease(CurrentSession().formulaPool, program);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     return sheet;
 }
 

@@ -177,7 +177,7 @@ void WriteXlsxWorkbook() {
     WorkbookDoc* doc = NewWorkbookDoc();
     WorkbookOpenXls(*doc, (u"\\" + Utf8ToUtf16(kSharedFile)).c_str());
     if (AppErrorPending() == 0) {
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
         WorkbookSave(*doc, (u"\\" + Utf8ToUtf16(kXlsxFile)).c_str(), kFileXlsx);
     }
     CloseWorkbookState();
@@ -263,7 +263,7 @@ void OpenAndRecalc(benchmark::State& state, const char* file) {
             state.SkipWithError("the generated workbook did not open");
             break;
         }
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
     }
     CloseWorkbookState();
 }
@@ -308,7 +308,7 @@ void SaveBench(benchmark::State& state, int kind, const char16_t* path) {
         state.SkipWithError("the generated workbook did not open");
         return;
     }
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     for (auto _ : state) {
         WorkbookSave(*CurrentSession().document, path, kind);
         if (AppErrorPending()) {

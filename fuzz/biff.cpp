@@ -40,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WorkbookNew(*doc, 0);
     BytesSource source(in.Rest(), in.RestSize());
     LoadXlsStream(*doc, source, version);
-    if (AppErrorPending() == 0 && doc->sheets.size > 0) RecalcAll(CurrentSession().chain);
+    if (AppErrorPending() == 0 && doc->sheets.size > 0) RecalcAll(CurrentSession());
     return 0;
 }

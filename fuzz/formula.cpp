@@ -116,6 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ParseCellInput(cell.value, text.c_str(), origin, &suggested, (flags & 2) != 0);
     ClearAppError();
     SheetStoreCell(*doc.sheets[0], origin.col, origin.row, cell);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     return 0;
 }

@@ -134,7 +134,7 @@ bool OpenOverWorkbook(const WCHAR* path, bool recalc, OpenNotes* notes) {
         if (AppHeapBlockCount() != blocks) Broken("a refused file left blocks on the private heap");
         return false;
     }
-    if (recalc) RecalcAll(CurrentSession().chain);
+    if (recalc) RecalcAll(CurrentSession());
     return true;
 }
 

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const CellPos at{int16_t(row), int16_t(column), int16_t(sheet)};
     fuzz::PasteClipboardBlock(in.Rest(), in.RestSize(), at, how & 0x40, [&](LoadContext& context) {
         context.noTiling = (how >> 4) & 1;
-        if (LoadNative(doc, context)) RecalcAll(CurrentSession().chain);
+        if (LoadNative(doc, context)) RecalcAll(CurrentSession());
     });
     return 0;
 }

@@ -56,6 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CellRecord cell;
     cell.value.SetFormula(record);
     SheetStoreCell(*doc.sheets[0], 3, 3, cell);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     return 0;
 }

@@ -106,18 +106,18 @@ bool EndsWith(std::u16string_view s, std::u16string_view suffix) {
 
 }  // namespace
 
-bool FilterMatch(const Worksheet&, const CellValue& cellValue, const CellValue& criterionValue, const WCHAR* cellText,
-                 const WCHAR* criterionText, uint32_t comparison) {
+bool FilterMatch(const Worksheet& sheet, const CellValue& cellValue, const CellValue& criterionValue,
+                 const WCHAR* cellText, const WCHAR* criterionText, uint32_t comparison) {
     const std::u16string_view cell = cellText ? cellText : u"";
     const std::u16string_view criterion = criterionText ? criterionText : u"";
     switch (comparison) {
         case kFilterNone: return true;
-        case kFilterEqual: return CompareValues(&cellValue, &criterionValue, false) == 0;
-        case kFilterNotEqual: return CompareValues(&cellValue, &criterionValue, false) != 0;
-        case kFilterGreater: return CompareValues(&cellValue, &criterionValue, false) > 0;
-        case kFilterGreaterEqual: return CompareValues(&cellValue, &criterionValue, false) >= 0;
-        case kFilterLess: return CompareValues(&cellValue, &criterionValue, false) < 0;
-        case kFilterLessEqual: return CompareValues(&cellValue, &criterionValue, false) <= 0;
+        case kFilterEqual: return CompareValues(*sheet.session, &cellValue, &criterionValue, false) == 0;
+        case kFilterNotEqual: return CompareValues(*sheet.session, &cellValue, &criterionValue, false) != 0;
+        case kFilterGreater: return CompareValues(*sheet.session, &cellValue, &criterionValue, false) > 0;
+        case kFilterGreaterEqual: return CompareValues(*sheet.session, &cellValue, &criterionValue, false) >= 0;
+        case kFilterLess: return CompareValues(*sheet.session, &cellValue, &criterionValue, false) < 0;
+        case kFilterLessEqual: return CompareValues(*sheet.session, &cellValue, &criterionValue, false) <= 0;
         case kFilterBeginsWith: return StartsWith(cell, criterion);
         case kFilterNotBeginsWith: return !StartsWith(cell, criterion);
         case kFilterEndsWith: return EndsWith(cell, criterion);

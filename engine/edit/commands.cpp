@@ -44,12 +44,7 @@ double PopNumber() {
 // Whether the arguments popped cleanly. A command whose arguments met an
 // error (only a damaged program has such) does nothing, and the error is
 // not left for the next command.
-bool PoppedCleanly() {
-    EvalState& s = TheEvalState();
-    if (s.pendingError == kNoPendingError) return true;
-    s.pendingError = kNoPendingError;
-    return false;
-}
+bool PoppedCleanly() { return EvalTakePendingError() == kNoPendingError; }
 
 bool IsRow(int32_t row) { return row >= 0 && row <= kLastRow; }
 bool IsColumn(int32_t column) { return column >= 0 && column <= kLastColumn; }
@@ -321,7 +316,7 @@ void CmdCopyTiled(Session& session) {
     CopyRangeTiled(source, sheet->selection.range);
 }
 
-void CmdRecalc(Session& session) { RecalcAll(session.chain); }
+void CmdRecalc(Session& session) { RecalcAll(session); }
 
 void CmdInsert(Session& session) {
     const bool columns = PopBool();

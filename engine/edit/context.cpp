@@ -40,8 +40,9 @@ void StartEngine() {
     if (!ExecTaskByIndexHook) ExecTaskByIndexHook = RunWorkbookTask;
 }
 
-void CloseWorkbookState() {
-    Session& session = CurrentSession();
+void CloseWorkbookState() { CloseWorkbookState(CurrentSession()); }
+
+void CloseWorkbookState(Session& session) {
     // The history's programs hold references into both pools.
     UndoClear(UndoHistoryOf(session));
     SetUndoJournal(nullptr);
@@ -51,11 +52,7 @@ void CloseWorkbookState() {
     PoolClear(session.stringPool);
 }
 
-void RecalcSession(Session& session) {
-    Session& was = SwitchSession(session);
-    RecalcAll(session.chain);
-    SwitchSession(was);
-}
+void RecalcSession(Session& session) { RecalcAll(session); }
 
 void SwapSessions(Session& a, Session& b) {
     std::swap(a.document, b.document);
@@ -83,9 +80,7 @@ Session* NewSession() {
 void DeleteSession(Session* session) {
     if (!session) return;
     assert(session != &CurrentSession() && "a session is deleted once another is current");
-    Session& was = SwitchSession(*session);
-    CloseWorkbookState();
-    SwitchSession(was);
+    CloseWorkbookState(*session);
     ArrayFree(session->formulaPool.slots);
     ArrayFree(session->stringPool.slots);
     delete session->undo;

@@ -27,14 +27,16 @@ void DeleteSession(Session* session);
 // pixel ratios go with the sheets they were set for.
 void SwapSessions(Session& a, Session& b);
 
-// Recalculates the session's workbook. The recalculation reads the workbook
-// of the current session, so a session that is not current is made current
-// while it runs, and the one current before comes back.
+// Recalculates the session's workbook, whichever session is current: the
+// recalculation hands the session down to everything it runs.
 void RecalcSession(Session& session);
 
-// Closes the current session's workbook: clears its undo history, deletes the
-// document, releases the shared error program and clears the formula pool
-// and then the string pool. The session stays, ready for another workbook.
+// Closes the session's workbook, whichever session is current: clears its
+// undo history, deletes the document, releases the shared error program and
+// clears the formula pool and then the string pool. The session stays, ready
+// for another workbook.
+void CloseWorkbookState(Session& session);
+// The same for the current session.
 void CloseWorkbookState();
 
 // Starts the engine and makes a new session, current while this lives; the session current before comes

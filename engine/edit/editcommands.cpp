@@ -53,7 +53,8 @@ void WriteSnapshotUndo(CommandStream& undo, bool refit, bool recalc) {
 }  // namespace
 
 bool RecordCellEntry(UndoHistory& history, int column, int row, const WCHAR* text, CellStyle style) {
-    WorkbookDoc* doc = history.session->document;
+    Session& session = *history.session;
+    WorkbookDoc* doc = session.document;
     Worksheet* sheet = Active(history);
     if (!doc || !sheet || column < 0 || column > kLastColumn || row < 0 || row > kLastRow) return false;
     if (!text) text = u"";
@@ -64,12 +65,12 @@ bool RecordCellEntry(UndoHistory& history, int column, int row, const WCHAR* tex
     CellValue value;
     int32_t suggested = -1;
     if (kind == kFormatText) {
-        SetTextValue(value, text);
+        SetTextValue(session, value, text);
     } else {
         const CellPos origin{int16_t(row), int16_t(column), int16_t(sheet->index)};
-        ParseCellInput(value, text, origin, &suggested, false);
+        ParseCellInput(session, value, text, origin, &suggested, false);
         if (AppErrorPending()) {
-            ReleaseValue(value, false);
+            ReleaseValue(session, value, false);
             return false;
         }
     }
@@ -82,12 +83,12 @@ bool RecordCellEntry(UndoHistory& history, int column, int row, const WCHAR* tex
 
     CellRecord old, oldCopy;
     SheetCopyCell(*sheet, column, row, old);
-    CopyFormulaCell(old, oldCopy, sheet->index, column, row, false);
+    CopyFormulaCell(session, old, oldCopy, sheet->index, column, row, false);
 
     const bool wrap = StyleWrap(StyleAt(doc->styles, newStyle));
     CommandStream redo, undo;
     auto write = [&](CommandStream& s, int styleIndex, const CellValue& v) {
-        WriteSelectionRecord(s, nullptr);
+        WriteSelectionRecord(s, sheet, nullptr);
         WriteSmall(s, column);
         WriteSmall(s, row);
         WriteSmall(s, styleIndex);

@@ -30,17 +30,19 @@ void RemoveEntry(UndoHistory& history, int32_t index) {
     ArrayRemoveAt(history.entries, index);
 }
 
-// Whether a stored program passes the validator: it could only fail it
-// through a fault of ours, and then it must not run half-understood.
-bool Runnable(const uint8_t* program) {
+// Whether a stored program of the session (null: the current one) passes
+// the validator: it could only fail it through a fault of ours, and then it
+// must not run half-understood.
+bool Runnable(const Session* session, const uint8_t* program) {
     if (!program || program == kUndoFromJournal) return false;
     ProgramLimits limits;
     limits.kind = ProgramKind::Command;
+    limits.session = session;
     return ValidateCodeBlob(program, CodeBlobSize(program), limits);
 }
 
 void RunStored(Session& session, const uint8_t* program) {
-    if (Runnable(program)) RunBytecode(session, program, false, nullptr);
+    if (Runnable(&session, program)) RunBytecode(session, program, false, nullptr);
 }
 
 // The view is redrawn as a whole and the workbook counts as changed.
@@ -138,7 +140,7 @@ void RedoRun(UndoHistory& history) {
 }
 
 void RunCommandProgram(const uint8_t* program) {
-    if (Runnable(program)) RunBytecode(program, false, nullptr);
+    if (Runnable(nullptr, program)) RunBytecode(program, false, nullptr);
 }
 
 const WCHAR* UndoDescription(const UndoHistory& history) {

@@ -162,7 +162,10 @@ void WriteSmall(CommandStream& stream, int value) { WriteOpU16(stream, kOpSmallI
 }  // namespace
 
 void WriteSelectionRecord(CommandStream& stream, const CellRange* range) {
-    const Worksheet* sheet = ActiveSheet();
+    WriteSelectionRecord(stream, ActiveSheet(), range);
+}
+
+void WriteSelectionRecord(CommandStream& stream, const Worksheet* sheet, const CellRange* range) {
     if (!sheet) return;
     const CellRange& r = range ? *range : sheet->selection.range;
     WriteSmall(stream, sheet->index);

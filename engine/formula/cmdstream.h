@@ -12,6 +12,8 @@
 #include "engine/model/value.h"
 #include "platform/base/types.h"
 
+struct Worksheet;
+
 class CommandStream {
 public:
     CommandStream() = default;
@@ -66,6 +68,9 @@ void WriteValueRecord(CommandStream& stream, const CellValue& value);
 // active sheet's current selection): op 4 sheet index, call kCmdSelectSheet;
 // op 4 first column, last column, first row, last row, call kCmdSelectRange.
 void WriteSelectionRecord(CommandStream& stream, const CellRange* range);
+// The same for `sheet` (its selection, unless `range` is given); nothing
+// for null.
+void WriteSelectionRecord(CommandStream& stream, const Worksheet* sheet, const CellRange* range);
 // A program that puts the active sheet's selected cells, rows and columns
 // back as they are now: selects, clears, then stores row records, column
 // records (whole columns only) and the used cells.

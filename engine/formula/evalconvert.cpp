@@ -3,14 +3,15 @@
 #include "engine/text/cellinput.h"
 #include "engine/text/valuetext.h"
 
-void EvalReadInput(const WCHAR* text, const CellPos& current, CellValue& out) {
+void EvalReadInput(Session& session, const WCHAR* text, const CellPos& current, CellValue& out) {
     out = CellValue::Empty();
-    ParseCellInput(out, text ? text : u"", current, nullptr, true);
+    ParseCellInput(session, out, text ? text : u"", current, nullptr, true);
 }
 
-int32_t EvalValueToTextId(const CellValue& value) {
+int32_t EvalValueToTextId(Session& session, const CellValue& value) {
     CellValue text;
-    SetTextValue(text, ValueToText(value).c_str());
+    if (value.Type() == kValueText) SetTextValue(session, text, ValueText(session, value));
+    else SetTextValue(session, text, ValueToText(value).c_str());
     return text.TextId();
 }
 

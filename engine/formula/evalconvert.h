@@ -9,9 +9,11 @@
 #include "platform/base/types.h"
 
 // Reads a text as typed cell input (numbers, dates, booleans) in a formula
-// whose current cell is `current`; anything else gives the empty value.
-void EvalReadInput(const WCHAR* text, const CellPos& current, CellValue& out);
-// The text of a value that needs no number format, as a new StringPool id.
-int32_t EvalValueToTextId(const CellValue& value);
+// of the session's workbook whose current cell is `current`; anything else
+// gives the empty value. A handler passes EvalSession().
+void EvalReadInput(Session& session, const WCHAR* text, const CellPos& current, CellValue& out);
+// The text of a value that needs no number format, as a new id of the
+// session's string pool.
+int32_t EvalValueToTextId(Session& session, const CellValue& value);
 // The number and date settings formulas are read and shown with.
 const LocaleInfo& EvalLocale();

@@ -31,9 +31,9 @@ void SheetsOf(const SheetRange& r, int& first, int& last) {
 // cell that does not exist.
 CellValue CellResultCopy(int sheetIndex, int column, int row) {
     CellValue out;
-    const Worksheet* sheet = DocumentSheet(sheetIndex);
+    const Worksheet* sheet = EvalSheet(sheetIndex);
     if (!sheet || column < 0 || column > kLastColumn || row < 0 || row > kLastRow) return out;
-    if (const CellValue* v = SheetCellResultPtr(*sheet, column, row)) CopyValue(*v, out);
+    if (const CellValue* v = SheetCellResultPtr(*sheet, column, row)) CopyValue(EvalSession(), *v, out);
     return out;
 }
 
@@ -62,7 +62,7 @@ void SetPending(uint32_t code) { S().pendingError = code; }
 // Reads a text as cell input where a value of `kind` is wanted; the text's
 // reference is released. Input of any other kind is #VALUE!: false then.
 bool ReadTextInputAs(CellValue& text, ValueType kind, CellValue& parsed) {
-    EvalReadInput(ValueText(text), S().current, parsed);
+    EvalReadInput(EvalSession(), ValueText(EvalSession(), text), S().current, parsed);
     EvalReleaseValue(text);
     if (parsed.Type() == kind) return true;
     EvalReleaseValue(parsed);
@@ -136,13 +136,13 @@ void EvalPushBool(uint32_t value) {
 
 void EvalPushText(const WCHAR* text) {
     CellValue v;
-    SetTextValue(v, text);
+    SetTextValue(EvalSession(), v, text);
     EvalPushValue(v);
 }
 
 void EvalPushText(std::u16string_view text) {
     CellValue v;
-    SetTextValue(v, text.data(), text.size());
+    SetTextValue(EvalSession(), v, text.data(), text.size());
     EvalPushValue(v);
 }
 
@@ -305,7 +305,7 @@ void EvalPopText(int32_t& out) {
             break;
         case kValueText: out = v.TextId(); break;
         default:
-            out = EvalValueToTextId(v);
+            out = EvalValueToTextId(EvalSession(), v);
             EvalReleaseValue(v);
             break;
     }
@@ -370,16 +370,16 @@ bool EvalPopRange(RangeIter& out) {
         case kValueCellRef: {
             PackedCell c = top->Cell();
             CellRange r{int16_t(c.row), int16_t(c.col & 0xFF), int16_t(c.row), int16_t(c.col & 0xFF)};
-            RangeIterInit(out, DocumentSheet(s.current.sheet), r, false);
+            RangeIterInit(out, EvalSheet(s.current.sheet), r, false);
             break;
         }
-        case kValueAreaRef: RangeIterInit(out, DocumentSheet(s.current.sheet), top->Range(), false); break;
+        case kValueAreaRef: RangeIterInit(out, EvalSheet(s.current.sheet), top->Range(), false); break;
         case kValueCellRef3D:
         case kValueAreaRef3D: {
             SheetRange r = top->Sheets();
             if (!SheetRangeHasSheets(r)) r.firstSheet = r.lastSheet = uint8_t(s.current.sheet);
-            if (top->Type() == kValueCellRef3D) RangeIterInitSheetCell(out, r);
-            else RangeIterInitSheetArea(out, r);
+            if (top->Type() == kValueCellRef3D) RangeIterInitSheetCell(out, EvalSession().document, r);
+            else RangeIterInitSheetArea(out, EvalSession().document, r);
             break;
         }
         default: return false;

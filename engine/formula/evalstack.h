@@ -18,12 +18,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/model/session.h"
 #include "engine/model/value.h"
+#include "engine/model/workbook.h"
 #include "platform/base/endian.h"
 #include "platform/base/types.h"
 
 struct RangeIter;
-struct Session;
 
 constexpr int32_t kEvalStackSize = 400;
 constexpr int32_t kEvalStackStart = 396;
@@ -56,6 +57,21 @@ struct EvalState {
 // reaches it.
 extern EvalState g_evalState;
 inline EvalState& TheEvalState() { return g_evalState; }
+
+// The session the evaluation under way acts on, handed to it by whoever
+// started it (EvaluateFormulas, RunBytecode): its pools hold the texts and
+// programs the stack's values refer to, its workbook the sheets references
+// reach. Outside any evaluation, the current one. Inline: every text a
+// formula pops or pushes reaches its pool through it.
+inline Session& EvalSession() {
+    Session* session = TheEvalState().session;
+    return session ? *session : CurrentSession();
+}
+// Sheet n of that session's workbook; null beyond its sheets or without one.
+inline Worksheet* EvalSheet(int n) {
+    const WorkbookDoc* doc = EvalSession().document;
+    return doc ? WorkbookSheet(*doc, n) : nullptr;
+}
 
 // The stack's bounds: entries lie at sp and above, up to the current run's
 // base, and no run's base lies above the first entry. Every push and pop
@@ -115,7 +131,7 @@ inline void EvalSetPendingError(uint32_t code) { TheEvalState().pendingError = c
 // with its program and is never freed here.
 inline void EvalReleaseValue(CellValue& value) {
     if (value.Type() == kValueFormula) value.SetEmpty();
-    else ReleaseValue(value, false);
+    else ReleaseValue(EvalSession(), value, false);
 }
 
 // Pushes. Each checks for room; a push that finds none releases what it was

@@ -41,7 +41,7 @@ bool PlainNumber(const CellValue& v, double& out) {
         return true;
     }
     if (v.Type() != kValueCellRef) return false;
-    const Worksheet* sheet = DocumentSheet(S().current.sheet);
+    const Worksheet* sheet = EvalSheet(S().current.sheet);
     if (!sheet) return false;
     const PackedCell c = v.Cell();
     const CellValue* cell = SheetCellResultPtr(*sheet, c.col & 0xFF, c.row);
@@ -270,7 +270,7 @@ public:
     const Worksheet* Of(int index) {
         if (index != index_) {
             index_ = index;
-            sheet_ = DocumentSheet(index);
+            sheet_ = EvalSheet(index);
         }
         return sheet_;
     }
@@ -448,7 +448,7 @@ void StorePlainResult(FormulaRec& record, double number, const CellValue* cell) 
         payload = (payload & ~uint64_t(0xFFFFFFFF)) | kValueErrNum;
     }
     const ValueType had = record.result.Type();
-    if (had == kValueText || had == kValueFormula) ReleaseValue(record.result, false);
+    if (had == kValueText || had == kValueFormula) ReleaseValue(EvalSession(), record.result, false);
     PutSlot(record.result, head, payload);
 }
 
@@ -486,7 +486,7 @@ void LeavePlainState(const FormulaRec& record, const uint8_t* endIp) {
         // Nested too deep to evaluate (a foreign file's program): an error,
         // not a silent stale value.
         DropAboveBase();
-        ReleaseValue(record.result, false);
+        ReleaseValue(EvalSession(), record.result, false);
         record.result.SetError(kValueErrValue);
         stored = true;
     } else if (s.resultValid == 1 && s.base - s.sp == 1) {
@@ -499,7 +499,7 @@ void LeavePlainState(const FormulaRec& record, const uint8_t* endIp) {
             ++s.sp;
             if ((t == kValueNumber || t == kValueDate) && !std::isfinite(result.Number()))
                 result.SetError(kValueErrNum);
-            ReleaseValue(record.result, false);
+            ReleaseValue(EvalSession(), record.result, false);
             record.result = result;
             stored = true;
         }
@@ -516,11 +516,13 @@ void LeavePlainState(const FormulaRec& record, const uint8_t* endIp) {
 
 }  // namespace
 
-void EvaluateFormula(FormulaRec* record) { EvaluateFormulas(record, 1); }
+void EvaluateFormula(FormulaRec* record) { EvaluateFormulas(CurrentSession(), record, 1); }
 
-FormulaRec* EvaluateFormulas(FormulaRec* record, int count) {
-    const EvalState& s = S();
-    Session& session = CurrentSession();
+FormulaRec* EvaluateFormulas(Session& session, FormulaRec* record, int count) {
+    EvalState& s = S();
+    // The plain path and the loop alike read the session through EvalSession.
+    Session* const savedSession = s.session;
+    s.session = &session;
     // The program of the formulas before and their sheet, kept for the next
     // formula while only the plain path runs: a formula the loop runs may
     // change anything, the pool and the sheets included.
@@ -586,6 +588,7 @@ FormulaRec* EvaluateFormulas(FormulaRec* record, int count) {
         sheets.Forget();
     }
     if (lastPlain) LeavePlainState(*lastPlain, lastEnd);
+    s.session = savedSession;
     return record;
 }
 

@@ -26,15 +26,17 @@ constexpr UINT kBreakTaskString = 2581;
 
 // Run control.
 void InitEvaluator();
-// Evaluates a formula record and stores its result in it. A run that stops
-// without exactly one value keeps the previous cached result.
+// Evaluates `count` records of the session's chain from `record` on (fewer
+// at its end), one after another, stores each one's result in it and clears
+// their kFormulaStale marks; returns the record after the last one
+// evaluated. A run that stops without exactly one value keeps the previous
+// cached result. The formulas read the session's pools and sheets
+// (EvalSession), whichever session is current. Records that share a program
+// and follow each other, as filled formulas do, look it and their sheet up
+// once.
+FormulaRec* EvaluateFormulas(Session& session, FormulaRec* record, int count);
+// One formula record of the current session's workbook.
 void EvaluateFormula(FormulaRec* record);
-// Evaluates `count` records of the chain from `record` on (fewer at its
-// end) as EvaluateFormula does, one after another, and clears their
-// kFormulaStale marks; returns the record after the last one evaluated.
-// Records that share a program and follow each other, as filled formulas
-// do, look it and their sheet up once.
-FormulaRec* EvaluateFormulas(FormulaRec* record, int count);
 // Runs a CodeBlob for its effects. With interruptible set, a tap waiting
 // every 1000 instructions asks "Break task %s?" with taskName (a space when
 // null). The run, and every command it calls, acts on `session`.

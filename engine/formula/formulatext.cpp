@@ -79,11 +79,12 @@ std::u16string CellText(PackedCell cell, uint32_t base) {
 
 PackedCell CellAt(const uint8_t* p) { return PackedCell{le::ReadU16(p), le::ReadU16(p + 2)}; }
 
-std::u16string SheetPrefix(const uint8_t* operand) {
+std::u16string SheetPrefix(const FormulaTextState& s, const uint8_t* operand) {
     uint8_t first = operand[2], last = operand[3];
     if (first == kNoFirstSheet && last == kNoLastSheet) return {};  // the sheet it is used on
-    const Worksheet* a = DocumentSheet(first);
-    const Worksheet* b = DocumentSheet(last);
+    const WorkbookDoc* doc = s.session->document;
+    const Worksheet* a = doc ? WorkbookSheet(*doc, first) : nullptr;
+    const Worksheet* b = doc ? WorkbookSheet(*doc, last) : nullptr;
     WCHAR buffer[kRefTextMax];
     SheetPrefixToText(a ? a->name : u"#REF", b ? b->name : u"#REF", first != last, buffer);
     return buffer;
@@ -164,9 +165,8 @@ void Primary(FormulaTextState& s) {
         case kOpText: {
             // A free slot holds no text: only a live item is read.
             int32_t id = int32_t(le::ReadU32(p));
-            const auto* text = PoolIdValid(CurrentSession().stringPool, id)
-                                   ? static_cast<const WCHAR*>(PoolItem(CurrentSession().stringPool, id))
-                                   : u"";
+            const Pool& strings = s.session->stringPool;
+            const auto* text = PoolIdValid(strings, id) ? static_cast<const WCHAR*>(PoolItem(strings, id)) : u"";
             std::u16string quoted = u"\"";
             for (const WCHAR* t = text; *t; ++t) {
                 if (*t == u'"') quoted += u'"';
@@ -182,7 +182,7 @@ void Primary(FormulaTextState& s) {
             Consume(s);
             return;
         case kOpCell3D: {
-            std::u16string text = SheetPrefix(p) + CellText(CellAt(p + 4), base);
+            std::u16string text = SheetPrefix(s, p) + CellText(CellAt(p + 4), base);
             Prepend(s, text);
             Consume(s);
             return;
@@ -191,7 +191,7 @@ void Primary(FormulaTextState& s) {
         case kOpRange3D: {
             const uint8_t* r = s.op == kOpRange ? p : p + 4;
             std::u16string text = CellText(CellAt(r), base) + u":" + CellText(CellAt(r + 4), base);
-            if (s.op == kOpRange3D) text = SheetPrefix(p) + text;
+            if (s.op == kOpRange3D) text = SheetPrefix(s, p) + text;
             Prepend(s, text);
             Consume(s);
             return;
@@ -211,7 +211,7 @@ void Primary(FormulaTextState& s) {
             return;
         case kOpName: {
             uint16_t index = le::ReadU16(p);
-            WorkbookDoc* doc = CurrentSession().document;
+            const WorkbookDoc* doc = s.session->document;
             const WCHAR* name = doc && doc->names && doc->names->InRange(index) ? (*doc->names)[index].name : nullptr;
             Prepend(s, name ? name : u"!!Err");
             Consume(s);
@@ -344,9 +344,10 @@ bool ReadProgram(FormulaTextState& s, const uint8_t* blob, const CellPos& origin
 
 WCHAR* FormulaToText(FormulaTextState& s, const uint8_t* blob, const CellPos& origin, WCHAR* out) {
     out[0] = 0;
+    if (!s.session) s.session = &CurrentSession();
     if (IsKeptFormula(blob)) {
         // Another program's text, shown as it came.
-        const std::u16string kept = KeptFormulaShownText(blob);
+        const std::u16string kept = KeptFormulaShownText(*s.session, blob);
         if (kept.size() >= size_t(kFormulaTextUnits)) {
             SetAppError(kErrTooComplex);
             return out;
@@ -364,8 +365,9 @@ WCHAR* FormulaToText(FormulaTextState& s, const uint8_t* blob, const CellPos& or
 }
 
 std::u16string FormulaToString(const uint8_t* blob, const CellPos& origin) {
-    if (IsKeptFormula(blob)) return KeptFormulaShownText(blob);
     FormulaTextState s;
+    s.session = &CurrentSession();
+    if (IsKeptFormula(blob)) return KeptFormulaShownText(*s.session, blob);
     s.limit = std::numeric_limits<size_t>::max();
     if (!blob || !ReadProgram(s, blob, origin, std::numeric_limits<size_t>::max())) return {};
     return std::u16string(s.reversed.rbegin(), s.reversed.rend());

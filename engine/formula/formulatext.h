@@ -28,6 +28,10 @@ struct FormulaTextState {
     const uint8_t* operand = nullptr;  // operand of the current token
     uint32_t op = 0;                   // current opcode; 0 when all are consumed
     bool overflow = false;             // kErrTooComplex was met: the result is empty
+    // The session the program belongs to: its texts are items of the
+    // session's pool, its names and sheets its workbook's. FormulaToText
+    // sets the current one when none is given.
+    const Session* session = nullptr;
 };
 
 // Converts a CodeBlob into a buffer; out must hold kFormulaTextUnits

@@ -22,12 +22,14 @@ bool IsNameCharacter(char16_t c) {
            c >= 0x80;
 }
 
-// The pool text of the op 11 at code[at], when code has one there followed by op 37.
-bool DroppedLiteral(const uint8_t* code, uint32_t length, uint32_t at, std::u16string* text) {
+// Whether code has an op 11 at code[at] followed by op 37; its text, an item
+// of `strings`, into `text` when asked.
+bool DroppedLiteral(const uint8_t* code, uint32_t length, uint32_t at, const Pool* strings, std::u16string* text) {
     if (uint64_t(at) + kLiteral + 1 > length || code[at] != kOpText || code[at + kLiteral] != kOpPop) return false;
-    const auto* item =
-        static_cast<const WCHAR*>(PoolItem(CurrentSession().stringPool, int32_t(le::ReadU32(code + at + 1))));
-    if (text) *text = item ? item : u"";
+    if (text) {
+        const auto* item = static_cast<const WCHAR*>(PoolItem(*strings, int32_t(le::ReadU32(code + at + 1))));
+        *text = item ? item : u"";
+    }
     return true;
 }
 
@@ -106,27 +108,28 @@ int32_t AddKeptFormula(Session& session, std::u16string_view text, std::u16strin
 }
 
 bool IsKeptFormula(const uint8_t* blob) {
-    return blob && DroppedLiteral(CodeBlobCode(blob), CodeBlobLength(blob), 0, nullptr);
+    return blob && DroppedLiteral(CodeBlobCode(blob), CodeBlobLength(blob), 0, nullptr, nullptr);
 }
 
-std::u16string KeptFormulaText(const uint8_t* blob) {
+std::u16string KeptFormulaText(const Session& session, const uint8_t* blob) {
     std::u16string text;
-    if (!blob || !DroppedLiteral(CodeBlobCode(blob), CodeBlobLength(blob), 0, &text)) return {};
+    if (!blob || !DroppedLiteral(CodeBlobCode(blob), CodeBlobLength(blob), 0, &session.stringPool, &text)) return {};
     return text;
 }
 
-std::u16string KeptFormulaArrayRange(const uint8_t* blob) {
+std::u16string KeptFormulaArrayRange(const Session& session, const uint8_t* blob) {
     std::u16string range;
-    if (!IsKeptFormula(blob) || !DroppedLiteral(CodeBlobCode(blob), CodeBlobLength(blob), kLiteral + 1, &range))
+    if (!IsKeptFormula(blob) ||
+        !DroppedLiteral(CodeBlobCode(blob), CodeBlobLength(blob), kLiteral + 1, &session.stringPool, &range))
         return {};
     return range;
 }
 
-std::u16string KeptFormulaShownText(const uint8_t* blob) {
+std::u16string KeptFormulaShownText(const Session& session, const uint8_t* blob) {
     if (!IsKeptFormula(blob)) return {};
     // Files name the functions of later versions with a prefix ("_xlfn.")
     // that no one types: it is shown without it, and written back with it.
-    const std::u16string kept = KeptFormulaText(blob);
+    const std::u16string kept = KeptFormulaText(session, blob);
     std::u16string text = u"=";
     bool quoted = false;
     for (size_t i = 0; i < kept.size(); ++i) {
@@ -143,7 +146,7 @@ std::u16string KeptFormulaShownText(const uint8_t* blob) {
         }
         text += kept[i];
     }
-    return KeptFormulaArrayRange(blob).empty() ? text : u"{" + text + u"}";
+    return KeptFormulaArrayRange(session, blob).empty() ? text : u"{" + text + u"}";
 }
 
 bool KeptFormulaHasValue(const uint8_t* blob) {
@@ -151,7 +154,7 @@ bool KeptFormulaHasValue(const uint8_t* blob) {
     const uint8_t* code = CodeBlobCode(blob);
     const uint32_t length = CodeBlobLength(blob);
     uint32_t at = kLiteral + 1;
-    if (DroppedLiteral(code, length, at, nullptr)) at += kLiteral + 1;
+    if (DroppedLiteral(code, length, at, nullptr, nullptr)) at += kLiteral + 1;
     return !(at + 3 <= length && code[at] == kOpError && (le::ReadU16(code + at + 1) & kKeptWithoutValue));
 }
 
@@ -166,7 +169,7 @@ int32_t CountKeptFormulas(const WorkbookDoc& doc) {
                 const CellValue& v = row->cells[c].value;
                 if (v.Type() != kValueFormula || !v.Formula()) continue;
                 const auto* blob =
-                    static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(v.Formula()->program)));
+                    static_cast<const uint8_t*>(PoolItem(doc.session->formulaPool, int32_t(v.Formula()->program)));
                 if (IsKeptFormula(blob)) ++count;
             }
         }

@@ -30,14 +30,14 @@ int32_t AddKeptFormula(Session& session, std::u16string_view text, std::u16strin
 // Whether a program blob is a kept formula.
 bool IsKeptFormula(const uint8_t* blob);
 // Its text without the "=", its array range (empty for none); empty for a
-// program that is not kept.
-std::u16string KeptFormulaText(const uint8_t* blob);
-std::u16string KeptFormulaArrayRange(const uint8_t* blob);
+// program that is not kept. The program is an item of the session's pool.
+std::u16string KeptFormulaText(const Session& session, const uint8_t* blob);
+std::u16string KeptFormulaArrayRange(const Session& session, const uint8_t* blob);
 // False when the file stored no value for it (it then yields #NAME?).
 bool KeptFormulaHasValue(const uint8_t* blob);
 // The text shown in the formula bar: "=text", or "{=text}" for an array
 // formula, without the prefixes files give the functions of later versions.
-std::u16string KeptFormulaShownText(const uint8_t* blob);
+std::u16string KeptFormulaShownText(const Session& session, const uint8_t* blob);
 
 struct WorkbookDoc;
 // The cells of the workbook that hold a kept formula (which formats without

@@ -40,7 +40,7 @@ NameResultScope::~NameResultScope() {
     State& s = S();
     // Scopes nest: one opened inside this one has ended already.
     assert(s.kept.size() >= savedKept_ && s.frames.size() >= savedFrames_);
-    for (size_t i = savedKept_; i < s.kept.size(); ++i) ReleaseValue(s.kept[i].value, false);
+    for (size_t i = savedKept_; i < s.kept.size(); ++i) ReleaseValue(EvalSession(), s.kept[i].value, false);
     s.kept.resize(savedKept_);
     s.frames.resize(savedFrames_);
     s.keep = savedKeep_;
@@ -51,7 +51,7 @@ bool NameResultPushKept(uint16_t index) {
     if (!s.keep) return false;
     if (const Kept* k = Find(index)) {
         CellValue copy;
-        CopyValue(k->value, copy);
+        CopyValue(EvalSession(), k->value, copy);
         EvalPushValue(copy);
         return true;
     }
@@ -70,6 +70,6 @@ void NameResultLeft(const CellValue& result) {
     // A saved instruction pointer or a formula never stands as a name's value.
     if (result.Type() == kValueSavedIp || result.Type() == kValueFormula || Find(index)) return;
     Kept k{index, CellValue::Empty()};
-    CopyValue(result, k.value);
+    CopyValue(EvalSession(), result, k.value);
     s.kept.push_back(k);
 }

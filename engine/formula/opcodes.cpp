@@ -86,7 +86,7 @@ void OpValue() {
     v.Read(S().ip);
     S().ip += 12;
     CellValue copy;
-    CopyValue(v, copy);  // a text gains a reference; a formula shares the program's record
+    CopyValue(EvalSession(), v, copy);  // a text gains a reference; a formula shares the program's record
     EvalPushValue(copy);
 }
 
@@ -140,7 +140,7 @@ void OpNegate() {
 
 void OpText() {
     int32_t id = int32_t(ReadU32());
-    PoolAddRef(CurrentSession().stringPool, id);
+    PoolAddRef(EvalSession().stringPool, id);
     EvalPushTextIndex(id);
 }
 
@@ -246,7 +246,7 @@ void Compare(Cmp how) {
                     r = how == Cmp::Equal ? !left.Bool() : how == Cmp::Greater ? left.Bool() : false;
                     break;
                 case kValueText: {
-                    bool empty = ValueText(left)[0] == 0;
+                    bool empty = ValueText(EvalSession(), left)[0] == 0;
                     r = how == Cmp::Equal ? empty : how == Cmp::Greater ? !empty : false;
                     break;
                 }
@@ -282,10 +282,10 @@ void Compare(Cmp how) {
                 CellValue a, b;
                 a.SetTextId(left);
                 b.SetTextId(right);
-                order = _wcsicmp(ValueText(a), ValueText(b));
+                order = _wcsicmp(ValueText(EvalSession(), a), ValueText(EvalSession(), b));
             }
-            PoolRelease(CurrentSession().stringPool, left);
-            PoolRelease(CurrentSession().stringPool, right);
+            PoolRelease(EvalSession().stringPool, left);
+            PoolRelease(EvalSession().stringPool, right);
             if (!EvalFlushError()) return;
             EvalPushBool(Decide(how, order) ? 1 : 0);
             return;
@@ -334,11 +334,11 @@ void OpConcat() {
         CellValue a, b;
         a.SetTextId(left);
         b.SetTextId(right);
-        joined = ValueText(a);
-        joined += ValueText(b);
+        joined = ValueText(EvalSession(), a);
+        joined += ValueText(EvalSession(), b);
     }
-    PoolRelease(CurrentSession().stringPool, left);
-    PoolRelease(CurrentSession().stringPool, right);
+    PoolRelease(EvalSession().stringPool, left);
+    PoolRelease(EvalSession().stringPool, right);
     if (!EvalFlushError()) return;
     EvalPushText(joined.c_str());
 }
@@ -379,7 +379,7 @@ void OpJumpIfFalse() {
 
 void OpName() {
     uint16_t index = ReadU16();
-    WorkbookDoc* doc = CurrentSession().document;
+    WorkbookDoc* doc = EvalSession().document;
     const uint8_t* program = nullptr;
     if (doc && doc->names && doc->names->InRange(index)) program = (*doc->names)[index].program;
     if (!program) {
@@ -397,7 +397,7 @@ void OpName() {
 void OpPop() { EvalDrop(1); }
 
 TaskVariable* Variable(uint16_t index) {
-    WorkbookDoc* doc = CurrentSession().document;
+    WorkbookDoc* doc = EvalSession().document;
     if (!doc || !doc->variables || !doc->variables->InRange(index)) return nullptr;
     return &(*doc->variables)[index];
 }
@@ -413,14 +413,14 @@ void OpSetVariable() {
         EvalReleaseValue(v);
         return;
     }
-    ReleaseValue(var->value, false);
+    ReleaseValue(EvalSession(), var->value, false);
     var->value = v;
 }
 
 void OpGetVariable() {
     uint16_t index = ReadU16();
     CellValue copy;
-    if (TaskVariable* var = Variable(index)) CopyValue(var->value, copy);
+    if (TaskVariable* var = Variable(index)) CopyValue(EvalSession(), var->value, copy);
     EvalPushValue(copy);
 }
 
@@ -486,7 +486,7 @@ const OpcodeHandler OpcodeHandlers[256] = {
 
 void EvalCallTask(uint32_t index) {
     EvalState& s = S();
-    WorkbookDoc* doc = CurrentSession().document;
+    WorkbookDoc* doc = EvalSession().document;
     if (!doc) return;
     if (s.taskDepth >= kMaxTaskNesting) {
         EvalStopRun();
@@ -506,14 +506,14 @@ void EvalCallTask(uint32_t index) {
     // The called task returned with Return: this task ends as well.
     if (s.taskReturn) s.running = 0;
     // A task that closed the workbook took the table with it.
-    if (CurrentSession().document != doc) return;
+    if (EvalSession().document != doc) return;
     TypedArray<TaskVariable>* used = doc->variables;  // the runs restore the frame they found
     // Another table here would be freed in place of this one, which would leak.
     assert(used == fresh && "the task's runs restored its frame");
     if (used) {
         for (int32_t i = 0; i < used->size; ++i) {
             HeapFreeBlock((*used)[i].name);
-            ReleaseValue((*used)[i].value, false);
+            ReleaseValue(EvalSession(), (*used)[i].value, false);
         }
         ArrayFree(*used);
         EngineDelete(used);

@@ -21,9 +21,14 @@
 
 namespace {
 
-// A formula program of the workbook by its pool id; null for none.
-const uint8_t* ProgramBlob(int32_t id) {
-    return static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, id));
+// A formula program of the session's workbook by its pool id; null for none.
+const uint8_t* ProgramBlob(const Session& session, int32_t id) {
+    return static_cast<const uint8_t*>(PoolItem(session.formulaPool, id));
+}
+
+// Sheet n of the session's workbook; null beyond its sheets.
+const Worksheet* SessionSheet(const Session& session, int n) {
+    return session.document ? WorkbookSheet(*session.document, n) : nullptr;
 }
 
 CellRange ReadRangeOperand(const uint8_t* p) {
@@ -157,12 +162,14 @@ private:
 // chain, so its tokens are walked once for the run of them.
 class ReferenceTokens {
 public:
+    explicit ReferenceTokens(const Session& session) : session_(session) {}
+
     // Calls f(op, operand) for each cell and range token of the program;
-    // nothing for a program the pool does not hold.
+    // nothing for a program the session's pool does not hold.
     template <class F>
     void ForEach(int32_t program, F f) {
         if (program != program_ || !code_) {
-            const uint8_t* blob = ProgramBlob(program);
+            const uint8_t* blob = ProgramBlob(session_, program);
             if (!blob) return;
             program_ = program;
             code_ = CodeBlobCode(blob);
@@ -196,6 +203,7 @@ private:
         return op == kOpCell || op == kOpRange || op == kOpCell3D || op == kOpRange3D;
     }
     static constexpr uint32_t kKept = 16;
+    const Session& session_;
     int32_t program_ = -1;
     const uint8_t* code_ = nullptr;
     uint32_t count_ = 0;  // kKept + 1: too many to keep
@@ -248,6 +256,7 @@ void ForEachReferencedRange(const CellPos& origin, uint8_t op, const uint8_t* op
 }
 
 struct OrderPass {
+    const Session& session;
     RecalcChain& chain;
     FormulaIndex index;
     int indexState = 0;  // 0 not built yet, 1 built, -1 could not be built
@@ -274,7 +283,7 @@ struct OrderPass {
     const Worksheet* Sheet(int index) {
         if (index != lastSheetIndex) {
             lastSheetIndex = index;
-            lastSheet = DocumentSheet(index);
+            lastSheet = SessionSheet(session, index);
         }
         return lastSheet;
     }
@@ -311,7 +320,7 @@ struct OrderPass {
         if (indexState == 1) index.Placed(*rec);
     }
 
-    ReferenceTokens references;
+    ReferenceTokens references{session};
 
     // Moves every formula that `rec` refers to and that is not placed yet in
     // front, so the pass looks at it next.
@@ -382,8 +391,9 @@ inline uint32_t LastReferencedPlace(const FormulaOrigin& origin, uint8_t op, con
 // left, are in such an order; checking costs a walk over the chain that
 // looks at no cell, where the pass looks at every cell each formula refers
 // to.
-bool ChainKeepsItsOrder(const RecalcChain& chain) {
-    ReferenceTokens references;
+bool ChainKeepsItsOrder(const Session& session) {
+    const RecalcChain& chain = session.chain;
+    ReferenceTokens references(session);
     const FormulaRec* first = chain.anchor.Next();
     uint32_t previous = first ? first->origin.Place() : 0;
     for (const FormulaRec* r = first; r; r = r->Next()) {
@@ -401,24 +411,26 @@ bool ChainKeepsItsOrder(const RecalcChain& chain) {
 
 // The dynamic references of cells that no longer hold a formula building
 // references go: a cell's entry lives as long as such a formula stands there.
-void ForgetDynamicReferences(RecalcChain& chain) {
+void ForgetDynamicReferences(Session& session) {
+    RecalcChain& chain = session.chain;
     for (auto it = chain.dynamic.begin(); it != chain.dynamic.end();) {
         const int sheet = int(uint16_t(it->first >> 32)), col = int(uint16_t(it->first >> 16)),
                   row = int(uint16_t(it->first));
-        const Worksheet* s = DocumentSheet(sheet);
+        const Worksheet* s = SessionSheet(session, sheet);
         const CellRecord* cell = s ? SheetGetCell(*s, col, row) : nullptr;
         const FormulaRec* f = cell && cell->value.Type() == kValueFormula ? cell->value.Formula() : nullptr;
-        const uint8_t* program = f ? ProgramBlob(int32_t(f->program)) : nullptr;
+        const uint8_t* program = f ? ProgramBlob(session, int32_t(f->program)) : nullptr;
         const bool builds = ProgramCallsFunction(program, kFnIndirect) || ProgramCallsFunction(program, kFnOffset);
         it = builds ? std::next(it) : chain.dynamic.erase(it);
     }
 }
 
 // The ordering pass; returns how many records it moved.
-int64_t Order(RecalcChain& chain) {
-    if (!chain.dynamic.empty()) ForgetDynamicReferences(chain);
+int64_t Order(Session& session) {
+    RecalcChain& chain = session.chain;
+    if (!chain.dynamic.empty()) ForgetDynamicReferences(session);
     for (FormulaRec* r = chain.anchor.Next(); r; r = r->Next()) r->nextLink &= ~(kFormulaVisited | kFormulaPlaced);
-    OrderPass pass{chain};
+    OrderPass pass{session, chain};
     chain.previous = &chain.anchor;
     chain.current = chain.anchor.Next();
     while (chain.current) {
@@ -447,10 +459,10 @@ int64_t Order(RecalcChain& chain) {
 // Evaluates every formula of the chain in order, asking the host every
 // kRecalcPollInterval formulas whether to stop; false (the rest marked
 // stale) when it was told to.
-bool EvaluateChain(RecalcChain& chain) {
-    FormulaRec* r = chain.anchor.Next();
+bool EvaluateChain(Session& session) {
+    FormulaRec* r = session.chain.anchor.Next();
     for (int batch = kRecalcPollInterval - 1; r; batch = kRecalcPollInterval) {
-        r = EvaluateFormulas(r, batch);
+        r = EvaluateFormulas(session, r, batch);
         if (r && Host().RecalcBreakRequested()) break;
     }
     const bool complete = r == nullptr;
@@ -460,16 +472,17 @@ bool EvaluateChain(RecalcChain& chain) {
 
 }  // namespace
 
-void RecalcOrder(RecalcChain& chain) { Order(chain); }
+void RecalcOrder(Session& session) { Order(session); }
 
 namespace {
 
 // Debug builds check the claim of ChainKeepsItsOrder: the pass, run anyway,
 // moves no record.
-[[maybe_unused]] bool PassLeavesTheOrder(RecalcChain& chain) {
+[[maybe_unused]] bool PassLeavesTheOrder(Session& session) {
+    const RecalcChain& chain = session.chain;
     std::vector<const FormulaRec*> before;
     for (const FormulaRec* r = chain.anchor.Next(); r; r = r->Next()) before.push_back(r);
-    RecalcOrder(chain);
+    RecalcOrder(session);
     size_t i = 0;
     for (const FormulaRec* r = chain.anchor.Next(); r; r = r->Next(), ++i)
         if (i >= before.size() || before[i] != r) return false;
@@ -478,7 +491,8 @@ namespace {
 
 }  // namespace
 
-bool RecalcAll(RecalcChain& chain) {
+bool RecalcAll(Session& session) {
+    RecalcChain& chain = session.chain;
     // Asking the host lets messages through: nothing may replace the
     // workbook and free the chain under the loop.
     const WorkbookHold hold;
@@ -490,11 +504,11 @@ bool RecalcAll(RecalcChain& chain) {
     if (chain.orderDirty) {
         // References built at run time are not in the programs: a chain
         // holding some is ordered by the pass.
-        if (chain.dynamic.empty() && ChainKeepsItsOrder(chain)) {
-            assert(PassLeavesTheOrder(chain));
+        if (chain.dynamic.empty() && ChainKeepsItsOrder(session)) {
+            assert(PassLeavesTheOrder(session));
             chain.orderDirty = 0;
         } else {
-            RecalcOrder(chain);
+            RecalcOrder(session);
         }
     }
     const AppError saved = TheAppError();
@@ -502,14 +516,14 @@ bool RecalcAll(RecalcChain& chain) {
     bool complete = false;
     {
         DynamicReferenceSink sink(chain.dynamic);
-        complete = EvaluateChain(chain);
+        complete = EvaluateChain(session);
         // References built at run time that reached formulas ordered after
         // their own: ordered again, and evaluated again, a few rounds at
         // most (a circle of them would never settle).
         for (int round = 0; complete && sink.Added() && round < kDynamicRounds; ++round) {
             sink.ClearAdded();
-            if (Order(chain) == 0) break;
-            complete = EvaluateChain(chain);
+            if (Order(session) == 0) break;
+            complete = EvaluateChain(session);
         }
     }
     TheAppError() = saved;

@@ -88,21 +88,23 @@ bool StepForward(RangeIter& it, CellRecord& out, Pred wanted) {
     return true;
 }
 
-Worksheet* SheetOf(int index) { return DocumentSheet(index); }
+Worksheet* SheetOf(const RangeIter& it, int index) { return it.book ? WorkbookSheet(*it.book, index) : nullptr; }
 
-void InitFromSheetRange(RangeIter& it, const SheetRange& ref, const CellRange& range) {
+void InitFromSheetRange(RangeIter& it, const WorkbookDoc* book, const SheetRange& ref, const CellRange& range) {
     int first = ref.firstSheet, last = ref.lastSheet;
     if (last < first) std::swap(first, last);
+    it.book = book;
     it.firstSheet = first;
     it.lastSheet = last;
     it.nextSheet = first + 1;
-    Position(it, SheetOf(first), range, false);
+    Position(it, SheetOf(it, first), range, false);
 }
 
 }  // namespace
 
 void RangeIterInit(RangeIter& it, Worksheet* sheet, const CellRange& range, bool columnWise) {
     int index = sheet ? sheet->index : 0;
+    it.book = sheet ? sheet->book : nullptr;
     it.firstSheet = it.lastSheet = index;
     it.nextSheet = index + 1;
     Position(it, sheet, range, columnWise);
@@ -112,19 +114,21 @@ void RangeIterReinit(RangeIter& it, Worksheet* sheet, const CellRange& range, bo
     Position(it, sheet, range, columnWise);
 }
 
-void RangeIterInitSheetCell(RangeIter& it, const SheetRange& ref) {
+void RangeIterInitSheetCell(RangeIter& it, const WorkbookDoc* book, const SheetRange& ref) {
     CellRange one{ref.range.row1, ref.range.col1, ref.range.row1, ref.range.col1};
-    InitFromSheetRange(it, ref, one);
+    InitFromSheetRange(it, book, ref, one);
 }
 
-void RangeIterInitSheetArea(RangeIter& it, const SheetRange& ref) { InitFromSheetRange(it, ref, ref.range); }
+void RangeIterInitSheetArea(RangeIter& it, const WorkbookDoc* book, const SheetRange& ref) {
+    InitFromSheetRange(it, book, ref, ref.range);
+}
 
 bool RangeIterNext(RangeIter& it, CellRecord& out) {
     for (;;) {
         if (StepForward(it, out, HoldsValue)) return true;
         if (it.nextSheet > it.lastSheet) return false;
         // A sheet index the workbook does not have is walked as an empty sheet.
-        RangeIterReinit(it, SheetOf(it.nextSheet), it.range, false);
+        RangeIterReinit(it, SheetOf(it, it.nextSheet), it.range, false);
         ++it.nextSheet;
     }
 }
@@ -168,7 +172,7 @@ bool RangeIterPrevUsed(RangeIter& it, CellRecord& out) {
 
 void RangeIterSeek(RangeIter& it, int column, int row) {
     it.nextSheet = it.firstSheet + 1;
-    it.sheet = SheetOf(it.firstSheet);
+    it.sheet = SheetOf(it, it.firstSheet);
     it.rowRecord = nullptr;
     if (it.columnWise) {
         if (column < it.range.col1) {
@@ -190,7 +194,7 @@ void RangeIterSeek(RangeIter& it, int column, int row) {
 
 void RangeIterSeekBack(RangeIter& it, int column, int row) {
     it.nextSheet = it.firstSheet + 1;
-    it.sheet = SheetOf(it.firstSheet);
+    it.sheet = SheetOf(it, it.firstSheet);
     it.rowRecord = nullptr;
     it.column = int16_t(column + 1);
     int from = row > it.range.row2 ? it.range.row2 : row;

@@ -15,6 +15,9 @@ struct RangeIter {
     int32_t firstSheet = 0;
     int32_t lastSheet = 0;
     Worksheet* sheet = nullptr;  // null when the index names no sheet
+    // The workbook whose sheets the walk crosses (the sheet's): sheet
+    // indexes are looked up there.
+    const WorkbookDoc* book = nullptr;
     CellRange range;
     RowRecord* rowRecord = nullptr;
     int16_t column = 0;
@@ -24,8 +27,9 @@ struct RangeIter {
 
 void RangeIterInit(RangeIter& it, Worksheet* sheet, const CellRange& range, bool columnWise);
 void RangeIterReinit(RangeIter& it, Worksheet* sheet, const CellRange& range, bool columnWise);
-void RangeIterInitSheetCell(RangeIter& it, const SheetRange& ref);
-void RangeIterInitSheetArea(RangeIter& it, const SheetRange& ref);
+// Walks over the sheets of `book` (null: none) a reference names.
+void RangeIterInitSheetCell(RangeIter& it, const WorkbookDoc* book, const SheetRange& ref);
+void RangeIterInitSheetArea(RangeIter& it, const WorkbookDoc* book, const SheetRange& ref);
 // The next cell holding a value, on this sheet or the following ones.
 bool RangeIterNext(RangeIter& it, CellRecord& out);
 // The same, giving the value (a formula's cached result in its place).

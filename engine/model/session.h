@@ -6,10 +6,10 @@
 // own. The private heap, the host, the locale and the evaluator (which holds
 // nothing between two evaluations) are the process's.
 //
-// One session is current: the commands, the formulas and the file readers act
-// on it. A program holds its session and makes it current (SwitchSession);
-// making, closing and deleting sessions is the edit room's (context.h), since
-// closing one clears its undo history.
+// One session is current (SwitchSession): what is not yet handed its session
+// reads it. Commands, recalculations, readers and writers act on the session
+// they are handed, current or not. Making, closing and deleting sessions is
+// the edit room's (context.h), since closing one clears its undo history.
 #pragma once
 #include <cstdint>
 
@@ -39,7 +39,7 @@ namespace session_detail {
 extern Session* g_current;
 }  // namespace session_detail
 
-// Read by every cell store and pool access: inline.
+// Read by the code not yet handed its session: inline.
 inline Session& CurrentSession() { return *session_detail::g_current; }
 // Makes `session` current and returns the one that was.
 Session& SwitchSession(Session& session);

@@ -43,7 +43,7 @@ protected:
         const CellValue* v = SheetCellResultPtr(*sheet, ColumnOf(cell), RowOf(cell));
         return v ? *v : kEmpty;
     }
-    void Recalc() { RecalcAll(CurrentSession().chain); }
+    void Recalc() { RecalcAll(CurrentSession()); }
     // Enters a formula into Z1, recalculates and gives its result.
     const CellValue& Eval(const char16_t* text) {
         Enter("Z1", text);

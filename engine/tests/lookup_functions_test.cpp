@@ -230,7 +230,7 @@ TEST_F(ReferenceTest, BuiltReferencesJoinTheRecalculationChain) {
     RecalcChain& chain = CurrentSession().chain;
     const size_t before = chain.dynamic.size();
     Enter("K2", u"3");
-    RecalcOrder(chain);
+    RecalcOrder(CurrentSession());
     EXPECT_EQ(chain.dynamic.size(), before - 1);
     // A circle through built references ends.
     Enter("L1", u"=Indirect(\"L2\") + 1");

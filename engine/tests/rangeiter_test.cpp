@@ -78,7 +78,7 @@ TEST_F(RangeIterTest, ThreeDimensionalWalks) {
     ref.lastSheet = 0;
     ref.range = CellRange{0, 0, 9, 9};
     RangeIter it;
-    RangeIterInitSheetArea(it, ref);
+    RangeIterInitSheetArea(it, CurrentSession().document, ref);
     std::vector<double> seen;
     CellValue v;
     while (RangeIterNextValue(it, v) && seen.size() < 10) seen.push_back(v.Number());
@@ -87,13 +87,13 @@ TEST_F(RangeIterTest, ThreeDimensionalWalks) {
     // Sheet indexes beyond the workbook are walked as empty sheets.
     ref.firstSheet = 1;
     ref.lastSheet = 200;
-    RangeIterInitSheetCell(it, ref);
+    RangeIterInitSheetCell(it, CurrentSession().document, ref);
     seen.clear();
     while (RangeIterNextValue(it, v) && seen.size() < 10) seen.push_back(v.Number());
     EXPECT_EQ(seen, (std::vector<double>{1, 2}));
     ref.firstSheet = 255;
     ref.lastSheet = 245;
-    RangeIterInitSheetArea(it, ref);
+    RangeIterInitSheetArea(it, CurrentSession().document, ref);
     EXPECT_FALSE(RangeIterNextValue(it, v));
 }
 

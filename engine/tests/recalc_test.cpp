@@ -31,7 +31,7 @@ TEST_F(RecalcTest, PrecedentEnteredLaterIsOrderedFirst) {
     Program a1;  // A1 = 5
     a1.Num(5);
     FormulaRec* a = PutProgram(0, 0, a1);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     EXPECT_EQ(b->result.Number(), 6);
     EXPECT_EQ(a->result.Number(), 5);
     EXPECT_EQ(CurrentSession().chain.orderDirty, 0u);
@@ -78,7 +78,7 @@ TEST_F(RecalcTest, FormulasInReadingOrderKeepTheirOrderOthersAreOrdered) {
             else p.Cell(e.refColumn, e.refRow).Num(1).Op(kOpAdd);
             records.push_back(PutProgram(e.column, e.row, p));
         }
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
         EXPECT_EQ(CurrentSession().chain.orderDirty, 0u);
         for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i]->result.Number(), c.results[i]) << i;
         std::vector<FormulaRec*> expected;
@@ -95,14 +95,14 @@ TEST_F(RecalcTest, CycleFinishesAndGrows) {
     Program b1;  // B1 = A1 + 1
     b1.Cell(0, 0).Num(1).Op(kOpAdd);
     FormulaRec* b = PutProgram(1, 0, b1);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     double a0 = a->result.Number(), b0 = b->result.Number();
     EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 2);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     EXPECT_GT(a->result.Number(), a0);
     EXPECT_GT(b->result.Number(), b0);
     double a1v = a->result.Number();
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     EXPECT_GT(a->result.Number(), a1v);
 }
 
@@ -114,7 +114,7 @@ TEST_F(RecalcTest, FormulaInsideARangeIsOrderedFirst) {
     Program a1000;  // A1000 = 41
     a1000.Num(41);
     FormulaRec* a = PutProgram(0, 999, a1000);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     EXPECT_EQ(c->result.Number(), 42);
     auto order = ChainOrder();
     EXPECT_LT(IndexOf(order, a), IndexOf(order, c));
@@ -134,9 +134,9 @@ TEST_F(RecalcTest, PrecedentsInARangeAreTakenRowByRow) {
     Program n3;
     n3.Num(3);
     FormulaRec* a10 = PutProgram(0, 9, n3);
-    RecalcOrder(CurrentSession().chain);
+    RecalcOrder(CurrentSession());
     EXPECT_EQ(ChainOrder(), (std::vector<FormulaRec*>{a80, b50, a10, c}));
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     EXPECT_EQ(c->result.Number(), 6);
 }
 
@@ -148,7 +148,7 @@ TEST_F(RecalcTest, ReferencesOnOtherSheets) {
     s3.Num(10);
     FormulaRec* deep = PutProgram(*doc->sheets[2], 0, 1, s3);
     PutNumber(*doc->sheets[1], 0, 0, 1);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     EXPECT_EQ(total->result.Number(), 11);
     auto order = ChainOrder();
     EXPECT_LT(IndexOf(order, deep), IndexOf(order, total));
@@ -167,7 +167,7 @@ TEST_F(RecalcTest, LongChainEnteredTopDown) {
     Program last;
     last.Num(1);
     recs.push_back(PutProgram(0, n - 1, last));
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     EXPECT_EQ(recs[0]->result.Number(), n);
     auto order = ChainOrder();
     ASSERT_EQ(int(order.size()), n);
@@ -182,12 +182,12 @@ TEST_F(RecalcTest, ErrorsRaisedDuringRecalculationDoNotStay) {
     {
         ScopedAllocationFaults faults;
         FailNthAllocation(1, true);
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
     }
     EXPECT_EQ(AppErrorPending(), 0);
     (void)rec;
     SetAppError(kErrSheetNameExists);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     EXPECT_EQ(AppErrorPending(), kErrSheetNameExists) << "an error already there stays";
     ClearAppError();
     EXPECT_EQ(std::u16string(ValueText(rec->result)), u"ab");
@@ -203,7 +203,7 @@ TEST_F(RecalcTest, RecalcKeepsTheEnclosingRunsState) {
     Program p;
     p.Num(1);
     PutProgram(0, 0, p);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     EXPECT_EQ(s.ip, marker);
     EXPECT_EQ(s.current.row, 3);
     EXPECT_EQ(s.current.col, 4);
@@ -236,11 +236,11 @@ TEST_F(RecalcTest, RemovedFormulaLeavesTheChain) {
     Program q;
     q.Cell(0, 0);
     FormulaRec* b = PutProgram(1, 0, q);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     SheetStoreCell(*sheet, 0, 0, CellRecord{});
     // What is left is still in order.
     EXPECT_EQ(CurrentSession().chain.orderDirty, 0u);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     EXPECT_EQ(RecalcChainLength(CurrentSession().chain), 1);
     EXPECT_EQ(b->result.Type(), kValueEmpty);
 }
@@ -293,7 +293,7 @@ TEST_F(RecalcTest, OneRecalculationSettlesSumsOverFormulaRanges) {
     Program again;
     again.Range(0, 0, kCols - 1, kRows - 1).Call(kFnSum, 1);
     FormulaRec* e2 = PutProgram(4, 1, again);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
 
     std::vector<double> want(kRows * kCols, 0);
     double sum = 0;
@@ -327,7 +327,7 @@ TEST_F(RecalcTest, AProgramFreedOrRewrittenIsNotServedStale) {
     times2.Cell(0, 0).Num(2).Op(kOpMultiply).Num(1).Op(kOpAdd);
     const int32_t first = times2.PoolId();
     FormulaRec* b1 = PutProgramId(*sheet, 1, 0, first);
-    for (int pass = 0; pass < 3; ++pass) RecalcAll(CurrentSession().chain);
+    for (int pass = 0; pass < 3; ++pass) RecalcAll(CurrentSession());
     EXPECT_EQ(b1->result.Number(), 11);
     SheetStoreCell(*sheet, 1, 0, CellRecord{});  // frees the program
     Program times3;                              // C1 = $A$1*3+1, as long as the one before
@@ -335,7 +335,7 @@ TEST_F(RecalcTest, AProgramFreedOrRewrittenIsNotServedStale) {
     const int32_t second = times3.PoolId();
     ASSERT_EQ(second, first) << "a freed slot is the first one reused";
     FormulaRec* c1 = PutProgramId(*sheet, 2, 0, second);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     EXPECT_EQ(c1->result.Number(), 16);
 
     // Column E: E(r) = D(r) + 1 for the share of three polls; the second
@@ -360,7 +360,7 @@ TEST_F(RecalcTest, AProgramFreedOrRewrittenIsNotServedStale) {
     PoolRelease(CurrentSession().formulaPool, shared);
     rewriter.literal = CodeBlobCode(static_cast<uint8_t*>(PoolItem(CurrentSession().formulaPool, shared))) + 5 + 1;
     SetEngineHost(&rewriter);
-    EXPECT_TRUE(RecalcAll(CurrentSession().chain));
+    EXPECT_TRUE(RecalcAll(CurrentSession()));
     SetEngineHost(&host);
     ASSERT_EQ(rewriter.polls, 3);
     // The polls come before every kRecalcPollInterval-th formula of the chain.
@@ -386,7 +386,7 @@ TEST_F(RecalcTest, EachRowsProgramServesOnlyItsOwnFormulas) {
         PoolRelease(CurrentSession().formulaPool, id);
     }
     for (int pass = 0; pass < 2; ++pass) {
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
         for (int r = 0; r < kRows; ++r) {
             double want = r;
             for (int c = 1; c <= 3; ++c) {
@@ -409,7 +409,7 @@ TEST_F(RecalcTest, ABrokenRecalculationLeavesTheRestMarkedForTheNext) {
         column.push_back(PutProgram(0, r, p));
     }
     host.recalcBreakAtPoll = 0;
-    EXPECT_FALSE(RecalcAll(CurrentSession().chain));
+    EXPECT_FALSE(RecalcAll(CurrentSession()));
     EXPECT_EQ(host.recalcPolls, 1);
     const auto order = ChainOrder();
     ASSERT_EQ(order.size(), size_t(kRows));
@@ -422,10 +422,10 @@ TEST_F(RecalcTest, ABrokenRecalculationLeavesTheRestMarkedForTheNext) {
     Program extra;
     extra.Cell(0, kRows - 1).Num(1).Op(kOpAdd);
     FormulaRec* b = PutProgram(1, 0, extra);
-    RecalcOrder(CurrentSession().chain);
+    RecalcOrder(CurrentSession());
     EXPECT_TRUE(FormulaIsStale(*column.back()));
     host.recalcBreakAtPoll = -1;
-    EXPECT_TRUE(RecalcAll(CurrentSession().chain));
+    EXPECT_TRUE(RecalcAll(CurrentSession()));
     for (FormulaRec* r : ChainOrder()) EXPECT_FALSE(FormulaIsStale(*r));
     EXPECT_EQ(column.back()->result.Number(), kRows - 1);
     EXPECT_EQ(b->result.Number(), kRows);

@@ -54,24 +54,24 @@ protected:
 
 TEST_F(SortTest, CompareValues) {
     CellValue e7 = CellValue::MakeError(7), e42 = CellValue::MakeError(42);
-    EXPECT_EQ(CompareValues(&e7, &e42, false), -35);
+    EXPECT_EQ(CompareValues(CurrentSession(), &e7, &e42, false), -35);
     CellValue big = CellValue::MakeNumber(1e9), date;
     date.SetDate(1);
-    EXPECT_LT(CompareValues(&big, &date, false), 0);
-    EXPECT_GT(CompareValues(nullptr, &big, false), 0);
-    EXPECT_LT(CompareValues(&big, nullptr, false), 0);
-    EXPECT_EQ(CompareValues(nullptr, nullptr, false), 0);
+    EXPECT_LT(CompareValues(CurrentSession(), &big, &date, false), 0);
+    EXPECT_GT(CompareValues(CurrentSession(), nullptr, &big, false), 0);
+    EXPECT_LT(CompareValues(CurrentSession(), &big, nullptr, false), 0);
+    EXPECT_EQ(CompareValues(CurrentSession(), nullptr, nullptr, false), 0);
     CellValue t, f = CellValue::MakeBool(false), tr = CellValue::MakeBool(true);
-    EXPECT_EQ(CompareValues(&tr, &f, false), 1);
-    EXPECT_EQ(CompareValues(&f, &tr, false), -1);
+    EXPECT_EQ(CompareValues(CurrentSession(), &tr, &f, false), 1);
+    EXPECT_EQ(CompareValues(CurrentSession(), &f, &tr, false), -1);
     SetTextValue(t, u"abc");
     CellValue u;
     SetTextValue(u, u"ABC");
-    EXPECT_EQ(CompareValues(&t, &u, false), 0);
-    EXPECT_GT(CompareValues(&t, &u, true), 0);
-    EXPECT_LT(CompareValues(&t, &tr, false), 0);
+    EXPECT_EQ(CompareValues(CurrentSession(), &t, &u, false), 0);
+    EXPECT_GT(CompareValues(CurrentSession(), &t, &u, true), 0);
+    EXPECT_LT(CompareValues(CurrentSession(), &t, &tr, false), 0);
     CellValue empty;
-    EXPECT_LT(CompareValues(&e7, &empty, false), 0);
+    EXPECT_LT(CompareValues(CurrentSession(), &e7, &empty, false), 0);
     ReleaseValue(t, false);
     ReleaseValue(u, false);
 }
@@ -184,11 +184,11 @@ TEST_F(SortTest, FormulasKeepPointingLeft) {
         recs.push_back(PutProgramId(*sheet, 1, r, program));
     }
     PoolRelease(CurrentSession().formulaPool, program);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     Select(0, 0, 1, 4);
     CurrentSession().settings.sort.keys[0] = 0;
     SortRange(*sheet);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     for (int r = 0; r < 5; ++r) {
         EXPECT_EQ(NumberAt(1, r), NumberAt(0, r) * 10) << r;
         const CellRecord* cell = SheetGetCell(*sheet, 1, r);

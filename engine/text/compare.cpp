@@ -26,7 +26,7 @@ int Group(uint8_t type) {
 
 }  // namespace
 
-int CompareValues(const CellValue* a, const CellValue* b, bool caseSensitive) {
+int CompareValues(const Session& session, const CellValue* a, const CellValue* b, bool caseSensitive) {
     if (!a && !b) return 0;
     if (!a) return 1;
     if (!b) return -1;
@@ -37,7 +37,8 @@ int CompareValues(const CellValue* a, const CellValue* b, bool caseSensitive) {
             return a->Bool() ? 1 : -1;
         case kValueError: return int(a->ErrorCode()) - int(b->ErrorCode());
         case kValueText:
-            return caseSensitive ? wcscmp(ValueText(*a), ValueText(*b)) : _wcsicmp(ValueText(*a), ValueText(*b));
+            return caseSensitive ? wcscmp(ValueText(session, *a), ValueText(session, *b))
+                                 : _wcsicmp(ValueText(session, *a), ValueText(session, *b));
         case kValueNumber:
         case kValueDate: {
             double x = a->Number(), y = b->Number();
@@ -60,11 +61,12 @@ int CompareCellsForSort(const Worksheet& sheet, int col1, int row1, int col2, in
         if (a->IsEmpty()) return ascending ? 1 : -1;
         if (b->IsEmpty()) return ascending ? -1 : 1;
     }
-    return CompareValues(a, b, CurrentSession().settings.sort.caseSensitive != 0);
+    const Session& session = *sheet.session;
+    return CompareValues(session, a, b, session.settings.sort.caseSensitive != 0);
 }
 
 bool SortNeedsSwap(const Worksheet& sheet, int a, int b, int first, int last) {
-    const SortOptions& o = CurrentSession().settings.sort;
+    const SortOptions& o = sheet.session->settings.sort;
     for (int k = 0; k < 3; ++k) {
         int offset = o.keys[k];
         if (k > 0 && offset == -1) break;
@@ -79,7 +81,7 @@ bool SortNeedsSwap(const Worksheet& sheet, int a, int b, int first, int last) {
 }
 
 void SortSwapCells(Worksheet& sheet, int colA, int rowA, int colB, int rowB) {
-    Session& session = CurrentSession();
+    Session& session = *sheet.session;
     CellRecord* slotA = SheetGetCell(sheet, colA, rowA);
     CellRecord* slotB = SheetGetCell(sheet, colB, rowB);
     if (slotA && slotB) {
@@ -125,7 +127,7 @@ void SortSwapColumns(Worksheet& sheet, int row1, int row2, int colA, int colB) {
 }
 
 void SortRange(Worksheet& sheet) {
-    const SortOptions& o = CurrentSession().settings.sort;
+    const SortOptions& o = sheet.session->settings.sort;
     if (o.keys[1] == o.keys[0] || (o.keys[1] != -1 && o.keys[1] == o.keys[2]) || o.keys[0] == o.keys[2]) return;
     const CellRange& sel = sheet.selection.range;
     const int r1 = sel.row1, r2 = sel.row2, c1 = sel.col1, c2 = sel.col2;

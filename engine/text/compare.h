@@ -14,9 +14,11 @@ struct Worksheet;
 // Negative when a orders before b, 0 when equal, positive after; null
 // pointers order after everything. Texts compare ordinally with caseSensitive,
 // else with each unit folded to lower case; the text result is the
-// comparison's own value, and two errors give a's code minus b's.
-int CompareValues(const CellValue* a, const CellValue* b, bool caseSensitive);
-// Two cells of a sheet for sorting (texts by the sort options' case flag):
+// comparison's own value, and two errors give a's code minus b's. The values
+// are of the session's workbook: their texts are its pool's.
+int CompareValues(const Session& session, const CellValue* a, const CellValue* b, bool caseSensitive);
+// Two cells of a sheet for sorting (texts by the sort options' case flag,
+// the options of the sheet's session, as the sorting below reads them):
 // empty cells, stored or not, sort after all others in both directions.
 int CompareCellsForSort(const Worksheet& sheet, int col1, int row1, int col2, int row2, bool ascending);
 // Sorts the sheet's selection range as the sort options say. The caller

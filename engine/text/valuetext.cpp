@@ -39,11 +39,13 @@ const NumberFormatRec& GeneralFormat() {
     return general;
 }
 
-const NumberFormatRec& FormatAt(int32_t index) {
-    const NumberFormatTable* table = ActiveNumberFormats();
+const NumberFormatRec& FormatAt(const NumberFormatTable* table, int32_t index) {
     if (!table || !table->InRange(index)) return GeneralFormat();
     return (*table)[index];
 }
+
+// The same in the open workbook's table.
+const NumberFormatRec& FormatAt(int32_t index) { return FormatAt(ActiveNumberFormats(), index); }
 
 std::u16string ErrorName(uint32_t code) {
     switch (code) {
@@ -144,6 +146,17 @@ int FitGeneralNumber(double x, int w, const FontRec& font, std::u16string& out) 
     return decimals > 5 ? 1 : 0;
 }
 
+// A formatted text fitted to w pixels in the font, when one is given: a
+// General number loses decimals, anything else that does not fit becomes "#"s.
+int FittedText(const CellValue& value, bool general, int w, std::u16string& out, const FontRec* font) {
+    const ValueType type = value.Type();
+    if (type == kValueText || type == kValueBool || !font) return 1;
+    if (Width(*font, out) <= w) return 1;
+    if (general) return FitGeneralNumber(value.Number(), w, *font, out);
+    out.assign(out.size(), u'#');
+    return 0;
+}
+
 }  // namespace
 
 std::u16string ValueToText(const CellValue& value) {
@@ -174,6 +187,12 @@ std::u16string ValueToText(const CellValue& value) {
         default: break;
     }
     return out;
+}
+
+std::u16string ValueToText(const Session& session, const CellValue& value) {
+    if (value.Type() != kValueText) return ValueToText(value);
+    const WCHAR* text = ValueText(session, value);
+    return text ? text : u"";
 }
 
 std::u16string ValueToEditText(const CellValue& value) {
@@ -268,12 +287,14 @@ std::u16string FormatValueWith(const CellValue& value, const NumberFormatRec& fo
 int FormatValueText(const CellValue& value, int32_t formatIndex, int w, std::u16string& out, const FontRec* font) {
     bool general = false;
     FormatInto(value, FormatAt(formatIndex), out, general);
-    const ValueType type = value.Type();
-    if (type == kValueText || type == kValueBool || !font) return 1;
-    if (Width(*font, out) <= w) return 1;
-    if (general) return FitGeneralNumber(value.Number(), w, *font, out);
-    out.assign(out.size(), u'#');
-    return 0;
+    return FittedText(value, general, w, out, font);
+}
+
+int FormatValueText(const NumberFormatTable* formats, const CellValue& value, int32_t formatIndex, int w,
+                    std::u16string& out, const FontRec* font) {
+    bool general = false;
+    FormatInto(value, FormatAt(formats, formatIndex), out, general);
+    return FittedText(value, general, w, out, font);
 }
 
 std::u16string NumberToFixedText(double x, int decimals, bool trim) {

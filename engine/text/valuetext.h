@@ -14,6 +14,8 @@ struct FontRec;
 
 // The text of a value that needs no number format.
 std::u16string ValueToText(const CellValue& value);
+// The same for a value of the session's workbook (a text is its pool's).
+std::u16string ValueToText(const Session& session, const CellValue& value);
 std::u16string ValueToEditText(const CellValue& value);
 // The same into a caller's buffer of `capacity` units (cut to fit); returns
 // the length written.
@@ -27,6 +29,10 @@ int ValueToText(const CellValue& value, WCHAR* out, int capacity);
 // decimals.
 int FormatValueText(const CellValue& value, int32_t formatIndex, int widthLimit, std::u16string& out,
                     const FontRec* font = nullptr);
+// The same in number format `formatIndex` of `formats` (a workbook's own,
+// open or not; General when null or it has none such).
+int FormatValueText(const NumberFormatTable* formats, const CellValue& value, int32_t formatIndex, int widthLimit,
+                    std::u16string& out, const FontRec* font = nullptr);
 // The colour a number format's code gives a value ("[Red]"): an Excel colour
 // index (8 black ... 63), or -1 for the font's own.
 int FormatValueColor(const CellValue& value, int32_t formatIndex);

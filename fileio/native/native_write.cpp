@@ -43,7 +43,7 @@ public:
           context_(context),
           stream_(*context.stream),
           selection_(context.mode == SaveMode::Selection),
-          session_(CurrentSession()) {}
+          session_(*doc.session) {}
 
     void Run();
 
@@ -196,7 +196,7 @@ void NativeWriter::ChooseRange() {
 // Workbook mode: every live item of both pools, every name, every task of the
 // file, every sheet name.
 void NativeWriter::WritePoolsWorkbook() {
-    Pool& strings = CurrentSession().stringPool;
+    Pool& strings = session_.stringPool;
     int32_t count = 0;
     for (int32_t i = 0; i < strings.slots.size; ++i)
         if (PoolRefCount(strings, i) > 0) ++count;
@@ -210,7 +210,7 @@ void NativeWriter::WritePoolsWorkbook() {
     for (int32_t i = 0; i < nameCount; ++i) (*names)[i].savedIndex = i;
     WriteNames(nameCount, false);
 
-    Pool& programs = CurrentSession().formulaPool;
+    Pool& programs = session_.formulaPool;
     count = 0;
     for (int32_t i = 0; i < programs.slots.size; ++i)
         if (PoolRefCount(programs, i) > 0) ++count;
@@ -232,8 +232,8 @@ void NativeWriter::WritePoolsWorkbook() {
 // Selection mode: only the strings, programs and names the copied cells
 // reach, directly or through names.
 void NativeWriter::WritePoolsSelection() {
-    Pool& strings = CurrentSession().stringPool;
-    Pool& programs = CurrentSession().formulaPool;
+    Pool& strings = session_.stringPool;
+    Pool& programs = session_.formulaPool;
     const Worksheet& sheet = *active_;
     for (int row = range_.row1; row <= range_.row2; ++row) {
         const RowRecord* rec = SheetRowRecord(sheet, row);
@@ -280,7 +280,7 @@ void NativeWriter::MarkProgram(const uint8_t* blob, int depth) {
     ForEachToken(code, CodeBlobLength(blob), [&](uint32_t pos, uint8_t op) {
         const uint8_t* operand = code + pos + 1;
         if (op == kOpText) {
-            PoolSetSavedId(CurrentSession().stringPool, int32_t(le::ReadU32(operand)), kMarked);
+            PoolSetSavedId(session_.stringPool, int32_t(le::ReadU32(operand)), kMarked);
         } else if (op == kOpName && doc_.names) {
             uint16_t index = le::ReadU16(operand);
             if (!doc_.names->InRange(index)) return true;
@@ -294,7 +294,7 @@ void NativeWriter::MarkProgram(const uint8_t* blob, int depth) {
 }
 
 void NativeWriter::WriteStrings(int32_t count) {
-    Pool& strings = CurrentSession().stringPool;
+    Pool& strings = session_.stringPool;
     const bool onlyMarked = selection_;
     uint32_t next = 0;
     for (int32_t i = 0; i < strings.slots.size && !failed_; ++i) {
@@ -351,7 +351,7 @@ void NativeWriter::WritePrograms(int32_t count, bool convertNames) {
     r_.Start();
     r_.U32(uint32_t(count));
     Emit(kRecFormulaCount);
-    Pool& programs = CurrentSession().formulaPool;
+    Pool& programs = session_.formulaPool;
     uint32_t next = 0;
     for (int32_t i = 0; i < programs.slots.size && !failed_; ++i) {
         bool take = selection_ ? PoolSavedId(programs, i) == kMarked : PoolRefCount(programs, i) > 0;
@@ -510,7 +510,7 @@ void NativeWriter::WriteSlot(const CellRecord& cell) {
     }
     const FormulaRec* formula = value.Type() == kValueFormula ? value.Formula() : nullptr;
     const CellValue& shown = formula ? formula->result : value;
-    uint32_t program = formula ? PoolSavedId(CurrentSession().formulaPool, int32_t(formula->program)) : kUnsaved;
+    uint32_t program = formula ? PoolSavedId(session_.formulaPool, int32_t(formula->program)) : kUnsaved;
     // Record 32771 gives such a formula back; older readers see the value.
     if (CallsAddedFunction(formula)) program = kUnsaved;
     // Only the types a cell stores travel; an integer result is a number,
@@ -518,7 +518,7 @@ void NativeWriter::WriteSlot(const CellRecord& cell) {
     uint8_t type = shown.Type();
     uint32_t text = kUnsaved;
     if (type == kValueText) {
-        text = PoolSavedId(CurrentSession().stringPool, shown.TextId());
+        text = PoolSavedId(session_.stringPool, shown.TextId());
         if (text == kUnsaved) type = kValueEmpty;
     } else if (type != kValueEmpty && type != kValueBool && type != kValueError && type != kValueNumber &&
                type != kValueDate && type != kValueInteger) {

@@ -197,7 +197,7 @@ void PxlWriter::Names() {
     if (!doc_.names) return;
     for (int32_t i = 0; i < doc_.names->size && Ok(); ++i) {
         const DefinedName& name = (*doc_.names)[i];
-        NameTokensToWrite(name, false, doc_.codePage, tokens_);
+        NameTokensToWrite(*doc_.session, name, false, doc_.codePage, tokens_);
         std::u16string_view text = name.name ? name.name : u"";
         text = text.substr(0, 255);
         rec_.Start();
@@ -318,7 +318,7 @@ void PxlWriter::Cell(int column, int row, const CellRecord& cell, int style) {
             Emit(kPxlBoolErr);
             break;
         case kValueText: {
-            const WCHAR* text = ValueText(v);
+            const WCHAR* text = ValueText(*doc_.session, v);
             Label(column, row, text ? text : u"", style);
             break;
         }
@@ -339,7 +339,7 @@ void PxlWriter::Cell(int column, int row, const CellRecord& cell, int style) {
             const CellValue& result = f->result;
             // A formula Pocket Excel cannot express keeps its value: a
             // formula of its own would lose it on the next recalculation.
-            if (!FormulaTokensToWrite(*f, column, row, false, doc_.codePage, kPxlFormulaRoom, tokens_)) {
+            if (!FormulaTokensToWrite(*doc_.session, *f, column, row, false, doc_.codePage, kPxlFormulaRoom, tokens_)) {
                 if (result.Type() == kValueFormula) break;
                 CellRecord value;
                 value.value = result;
@@ -363,7 +363,7 @@ void PxlWriter::Cell(int column, int row, const CellRecord& cell, int style) {
                 case kValueBool: marked(1, result.Bool() ? 1 : 0); break;
                 case kValueError: marked(2, uint8_t(result.ErrorCode())); break;
                 case kValueText:
-                    text = ValueText(result);
+                    text = ValueText(*doc_.session, result);
                     if (!text) text = u"";
                     marked(0, 0);
                     break;

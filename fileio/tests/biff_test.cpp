@@ -358,7 +358,7 @@ TEST_F(BiffTest, IfWritesBackWithItsCountAndBothJumps) {
     ASSERT_EQ(CompileText(u"=If(A1,1,2)", s, b3, false), -1);
     uint8_t* blob = FinishCommandStream(s);
     std::vector<uint8_t> tokens;
-    ASSERT_TRUE(CodeToPtgs(uint16_t(b3.col), uint16_t(b3.row), blob, tokens, true, false, 1252));
+    ASSERT_TRUE(CodeToPtgs(CurrentSession(), uint16_t(b3.col), uint16_t(b3.row), blob, tokens, true, false, 1252));
     // Numbers are written as ptgNum: compare the structure around them.
     ASSERT_GE(tokens.size(), 4u);
     EXPECT_EQ(tokens[0], 0x44);
@@ -381,6 +381,6 @@ TEST_F(BiffTest, ProgramsWithoutABiffFormAreRefused) {
     WriteOpU16(s, kOpSmallInt, 3);
     uint8_t* blob = FinishCommandStream(s);
     std::vector<uint8_t> tokens;
-    EXPECT_FALSE(CodeToPtgs(0, 0, blob, tokens, true, false, 1252));
+    EXPECT_FALSE(CodeToPtgs(CurrentSession(), 0, 0, blob, tokens, true, false, 1252));
     FreeCodeBlob(blob);
 }

@@ -129,7 +129,7 @@ inline void Build(WorkbookDoc& doc) {
     AddTask(*doc.tasks, u"Plain", u"");
     t = AddTask(*doc.tasks, u"Global", u"not saved");
     (*doc.tasks)[t].global = 1;
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
 }
 
 inline std::string StyleView(const WorkbookDoc& doc, int index) {

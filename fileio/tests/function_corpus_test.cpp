@@ -119,7 +119,7 @@ TEST_P(FunctionCorpusTest, RecalculatesToWhatExcelStored) {
     WriteBytes(u"\\bare.xlsx", WithoutFormulaValues(bytes.str()));
     ASSERT_TRUE(WorkbookOpen(u"\\bare.xlsx"));
     WorkbookDoc& doc = *CurrentSession().document;
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
 
     int checked = 0;
     std::set<std::string> listed;

@@ -97,7 +97,7 @@ protected:
         for (const auto& in : inputs) Put(in[0][0] - u'A', in[0][1] - u'1', in[1]);
         int row = 0;
         for (const FileCase& c : kFormulas) Put(kColumn, row++, c.formula);
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
         return doc;
     }
     void Put(int column, int row, const char16_t* text) {
@@ -138,7 +138,7 @@ TEST_F(FunctionFilesTest, XlsxNamesThemAsExcelDoes) {
     const auto before = Cells();
     ASSERT_TRUE(WorkbookSave(*CurrentSession().document, u"\\f.xlsx", kFileXlsx));
     ASSERT_TRUE(WorkbookOpen(u"\\f.xlsx"));
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     EXPECT_EQ(Cells(), before);
 
     if (device::RunChild({"/usr/bin/python3", "-c", "import openpyxl"}, "", std::chrono::seconds(60)).status != 0)
@@ -199,7 +199,7 @@ TEST_F(FunctionFilesTest, NativeFilesKeepThemAndGiveOlderReadersTheirValues) {
     EXPECT_EQ(records[0].data.substr(2, 2), U16Bytes(native::kWriterVersion));
     EXPECT_GT(CountRecords(records, native::kRecAddedFunctionCells), 0);
     ASSERT_TRUE(WorkbookOpen(u"\\f.lu"));
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     EXPECT_EQ(Cells(), before);
 }
 
@@ -214,7 +214,7 @@ TEST_F(FunctionFilesTest, XlsKeepsWhatBiffNames) {
     EXPECT_GT(asValues, 0);
     ASSERT_TRUE(WorkbookSave(*CurrentSession().document, u"\\f.xls", kFileXls));
     ASSERT_TRUE(WorkbookOpen(u"\\f.xls"));
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     const auto back = Cells();
     int32_t becameValues = 0;
     const std::map<std::u16string, bool> named = {
@@ -308,7 +308,7 @@ TEST_F(FunctionFilesTest, PxlKeepsTheValuesOfWhatItCannotName) {
     EXPECT_GT(asValues, 0);
     ASSERT_TRUE(WorkbookSave(*CurrentSession().document, u"\\f.pxl", kFilePxl));
     ASSERT_TRUE(WorkbookOpen(u"\\f.pxl"));
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     const auto back = Cells();
     int32_t becameValues = 0;
     for (size_t i = 0; i < before.size(); ++i) {

@@ -576,7 +576,7 @@ protected:
         const int count = int(std::size(kCases));
         for (int i = 0; i < count; ++i)
             if (Runs(kCases[i], russian)) Type(*doc, "H" + std::to_string(i + 1), InLocale(kCases[i].formula, russian));
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
 
         const std::string tag = russian ? "ru" : "en";
         const std::string book = "book-" + tag + ".xlsx";

@@ -60,7 +60,7 @@ protected:
         }
         doc->sheets[1]->print.printAreaSet = 1;
         doc->sheets[1]->print.printArea = CellRange{1, 1, 4, 2};
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
         return doc;
     }
 
@@ -159,7 +159,7 @@ TEST_F(NameScopesTest, SheetNamesAndThePrintAreaGoThroughEveryFormat) {
         ASSERT_TRUE(WorkbookOpen(c.path)) << AppErrorPending();
         WorkbookDoc& back = *CurrentSession().document;
         EXPECT_EQ(Scopes(back), scopes);
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
         const double rates[] = {20, 30, 1000};
         for (int s = 0; s < 3; ++s) {
             EXPECT_EQ(Number(back, s, 1, 0), rates[s]) << s;
@@ -170,7 +170,7 @@ TEST_F(NameScopesTest, SheetNamesAndThePrintAreaGoThroughEveryFormat) {
             // Typed again on each sheet, the formula means the same name.
             excelbook::Put(*back.sheets[s], 3, 0, u"=TAX+1");
         }
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
         for (int s = 0; s < 3; ++s) EXPECT_EQ(Number(back, s, 3, 0), rates[s] / 10 + 1) << s;
         const CellRange area = back.sheets[1]->print.printArea;
         if (c.kind != kFileNative) {
@@ -259,7 +259,7 @@ TEST_F(NameScopesTest, BuiltInNamesReadAsBuiltInNames) {
 TEST_F(NameScopesTest, ASheetsNamesGoWithTheSheet) {
     WorkbookDoc* doc = ScopedBook();
     WorkbookDeleteSheet(*doc, 0);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     const std::set<std::pair<std::u16string, int32_t>> expected = {{u"tax", 0}, {u"tax", -1}, {u"total", -1}};
     EXPECT_EQ(Scopes(*doc), expected);
     EXPECT_EQ(Number(*doc, 0, 1, 0), 30);    // the old Sheet2
@@ -273,7 +273,7 @@ TEST_F(NameScopesTest, ASheetsNamesGoWithTheSheet) {
         ASSERT_EQ(AppErrorPending(), 0);
         ASSERT_TRUE(WorkbookOpen(path)) << AppErrorPending();
         EXPECT_EQ(Scopes(*CurrentSession().document), expected);
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
         EXPECT_EQ(Number(*CurrentSession().document, 0, 1, 0), 30);
         EXPECT_EQ(Number(*CurrentSession().document, 1, 1, 0), 1000);
     }

@@ -47,7 +47,7 @@ protected:
         Put(s, 1, 0, u"words");
         Put(s, 2, 0, u"=A1*2");
         SetColumnsWidth(s.columns, 3, 3, 5000);
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
         return doc;
     }
     static void Put(Worksheet& s, int column, int row, const char16_t* text) {
@@ -620,7 +620,7 @@ TEST_F(NativeTest, ProgramsThatFailTheValidatorGiveNotAvailable) {
     le::WriteU32(code.data(), uint32_t(code.size() - 4));
     WriteBytes(u"\\bad.lu", JoinRecords(r));
     ASSERT_TRUE(WorkbookOpen(u"\\bad.lu")) << AppErrorPending();
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     const CellValue* v = SheetCellResultPtr(*CurrentSession().document->sheets[0], 2, 0);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->Type(), kValueError);

@@ -61,7 +61,7 @@ TEST_F(OpenSessionsTest, EachFormatFillsTheSessionItIsHanded) {
     Put(current, 0, 1, u"2");
     Put(current, 1, 1, u"=A2*10&\" units\"");
     Put(current, 2, 1, u"=A2+Rand()*0");  // volatile: the native reader recalculates
-    RecalcAll(current.chain);
+    RecalcAll(current);
     ASSERT_EQ(TextIn(current, 1, 1), u"20 units");
     const std::vector<const char16_t*> paths = {u"\\book.lu", u"\\book.xls", u"\\book.xlsx", u"\\book.pxl"};
     for (const char16_t* path : paths) ASSERT_TRUE(WorkbookSave(*book, path, FileKindOfPath(path)));
@@ -105,6 +105,43 @@ TEST_F(OpenSessionsTest, EachFormatFillsTheSessionItIsHanded) {
         EXPECT_EQ(TextIn(current, 1, 1), u"20 units");
         DeleteSession(other);
     }
+}
+
+// Each writer writes the workbook it is handed from that workbook's session,
+// whichever is current: the texts and programs are looked up in its pools.
+TEST_F(OpenSessionsTest, EachFormatWritesTheSessionOfItsWorkbook) {
+    ASSERT_NE(NewBook(), nullptr);
+    Session& current = CurrentSession();
+    Put(current, 0, 0, u"apart");
+    Put(current, 0, 1, u"2");
+    Put(current, 1, 1, u"=A2*10&\" units\"");
+    RecalcAll(current);
+    ASSERT_TRUE(WorkbookSave(*current.document, u"\\source.lu", kFileNative));
+    Session* other = NewSession();
+    ASSERT_TRUE(WorkbookOpen(*other, u"\\source.lu")) << AppErrorPending();
+    // The current pools now hold other texts where the other workbook's are.
+    Put(current, 0, 0, u"current");
+    Put(current, 1, 1, u"=A2&\" here\"");
+    ASSERT_NE(std::u16string(ValueText(current, *ValueIn(*other, 0, 0))), u"apart");
+
+    for (const char16_t* path : {u"\\out.lu", u"\\out.xls", u"\\out.xlsx", u"\\out.pxl", u"\\out.csv"}) {
+        SCOPED_TRACE(Utf16ToUtf8(path));
+        ASSERT_TRUE(WorkbookSave(*other->document, path, FileKindOfPath(path)));
+        ASSERT_EQ(AppErrorPending(), 0);
+        Session* back = NewSession();
+        ASSERT_TRUE(WorkbookOpen(*back, path)) << AppErrorPending();
+        EXPECT_EQ(TextIn(*back, 0, 0), u"apart");
+        EXPECT_EQ(TextIn(*back, 1, 1), u"20 units");
+        if (FileKindOfPath(path) != kFileCsv) {
+            // The formula came back with its text literal: it computes the same.
+            RecalcSession(*back);
+            EXPECT_EQ(TextIn(*back, 1, 1), u"20 units");
+        }
+        DeleteSession(back);
+    }
+    EXPECT_EQ(&CurrentSession(), &current);
+    EXPECT_EQ(TextIn(current, 0, 0), u"current");
+    DeleteSession(other);
 }
 
 // Two workbooks open side by side, each read into its own session, neither

@@ -208,7 +208,7 @@ TEST_F(PxlTest, FormatsColoursAndZoomTravelAsTheTableSays) {
 TEST_F(PxlTest, ATextResultIsFollowedByItsString) {
     WorkbookDoc* doc = NewBook(1);
     excelbook::Put(*doc->sheets[0], 0, 0, u"=\"ab\"&\"c\"");
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     std::vector<PxlRecord> records = SplitPxl(Save());
     size_t f = 0;
     while (f < records.size() && records[f].type != 6) ++f;
@@ -266,7 +266,7 @@ TEST_F(PxlTest, TheFixtureReadsAsItsRecordsSay) {
     const CellRecord* ab = SheetGetCell(first, 1, 2);
     ASSERT_TRUE(ab && ab->value.Type() == kValueFormula);
     EXPECT_EQ(std::u16string(ValueText(ab->value.Formula()->result)), u"ab");
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     CellValue v;
     SheetCellResult(first, 0, 2, v);
     EXPECT_EQ(v.Number(), 25.0);
@@ -295,7 +295,7 @@ TEST_F(PxlTest, EveryDamagedSmallFileLoadsOrIsRefused) {
     ASSERT_EQ(CurrentSession().document->tasks->size, 1);
     auto check = [&](const std::string& bytes) {
         if (Load(bytes) != 0) return;
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
         Save();
         ClearAppError();
     };

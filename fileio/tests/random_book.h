@@ -221,7 +221,7 @@ inline void Build(std::mt19937& rng, WorkbookDoc& doc, const Options& o = {}) {
         doc.password[pw.size()] = 0;
         doc.passwordCheck = PasswordChecksum(doc.password);
     }
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
 }
 
 }  // namespace randombook

@@ -89,7 +89,7 @@ TEST_F(TextTest, PastingText) {
     std::u16string text = u"=A1*2\t12.5\tx\x01y\n";
     text += std::u16string(1500, u'w');
     Paste(text, 1, 0);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     std::string cells = Cells();
     EXPECT_NE(cells.find("cell 1,0 formula =A1*2 = number 10"), std::string::npos) << cells;
     EXPECT_NE(cells.find("cell 2,0 number 12.5"), std::string::npos);

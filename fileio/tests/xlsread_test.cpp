@@ -141,7 +141,7 @@ TEST_F(XlsReadTest, SharedFormulaFollowsEachCellOfItsRectangle) {
     for (uint16_t row = 2; row <= 9; ++row) b.Formula(row, 1, kNoResult, exp);
     b.Eof();
     ASSERT_EQ(Load(b), 0);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     for (int row = 1; row <= 9; ++row) {
         const CellValue* v = Value(0, 1, row);
         ASSERT_NE(v, nullptr) << row;
@@ -165,7 +165,7 @@ TEST_F(XlsReadTest, TheSameFormulaDownAColumnIsOneProgram) {
     for (uint16_t row = 0; row < 4; ++row) b.Formula(row, 1, kNoResult, leftTimes(row, row < 3 ? 2 : 3));
     b.Eof();
     ASSERT_EQ(Load(b), 0);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     auto program = [&](int row) { return SheetGetCell(*doc->sheets[0], 1, row)->value.Formula()->program; };
     EXPECT_EQ(program(1), program(0));
     EXPECT_EQ(program(2), program(0));
@@ -196,7 +196,7 @@ TEST_F(XlsReadTest, FormulasWeCannotComputeKeepTheirStoredValues) {
     MemorySource source(b.bytes);
     LoadXlsStream(*doc, source, kBiff8, &notes);
     ASSERT_EQ(AppErrorPending(), 0);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     struct Expect {
         int row;
         ValueType type;
@@ -418,7 +418,7 @@ TEST_F(XlsReadTest, FormulasUsingNamesWeCannotTranslateKeepTheirStoredValues) {
     MemorySource source(b.bytes);
     LoadXlsStream(*doc, source, kBiff8, &notes);
     ASSERT_EQ(AppErrorPending(), 0);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     EXPECT_EQ(notes.formulasAsValues, 2);
     for (int row = 0; row < 2; ++row) {
         const CellRecord* cell = SheetGetCell(*doc->sheets[0], 0, row);
@@ -541,7 +541,7 @@ TEST_F(XlsReadTest, Biff5TextsFollowTheCodePage) {
     EXPECT_EQ(doc->codePage, 10000u);
     EXPECT_EQ(std::u16string(doc->sheets[0]->name), u"\u00E4x");
     EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 0))), u"\u00C4\u00E4\u00F6");
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     ASSERT_EQ(Value(0, 0, 1)->Type(), kValueNumber);
     EXPECT_EQ(Value(0, 0, 1)->Number(), 42);
 }
@@ -564,7 +564,7 @@ TEST_F(XlsReadTest, AnotherWritersFormulasReadAndRecalculate) {
     WorkbookOpenXls(*doc, u"\\formulas.xls");
     ASSERT_EQ(AppErrorPending(), 0);
     ASSERT_EQ(doc->sheets.size, 2);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     EXPECT_EQ(std::u16string(ValueText(*Value(0, 0, 1))), u"big");  // If with Excel's jumps
     EXPECT_EQ(Value(0, 0, 2)->Number(), 10);
     // Dollar, which we lack: the value Excel stored, kept as a constant.

@@ -179,7 +179,7 @@ TEST_F(XlsWriteTest, FormulasBiffCannotSayAreSavedAsTheirValues) {
     Worksheet& s = *doc->sheets[0];
     excelbook::Put(s, 0, 0, u"=Upper(\"a\")");
     excelbook::Put(s, 1, 0, u"=A1");
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     // A reference to a deleted cell: BIFF5 has no token for it.
     CellRecord* cell = SheetGetCell(s, 1, 0);
     ASSERT_TRUE(cell && cell->value.Type() == kValueFormula);

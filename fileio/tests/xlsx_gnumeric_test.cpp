@@ -147,7 +147,7 @@ TEST_F(XlsxGnumericTest, WeReadGnumericsFileToTheSameValues) {
                          std::chrono::seconds(120));
     ASSERT_EQ(r.status, 0) << r.out;
     ASSERT_TRUE(WorkbookOpen(u"\\theirs.xlsx")) << AppErrorPending();
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     std::vector<std::string> theirs = Values(*CurrentSession().document);
     std::sort(ours.begin(), ours.end());
     std::sort(theirs.begin(), theirs.end());

@@ -148,7 +148,7 @@ TEST_F(XlsxReadTest, FormulasTranslateAndRecalculate) {
     EXPECT_EQ(FormulaText(*doc, 0, "C1"), u"=A1+1");
     EXPECT_EQ(FormulaText(*doc, 0, "C3"), u"=If(A1>1,\"big\",\"small\")");
     EXPECT_EQ(FormulaText(*doc, 0, "E1"), u"='Other sheet'!A1+1");
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     EXPECT_EQ(Value(*doc, 0, "A3").Number(), 10.0);
     EXPECT_EQ(Value(*doc, 0, "B2").Number(), 30.0);
     EXPECT_EQ(Value(*doc, 0, "B3").Number(), 100.0);
@@ -250,7 +250,7 @@ TEST_F(XlsxReadTest, FormulasFilledAcrossShareTheirProgram) {
     } expected[] = {{"B1", u"=A1*2+1", 3},  {"C1", u"=B1*2+1", 7},   {"D1", u"=C1*2+1", 15},
                     {"E1", u"=C1*2+1", 15}, {"F1", u"=$A1+E$1", 16}, {"G1", u"=$A1+F$1", 17},
                     {"C2", u"=B2*2+1", 1},  {"D2", u"=C2*2+1", 3},   {"G2", u"=$A2+F$1", 18}};
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     for (const auto& e : expected) {
         EXPECT_EQ(Utf16ToUtf8(FormulaText(*doc, 0, e.cell)), Utf16ToUtf8(e.text)) << e.cell;
         EXPECT_EQ(Value(*doc, 0, e.cell).Number(), e.value) << e.cell;
@@ -433,7 +433,7 @@ TEST_F(XlsxReadTest, MergedRangesHyperlinksAndSheetNamesAreTold) {
     EXPECT_EQ(notes.hyperlinks, 1);
     EXPECT_EQ(Text(Value(*doc, 0, "B1")), u"site");
     // Each sheet's formulas still use the name they meant.
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     EXPECT_EQ(Value(*doc, 0, "C1").Number(), 4.0);
     EXPECT_EQ(Value(*doc, 1, "B1").Number(), 10.0);
 }

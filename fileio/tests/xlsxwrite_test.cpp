@@ -148,7 +148,7 @@ TEST_F(XlsxWriteTest, FormulaCellsAreWrittenEscapedAndComeBack) {
     const char16_t* const kEntries[] = {u"=\"a<b&\"\"c\"\"\"", u"=1/0",   u"=1=1", u"=2^60",
                                         u"=A1&\"_x0041_\"",    u"=-0.5*3"};
     for (int i = 0; i < int(std::size(kEntries)); ++i) excelbook::Put(sheet, i, 0, kEntries[i]);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(SaveXlsxBytes(*doc, bytes));
     const std::string xml = UnzipPart(std::string(bytes.begin(), bytes.end()), "xl/worksheets/sheet1.xml");
@@ -204,7 +204,7 @@ TEST_F(XlsxWriteTest, NamesOfOneTextGoToScopesOfTheirOwn) {
     EXPECT_EQ(scopes.count({"_xlnm.print_area", "1"}), 1u) << workbook;  // the sheet it names
 
     ASSERT_TRUE(WorkbookOpen(u"\\names.xlsx")) << AppErrorPending();
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     const double expected[] = {20, 30, 40};
     for (int i = 0; i < 3; ++i) {
         CellValue v;
@@ -248,7 +248,7 @@ TEST_F(XlsxWriteTest, FormulaTextsGoThroughTheTokensAndBack) {
             PtgsToCode(CurrentSession(), CellPos{4, 4, 0}, tokens.data(), tokens.size(), kBiff8, doc->codePage, &refs);
         ASSERT_NE(program, nullptr);
         std::vector<uint8_t> back;
-        ASSERT_TRUE(CodeToPtgs(4, 4, program, back, false, false, doc->codePage));
+        ASSERT_TRUE(CodeToPtgs(*doc->session, 4, 4, program, back, false, false, doc->codePage));
         FreeCodeBlob(program);
         std::u16string out;
         ASSERT_TRUE(PtgsToXlsxFormula(back.data(), back.size(), *doc, out));
@@ -298,7 +298,7 @@ TEST_F(XlsxWriteTest, FilledFormulasAreWrittenAsTheirOwnCellsRead) {
                 SheetPutCell(sheet, column, row, cell, true);
             }
     }
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(SaveXlsxBytes(*doc, bytes));
     const std::string xml = UnzipPart(std::string(bytes.begin(), bytes.end()), "xl/worksheets/sheet1.xml");
@@ -313,7 +313,8 @@ TEST_F(XlsxWriteTest, FilledFormulasAreWrittenAsTheirOwnCellsRead) {
         const auto* program = static_cast<const uint8_t*>(
             PoolItem(CurrentSession().formulaPool, int32_t(cell->value.Formula()->program)));
         std::vector<uint8_t> tokens;
-        ASSERT_TRUE(CodeToPtgs(uint16_t(column), uint16_t(row), program, tokens, false, false, doc->codePage, true));
+        ASSERT_TRUE(CodeToPtgs(*doc->session, uint16_t(column), uint16_t(row), program, tokens, false, false,
+                               doc->codePage, true));
         std::u16string own;
         ASSERT_TRUE(PtgsToXlsxFormula(tokens.data(), tokens.size(), *doc, own));
         EXPECT_EQ(std::string((*it)[3]), Utf16ToUtf8(own)) << letters << row + 1;

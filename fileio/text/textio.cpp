@@ -388,7 +388,7 @@ void SheetToText(const WorkbookDoc& doc, const Worksheet& sheet, const TextLayou
             switch (v->Type()) {
                 case kValueEmpty: continue;
                 case kValueText: {
-                    const WCHAR* t = ValueText(*v);
+                    const WCHAR* t = ValueText(*doc.session, *v);
                     text = t ? t : u"";
                     break;
                 }
@@ -396,8 +396,9 @@ void SheetToText(const WorkbookDoc& doc, const Worksheet& sheet, const TextLayou
                 case kValueBool: text = v->Bool() ? u"TRUE" : u"FALSE"; break;
                 default:
                     text.clear();
-                    FormatValueText(*v, StyleNumberFormat(StyleAt(doc.styles, SheetCellStyle(sheet, column, row))),
-                                    99999, text);
+                    FormatValueText(&doc.numberFormats, *v,
+                                    StyleNumberFormat(StyleAt(doc.styles, SheetCellStyle(sheet, column, row))), 99999,
+                                    text);
                     break;
             }
             AppendField(line, text, layout.separator);

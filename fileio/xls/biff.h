@@ -237,8 +237,10 @@ uint32_t FormulaFromPtgs(Session& session, const CellPos& origin, const uint8_t*
 // strings in the code page; referenceResult (defined names) turns a single
 // value-class result token into the reference class; ownFunctions (tokens
 // for .xlsx texts) calls a function BIFF has no number for by its own id.
-bool CodeToPtgs(uint16_t originColumn, uint16_t originRow, const uint8_t* blob, std::vector<uint8_t>& tokens,
-                bool byteStrings, bool referenceResult, UINT codePage, bool ownFunctions = false);
+// The program's texts are items of the session's string pool.
+bool CodeToPtgs(const Session& session, uint16_t originColumn, uint16_t originRow, const uint8_t* blob,
+                std::vector<uint8_t>& tokens, bool byteStrings, bool referenceResult, UINT codePage,
+                bool ownFunctions = false);
 
 // Turn an absolute part of a reference into the relative form: the column
 // becomes (column - base column) mod 256 with bit 14 set, the row the 16-bit

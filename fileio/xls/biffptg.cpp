@@ -604,9 +604,10 @@ namespace {
 // tokens are known only once the whole program is written.
 class PtgWriter {
 public:
-    PtgWriter(uint16_t originColumn, uint16_t originRow, std::vector<uint8_t>& tokens, bool byteStrings, UINT codePage,
-              bool ownFunctions)
-        : base_(uint32_t(originRow) | (uint32_t(originColumn) << 16)),
+    PtgWriter(const Pool& strings, uint16_t originColumn, uint16_t originRow, std::vector<uint8_t>& tokens,
+              bool byteStrings, UINT codePage, bool ownFunctions)
+        : strings_(strings),
+          base_(uint32_t(originRow) | (uint32_t(originColumn) << 16)),
           tokens_(tokens),
           byteStrings_(byteStrings),
           codePage_(codePage),
@@ -699,7 +700,7 @@ private:
     }
 
     void Text(const uint8_t* operand) {
-        const void* text = PoolItem(CurrentSession().stringPool, int32_t(le::ReadU32(operand)));
+        const void* text = PoolItem(strings_, int32_t(le::ReadU32(operand)));
         std::u16string_view s = text ? static_cast<const char16_t*>(text) : u"";
         tokens_.push_back(kPtgStr);
         if (byteStrings_) {
@@ -813,6 +814,7 @@ private:
         return true;
     }
 
+    const Pool& strings_;  // the texts of the program's session
     const uint32_t base_;
     std::vector<uint8_t>& tokens_;
     const bool byteStrings_;
@@ -830,9 +832,10 @@ thread_local std::vector<std::pair<uint32_t, uint32_t>> PtgWriter::tokenOfCode_;
 
 }  // namespace
 
-bool CodeToPtgs(uint16_t originColumn, uint16_t originRow, const uint8_t* blob, std::vector<uint8_t>& tokens,
-                bool byteStrings, bool referenceResult, UINT codePage, bool ownFunctions) {
-    PtgWriter writer(originColumn, originRow, tokens, byteStrings, codePage, ownFunctions);
+bool CodeToPtgs(const Session& session, uint16_t originColumn, uint16_t originRow, const uint8_t* blob,
+                std::vector<uint8_t>& tokens, bool byteStrings, bool referenceResult, UINT codePage,
+                bool ownFunctions) {
+    PtgWriter writer(session.stringPool, originColumn, originRow, tokens, byteStrings, codePage, ownFunctions);
     if (!blob) return false;
     const uint8_t* code = CodeBlobCode(blob);
     const uint32_t length = CodeBlobLength(blob);

@@ -25,12 +25,12 @@ int CellStyleToWrite(const Worksheet& sheet, int column, int row, const CellReco
     return SheetCellStyle(sheet, column, row);
 }
 
-bool FormulaTokensToWrite(const FormulaRec& formula, int column, int row, bool byteStrings, UINT codePage, size_t room,
-                          std::vector<uint8_t>& tokens) {
-    const auto* program = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(formula.program)));
+bool FormulaTokensToWrite(const Session& session, const FormulaRec& formula, int column, int row, bool byteStrings,
+                          UINT codePage, size_t room, std::vector<uint8_t>& tokens) {
+    const auto* program = static_cast<const uint8_t*>(PoolItem(session.formulaPool, int32_t(formula.program)));
     // Another program's formula, kept as its text, has no tokens here.
     if (program && !IsKeptFormula(program) &&
-        CodeToPtgs(uint16_t(column), uint16_t(row), program, tokens, byteStrings, false, codePage) &&
+        CodeToPtgs(session, uint16_t(column), uint16_t(row), program, tokens, byteStrings, false, codePage) &&
         tokens.size() <= room)
         return true;
     tokens.clear();
@@ -49,7 +49,8 @@ int32_t FormulasWrittenAsValues(const WorkbookDoc& doc, bool byteStrings, size_t
             for (int32_t c = std::max<int32_t>(row->firstColumn, 0); c < row->cells.size; ++c) {
                 const CellValue& v = row->cells[c].value;
                 const FormulaRec* f = v.Type() == kValueFormula ? v.Formula() : nullptr;
-                if (!f || FormulaTokensToWrite(*f, c, r, byteStrings, doc.codePage, room, tokens)) continue;
+                if (!f || FormulaTokensToWrite(*doc.session, *f, c, r, byteStrings, doc.codePage, room, tokens))
+                    continue;
                 ++count;
                 if (first && first->size() <= kNamedFormulaCells)
                     first->push_back(CellPos{int16_t(r), int16_t(c), int16_t(s)});
@@ -59,8 +60,10 @@ int32_t FormulasWrittenAsValues(const WorkbookDoc& doc, bool byteStrings, size_t
     return count;
 }
 
-void NameTokensToWrite(const DefinedName& name, bool byteStrings, UINT codePage, std::vector<uint8_t>& tokens) {
-    if (!name.program || !CodeToPtgs(0, 0, name.program, tokens, byteStrings, true, codePage) || tokens.size() > 0xFFFF)
+void NameTokensToWrite(const Session& session, const DefinedName& name, bool byteStrings, UINT codePage,
+                       std::vector<uint8_t>& tokens) {
+    if (!name.program || !CodeToPtgs(session, 0, 0, name.program, tokens, byteStrings, true, codePage) ||
+        tokens.size() > 0xFFFF)
         tokens.clear();
 }
 

@@ -13,6 +13,7 @@ struct CellRecord;
 struct DefinedName;
 struct FormulaRec;
 struct RowRecord;
+struct Session;
 struct Worksheet;
 struct WorkbookDoc;
 
@@ -34,9 +35,9 @@ int CellStyleToWrite(const Worksheet& sheet, int column, int row, const CellReco
 // program's. False, with no tokens, when BIFF cannot express the program (a
 // function it has no number for) or its tokens need more than `room` bytes:
 // the cell is then written as its value, which a formula of its own would
-// lose on the next recalculation.
-bool FormulaTokensToWrite(const FormulaRec& formula, int column, int row, bool byteStrings, UINT codePage, size_t room,
-                          std::vector<uint8_t>& tokens);
+// lose on the next recalculation. The formula is of the session's workbook.
+bool FormulaTokensToWrite(const Session& session, const FormulaRec& formula, int column, int row, bool byteStrings,
+                          UINT codePage, size_t room, std::vector<uint8_t>& tokens);
 // The formula cells that a saving would give as values are named to the
 // user by the first few; one more is gathered so that a single remaining
 // cell can be named rather than counted.
@@ -47,8 +48,10 @@ constexpr size_t kNamedFormulaCells = 3;
 int32_t FormulasWrittenAsValues(const WorkbookDoc& doc, bool byteStrings, size_t room,
                                 std::vector<CellPos>* first = nullptr);
 // A defined name's tokens: none when the name has no program or BIFF cannot
-// express it, so that the name is kept with an empty formula.
-void NameTokensToWrite(const DefinedName& name, bool byteStrings, UINT codePage, std::vector<uint8_t>& tokens);
+// express it, so that the name is kept with an empty formula. The name is of
+// the session's workbook.
+void NameTokensToWrite(const Session& session, const DefinedName& name, bool byteStrings, UINT codePage,
+                       std::vector<uint8_t>& tokens);
 
 // Gathers writes into blocks of 64 KB before handing them to the stream
 // below, so that a file of small records costs few writes. Flush (or

@@ -251,7 +251,7 @@ void XlsWriter::Names() {
         if (bytes.size() > 255) bytes.resize(255);
         DefinedName entry;
         entry.program = const_cast<uint8_t*>(program);
-        NameTokensToWrite(entry, true, CodePage(), tokens_);
+        NameTokensToWrite(*doc_.session, entry, true, CodePage(), tokens_);
         const uint16_t sheet = scope >= 0 ? uint16_t(scope + 1) : 0;
         rec_.Start();
         rec_.U16(text.size() == 1 && text[0] < 0x20 ? 0x0020 : 0);  // built-in names
@@ -486,7 +486,7 @@ void XlsWriter::Cell(int column, int row, const CellRecord& cell, int style) {
     if (!f) return;
     // A formula BIFF cannot express keeps its value: a formula of its own
     // would lose it on the next recalculation.
-    if (!FormulaTokensToWrite(*f, column, row, true, CodePage(), kFormulaTokenRoom, tokens_)) {
+    if (!FormulaTokensToWrite(*doc_.session, *f, column, row, true, CodePage(), kFormulaTokenRoom, tokens_)) {
         Value(column, row, f->result, xf);
         return;
     }
@@ -511,7 +511,7 @@ void XlsWriter::Cell(int column, int row, const CellRecord& cell, int style) {
             rec_.U16(0xFFFF);
             break;
         case kValueText: {
-            const WCHAR* t = ValueText(result);
+            const WCHAR* t = ValueText(*doc_.session, result);
             text = t ? t : u"";
             textResult = true;
             rec_.U8(0);
@@ -554,7 +554,7 @@ void XlsWriter::Value(int column, int row, const CellValue& v, uint16_t xf) {
             Emit(kRecBoolErr);
             break;
         case kValueText: {
-            const WCHAR* text = ValueText(v);
+            const WCHAR* text = ValueText(*doc_.session, v);
             Label(column, row, text ? text : u"", xf);
             break;
         }

@@ -279,7 +279,8 @@ int Writer::StringIndex(std::u16string_view text) {
 }
 
 bool Writer::FormulaText(const uint8_t* program, int column, int row, bool name, std::u16string& text) {
-    if (!program || !CodeToPtgs(uint16_t(column), uint16_t(row), program, tokens_, false, name, doc_.codePage, true))
+    if (!program ||
+        !CodeToPtgs(*doc_.session, uint16_t(column), uint16_t(row), program, tokens_, false, name, doc_.codePage, true))
         return false;
     return PtgsToXlsxFormula(tokens_.data(), tokens_.size(), doc_, text);
 }
@@ -560,7 +561,7 @@ void Writer::Cell(std::string& x, const Worksheet& sheet, int row, int col, cons
                 return;
             }
             case kValueText: {
-                const WCHAR* t = ValueText(v);
+                const WCHAR* t = ValueText(*doc_.session, v);
                 if (!formula) {
                     b.Put(" t=\"s\"><v>"sv);
                     b.PutInt(StringIndex(t ? t : u""));
@@ -603,12 +604,12 @@ void Writer::Cell(std::string& x, const Worksheet& sheet, int row, int col, cons
     }
     const FormulaRec* f = v.Formula();
     if (!f) return;
-    const auto* program = static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(f->program)));
+    const auto* program = static_cast<const uint8_t*>(PoolItem(doc_.session->formulaPool, int32_t(f->program)));
     if (IsKeptFormula(program)) {
         // Another program's formula goes back as it came, with the value it
         // stored (none where it stored none).
-        const std::u16string range = KeptFormulaArrayRange(program);
-        const std::u16string text = KeptFormulaText(program);
+        const std::u16string range = KeptFormulaArrayRange(*doc_.session, program);
+        const std::u16string text = KeptFormulaText(*doc_.session, program);
         if (KeptFormulaHasValue(program)) {
             value(f->result, &text, range);
         } else {

@@ -118,5 +118,5 @@ void FormatCellsCommand(View& view, uint16_t& startPage) {
     if (!FormatStateChanged(run.start.state, run.state)) return;
     FormatChange change;
     if (!BuildFormatChange(run.start, run.state, change)) return;
-    RecordFormat(UndoHistoryOf(CurrentSession()), change.style, change.styleMask, change.font, change.fontMask);
+    RecordFormat(UndoHistoryOf(SessionOf(view)), change.style, change.styleMask, change.font, change.fontMask);
 }

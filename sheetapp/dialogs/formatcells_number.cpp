@@ -124,14 +124,14 @@ void ChangeCategory(FormatCellsRun& run, HWND page) {
 }
 
 void DeleteSelectedFormat(FormatCellsRun& run, HWND page) {
-    WorkbookDoc* doc = CurrentSession().document;
+    WorkbookDoc* doc = SessionOf(*run.view).document;
     const int format = SelectedFormat(page);
     if (!doc || format < 0 || !IsUserNumberFormat(*doc, format)) return;
     if (!DeleteNumberFormat(*doc, format)) return;
     doc->modified = 1;
     // The commands of Undo and Redo name formats by position, and the later
     // ones have moved down: none of them could be run safely any more.
-    UndoClear(UndoHistoryOf(CurrentSession()));
+    UndoClear(UndoHistoryOf(SessionOf(*run.view)));
     const Category category = ShownCategory(page);
     run.state.numberFormat = category == kCategoryDateTime ? kFmtShortDate : kFmtGeneral;
     FillFormatList(run, page, category);
@@ -204,7 +204,7 @@ void InitNumberFormatDialog(FormatCellsRun& run, HWND dialog) {
 std::u16string AffixText(HWND dialog, int control) { return DialogItemText(dialog, control, kAffixMax); }
 
 void AcceptNumberFormat(FormatCellsRun& run, HWND dialog) {
-    WorkbookDoc* doc = CurrentSession().document;
+    WorkbookDoc* doc = SessionOf(*run.view).document;
     if (!doc) return;
     const std::u16string pp = AffixText(dialog, IDC_NUMFMT_POSPREFIX), ps = AffixText(dialog, IDC_NUMFMT_POSSUFFIX),
                          np = AffixText(dialog, IDC_NUMFMT_NEGPREFIX), ns = AffixText(dialog, IDC_NUMFMT_NEGSUFFIX);
@@ -324,7 +324,7 @@ void InitDateTimeDialog(FormatCellsRun& run, HWND dialog) {
 
 // False (after telling the user) when the date parts do not make a date.
 bool AcceptDateTimeFormat(FormatCellsRun& run, HWND dialog) {
-    WorkbookDoc* doc = CurrentSession().document;
+    WorkbookDoc* doc = SessionOf(*run.view).document;
     if (!doc) return true;
     const bool date = IsDlgButtonChecked(dialog, IDC_DATEFMT_DATE) == BST_CHECKED;
     const bool time = IsDlgButtonChecked(dialog, IDC_DATEFMT_TIME) == BST_CHECKED;

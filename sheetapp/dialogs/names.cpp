@@ -271,7 +271,7 @@ void DefineNameCommand(View& view) {
     RunDialog(view, IDD_DEFINE_NAME, book.hwndMain, DefineNameDialogProc);
     if (!g_namesChanged || !book.doc) return;
     g_namesChanged = false;
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(SessionOf(view));
     InvalidateView(view, kRedrawAll);
     MarkWorkbookChanged(*book.doc);
 }

@@ -85,7 +85,7 @@ void NewSheet(View& view, HWND dialog) {
     AddItem(List(dialog), sheet->index, sheet->name);
     EnableDelete(dialog, doc);
     EditLabel(dialog, sheet->index);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(SessionOf(view));
     MarkWorkbookChanged(doc);
 }
 
@@ -113,8 +113,8 @@ void DeleteSheet(View& view, HWND dialog) {
     if (MessageBoxW(dialog, question.c_str(), kProgramTitle, MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;
     ListView_DeleteItem(List(dialog), item);
     WorkbookDeleteSheet(doc, item);
-    UndoClear(UndoHistoryOf(CurrentSession()));
-    RecalcAll(CurrentSession().chain);
+    UndoClear(UndoHistoryOf(SessionOf(view)));
+    RecalcAll(SessionOf(view));
     MarkWorkbookChanged(doc);
     EnableDelete(dialog, doc);
 }
@@ -210,7 +210,7 @@ void InsertSheetCommand(View& view) {
     WorkbookSetActiveSheet(doc, sheet);
     SheetTabBarAddTab(*screen.tabBar, false, sheet, -1);
     SheetTabBarSelectTab(*screen.tabBar, sheet->index, true);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(SessionOf(view));
     MarkWorkbookChanged(doc);
     SyncScrollBars(view);
     InvalidateView(view, kRedrawAll);

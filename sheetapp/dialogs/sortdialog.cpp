@@ -128,5 +128,5 @@ void SortCommand(View& view) {
         if (SheetCurrentRegion(*sheet, r.col1, r.row1, region)) GoToRange(view, region);
     }
     if (RunDialog(view, IDD_SORT, book.hwndMain, SortDialogProc) != 1) return;
-    RecordSort(UndoHistoryOf(CurrentSession()));
+    RecordSort(UndoHistoryOf(SessionOf(view)));
 }

@@ -10,8 +10,8 @@
 
 // The entry is the engine's "Typing in B7": the undo history runs its redo
 // program, which stores the cell and recalculates.
-int CommitCellEntry(View&, int column, int row, const std::u16string& text, CellStyle style) {
-    return RecordCellEntry(UndoHistoryOf(CurrentSession()), column, row, text.c_str(), style) ? 1 : 0;
+int CommitCellEntry(View& view, int column, int row, const std::u16string& text, CellStyle style) {
+    return RecordCellEntry(UndoHistoryOf(SessionOf(view)), column, row, text.c_str(), style) ? 1 : 0;
 }
 
 int EnterCellText(View& view, const std::u16string& text) {
@@ -21,9 +21,9 @@ int EnterCellText(View& view, const std::u16string& text) {
     return CommitCellEntry(view, column, row, text, StyleAt(book.doc->styles, SheetCellStyle(sheet, column, row)));
 }
 
-void UndoCommand(View&) { UndoRun(UndoHistoryOf(CurrentSession())); }
+void UndoCommand(View& view) { UndoRun(UndoHistoryOf(SessionOf(view))); }
 
-void RedoCommand(View&) { RedoRun(UndoHistoryOf(CurrentSession())); }
+void RedoCommand(View& view) { RedoRun(UndoHistoryOf(SessionOf(view))); }
 
 void MoveAfterEnter(View& view) {
     CellEditing& editing = EditingOf(view);

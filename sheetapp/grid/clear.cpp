@@ -16,5 +16,5 @@ void ClearCommand(BookWindow& book, int kind) {
         MessageBeep(MB_OK);
         return;
     }
-    RecordClear(UndoHistoryOf(CurrentSession()), kind);
+    RecordClear(UndoHistoryOf(SessionOf(book)), kind);
 }

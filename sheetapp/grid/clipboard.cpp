@@ -178,7 +178,7 @@ void CopyToClipboard(View& view, bool cut) {
     }
     CloseClipboard();
     g_source.textPromised = !cut && textGiven;
-    if (cut) RecordCut(UndoHistoryOf(CurrentSession()));
+    if (cut) RecordCut(UndoHistoryOf(SessionOf(view)));
 }
 
 void PasteFromClipboard(View& view) {
@@ -254,13 +254,13 @@ void PasteFromClipboard(View& view) {
     WriteFunctionCall(redo, kCmdAutofitRows);
     AutofitSelectionRows(*sheet);
     WriteFunctionCall(redo, kCmdRecalcAll);
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(SessionOf(view));
 
     if (snapshot.buffer && !snapshot.failed) journal.Write(snapshot.length, snapshot.buffer);
     WriteFunctionCall(journal, kCmdAutofitRows);
     WriteFunctionCall(journal, kCmdRecalcAll);
     SetUndoJournal(&journal);
-    UndoAdd(UndoHistoryOf(CurrentSession()), FinishCommandStream(redo), kUndoFromJournal,
+    UndoAdd(UndoHistoryOf(SessionOf(view)), FinishCommandStream(redo), kUndoFromJournal,
             EngineString(kUndoPaste).c_str(), false);
     SetUndoJournal(nullptr);
 }

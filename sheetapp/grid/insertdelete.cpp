@@ -61,11 +61,11 @@ bool ChooseRowsOrColumns(BookWindow& book, Worksheet& sheet, int dialogId) {
 void InsertCellsCommand(BookWindow& book) {
     Worksheet* sheet = ActiveSheetOf(book);
     if (!sheet || !ChooseRowsOrColumns(book, *sheet, IDD_INSERT_CELLS)) return;
-    RecordInsertCells(UndoHistoryOf(CurrentSession()), IsWholeColumns(sheet->selection.range));
+    RecordInsertCells(UndoHistoryOf(SessionOf(book)), IsWholeColumns(sheet->selection.range));
 }
 
 void DeleteCellsCommand(BookWindow& book) {
     Worksheet* sheet = ActiveSheetOf(book);
     if (!sheet || !ChooseRowsOrColumns(book, *sheet, IDD_DELETE_CELLS)) return;
-    RecordDeleteCells(UndoHistoryOf(CurrentSession()), IsWholeColumns(sheet->selection.range));
+    RecordDeleteCells(UndoHistoryOf(SessionOf(book)), IsWholeColumns(sheet->selection.range));
 }

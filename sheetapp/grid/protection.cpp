@@ -33,7 +33,7 @@ namespace {
 void ToggleProtectFlag(BookWindow& book, uint32_t& flag) {
     flag = !flag;
     MarkWorkbookChanged(*book.doc);
-    if (flag) UndoClear(UndoHistoryOf(CurrentSession()));
+    if (flag) UndoClear(UndoHistoryOf(SessionOf(book)));
 }
 
 }  // namespace

@@ -83,33 +83,37 @@ int ActiveRow(const Worksheet& sheet) { return sheet.selection.active.row & 0x3F
 // The engine writes each worker's redo and undo programs; running the redo
 // program changes the sheet and invalidates the view.
 
-void SetRowHeightCommand(View&, int row, int twips, bool forSelection) {
-    RecordRowHeight(UndoHistoryOf(CurrentSession()), row, twips, forSelection);
+void SetRowHeightCommand(View& view, int row, int twips, bool forSelection) {
+    RecordRowHeight(UndoHistoryOf(SessionOf(view)), row, twips, forSelection);
 }
 
-void SetRowsHiddenCommand(View&, int row, bool hide, bool forSelection) {
-    RecordRowsHidden(UndoHistoryOf(CurrentSession()), row, hide, forSelection);
+void SetRowsHiddenCommand(View& view, int row, bool hide, bool forSelection) {
+    RecordRowsHidden(UndoHistoryOf(SessionOf(view)), row, hide, forSelection);
 }
 
-void AutofitRowCommand(View&, int row, bool forSelection) {
-    RecordAutofitRow(UndoHistoryOf(CurrentSession()), row, forSelection);
+void AutofitRowCommand(View& view, int row, bool forSelection) {
+    RecordAutofitRow(UndoHistoryOf(SessionOf(view)), row, forSelection);
 }
 
-void SetColumnWidthCommand(View&, int column, int width, bool forSelection) {
-    RecordColumnWidth(UndoHistoryOf(CurrentSession()), column, width, forSelection);
+void SetColumnWidthCommand(View& view, int column, int width, bool forSelection) {
+    RecordColumnWidth(UndoHistoryOf(SessionOf(view)), column, width, forSelection);
 }
 
-void SetColumnsHiddenCommand(View&, int column, bool hide, bool forSelection) {
-    RecordColumnsHidden(UndoHistoryOf(CurrentSession()), column, hide, forSelection);
+void SetColumnsHiddenCommand(View& view, int column, bool hide, bool forSelection) {
+    RecordColumnsHidden(UndoHistoryOf(SessionOf(view)), column, hide, forSelection);
 }
 
-void AutofitColumnCommand(View&, int column, bool forSelection) {
-    RecordAutofitColumn(UndoHistoryOf(CurrentSession()), column, forSelection);
+void AutofitColumnCommand(View& view, int column, bool forSelection) {
+    RecordAutofitColumn(UndoHistoryOf(SessionOf(view)), column, forSelection);
 }
 
-void FillRightCommand(View&, bool continueLists) { RecordFill(UndoHistoryOf(CurrentSession()), false, continueLists); }
+void FillRightCommand(View& view, bool continueLists) {
+    RecordFill(UndoHistoryOf(SessionOf(view)), false, continueLists);
+}
 
-void FillDownCommand(View&, bool continueLists) { RecordFill(UndoHistoryOf(CurrentSession()), true, continueLists); }
+void FillDownCommand(View& view, bool continueLists) {
+    RecordFill(UndoHistoryOf(SessionOf(view)), true, continueLists);
+}
 
 double ColumnWidthToCharacters(int width) {
     if (width <= 0) return 0;

@@ -141,5 +141,5 @@ void SeriesCommand(View& view, SeriesOptions& o) {
         else FillRightCommand(view, true);
         return;
     }
-    RecordFillSeries(UndoHistoryOf(CurrentSession()), o);
+    RecordFillSeries(UndoHistoryOf(SessionOf(view)), o);
 }

@@ -103,10 +103,10 @@ void FillRight(App& app, const CommandRow&, UINT) { FillRightCommand(app, false)
 void FillDown(App& app, const CommandRow&, UINT) { FillDownCommand(app, false); }
 void HideColumns(App& app, const CommandRow& row, UINT) { HideColumnsCommand(app, row.arg != 0); }
 void HideRows(App& app, const CommandRow& row, UINT) { HideRowsCommand(app, row.arg != 0); }
-void ToggleFont(App&, const CommandRow& row, UINT) {
-    RecordFontToggle(UndoHistoryOf(CurrentSession()), FontToggle(row.arg));
+void ToggleFont(App& app, const CommandRow& row, UINT) {
+    RecordFontToggle(UndoHistoryOf(SessionOf(app)), FontToggle(row.arg));
 }
-void Align(App&, const CommandRow& row, UINT) { RecordAlignment(UndoHistoryOf(CurrentSession()), row.arg); }
+void Align(App& app, const CommandRow& row, UINT) { RecordAlignment(UndoHistoryOf(SessionOf(app)), row.arg); }
 void Freeze(App& app, const CommandRow&, UINT) { ToggleFreezeTitles(app); }
 void Series(App& app, const CommandRow&, UINT) { SeriesCommand(app, app.seriesOptions); }
 void FormatCells(App& app, const CommandRow&, UINT) { FormatCellsCommand(app, app.formatCellsPage); }
@@ -170,10 +170,10 @@ void Cancel(App& app, const CommandRow&, UINT) {
 // Undo: the edit control's own in an open edit, else the history's.
 bool CanUndo(CommandContext& context, CommandPlace) {
     if (context.mode == kInEdit) return FormulaBarCanUndo(context.app.formulaBar);
-    return UndoHistoryOf(CurrentSession()).position >= 1;
+    return UndoHistoryOf(SessionOf(context.app)).position >= 1;
 }
-bool CanRedo(CommandContext&, CommandPlace) {
-    const UndoHistory& history = UndoHistoryOf(CurrentSession());
+bool CanRedo(CommandContext& context, CommandPlace) {
+    const UndoHistory& history = UndoHistoryOf(SessionOf(context.app));
     return history.entries.size > history.position;
 }
 // In an open edit the menu's Paste stays enabled whatever the clipboard
@@ -215,8 +215,8 @@ std::u16string WithDescription(UINT id, const WCHAR* description) {
     if (description) text += u" " + std::u16string(description);
     return text;
 }
-std::u16string UndoText(App&) { return WithDescription(IDS_UNDO, UndoDescription(UndoHistoryOf(CurrentSession()))); }
-std::u16string RedoText(App&) { return WithDescription(IDS_REDO, RedoDescription(UndoHistoryOf(CurrentSession()))); }
+std::u16string UndoText(App& app) { return WithDescription(IDS_UNDO, UndoDescription(UndoHistoryOf(SessionOf(app)))); }
+std::u16string RedoText(App& app) { return WithDescription(IDS_REDO, RedoDescription(UndoHistoryOf(SessionOf(app)))); }
 
 constexpr int kBold = int(FontToggle::Bold), kItalic = int(FontToggle::Italic), kUnderline = int(FontToggle::Underline);
 

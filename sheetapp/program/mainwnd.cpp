@@ -276,7 +276,7 @@ LRESULT MainWndProc(App& app, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             break;
         }
         case kClearUndoMessage:
-            UndoClear(UndoHistoryOf(CurrentSession()));
+            UndoClear(UndoHistoryOf(SessionOf(app)));
             UpdateCommandUI(app);
             break;
         case WM_HELP: ShowHelp(nullptr); break;

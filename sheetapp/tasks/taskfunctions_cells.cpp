@@ -35,7 +35,9 @@ constexpr int32_t kMaxRowTwips = 0x7FFF;
 constexpr int32_t kMaxColumnWidth = 0xFFFF;
 constexpr int32_t kTwipsPerPixel = 15;
 
-void Recalculate() { RecalcAll(CurrentSession().chain); }
+// The workbook of the task's run: a task function acts on the session its
+// run started on.
+void Recalculate() { RecalcAll(EvalSession()); }
 
 // A value a cell can hold, integers as numbers; false for anything else.
 bool MakeStorable(CellValue& value) {
@@ -235,7 +237,7 @@ void TaskSort(View& view) {
             return;
         }
     }
-    CurrentSession().settings.sort = o;
+    sheet.session->settings.sort = o;
     SortRange(sheet);
     Recalculate();
     PushEmpty();

@@ -41,3 +41,7 @@ const BookWindow& BookOf(const View& view);
 
 // Usually the active sheet of the open workbook; null without one.
 Worksheet* ActiveSheetOf(const BookWindow& book);
+// The window's session: its workbook with the pools, the chain and the undo
+// history, handed to the engine's commands.
+Session& SessionOf(const BookWindow& book);
+Session& SessionOf(const View& view);

@@ -8,6 +8,7 @@ View::~View() = default;
 
 BookWindow& BookOf(View& view) { return view; }
 const BookWindow& BookOf(const View& view) { return view; }
+Session& SessionOf(const View& view) { return SessionOf(BookOf(view)); }
 ViewScreen& ScreenOf(View& view) { return view; }
 const ViewScreen& ScreenOf(const View& view) { return view; }
 FullScreenState& FullScreenOf(View& view) { return view; }

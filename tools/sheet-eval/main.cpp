@@ -665,7 +665,7 @@ int main(int argc, char** argv) {
             ++bad;
         }
     });
-    RecalcAll(CurrentSession().chain);
+    RecalcAll(CurrentSession());
     bad += RunCommands(*doc, source, bangs);
     if (o.save && !SaveWorkbookFile(*doc, o)) return 3;
     PrintCells(*doc, o.display, o.formulas, out);

@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     }
     Line("error\t" + std::to_string(AppErrorPending()) + "\n");
     if (recalc && AppErrorPending() == 0) {
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
         for (int s = 0; s < doc->sheets.size && !quiet; ++s) {
             const Worksheet& sheet = *doc->sheets[s];
             for (int r = 0; r < sheet.rows.size; ++r) {

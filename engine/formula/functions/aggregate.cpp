@@ -183,7 +183,7 @@ void FnCountblank() {
         CellValue v;
         while (RangeIterNextValue(it, v)) {
             if (v.IsEmpty() || v.Type() == kValueError) continue;
-            if (v.Type() == kValueText && ValueText(v)[0] == 0) continue;
+            if (v.Type() == kValueText && ValueText(EvalSession(), v)[0] == 0) continue;
             used += 1;
         }
         EvalPushNumber(area - used);
@@ -191,7 +191,7 @@ void FnCountblank() {
     }
     CellValue v;
     EvalPopRaw(v);
-    const bool blank = v.IsEmpty() || (v.Type() == kValueText && ValueText(v)[0] == 0);
+    const bool blank = v.IsEmpty() || (v.Type() == kValueText && ValueText(EvalSession(), v)[0] == 0);
     EvalReleaseValue(v);
     EvalPushNumber(blank ? 1 : 0);
 }
@@ -218,7 +218,7 @@ void SumOf(Source each, bool square) {
             date = date || v.Type() == kValueDate;
         } else {
             CellValue copy;
-            CopyValue(v, copy);
+            CopyValue(EvalSession(), v, copy);
             EvalPushValue(copy);
             EvalPopNumber(x);
         }
@@ -276,7 +276,7 @@ struct SubtotalValues {
             }
             int first = FirstSheetOf(ref), last = first;
             if (SheetRangeHasSheets(ref)) last = ref.firstSheet < ref.lastSheet ? ref.lastSheet : ref.firstSheet;
-            for (int s = first; s <= last; ++s) Walk(DocumentSheet(s), ref.range, visit);
+            for (int s = first; s <= last; ++s) Walk(EvalSheet(s), ref.range, visit);
         }
     }
 
@@ -319,7 +319,7 @@ void FnSumProduct() {
         Factor& f = factors[size_t(i)];
         SheetRange ref;
         if (ArgumentRange(i, ref)) {
-            f.sheet = DocumentSheet(FirstSheetOf(ref));
+            f.sheet = EvalSheet(FirstSheetOf(ref));
             f.range = ref.range;
         } else {
             f.direct = true;

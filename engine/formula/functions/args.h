@@ -55,7 +55,7 @@ void WalkSheetRange(const SheetRange& ref, Visit visit) {
     if (last < first) std::swap(first, last);
     const CellRange& r = ref.range;
     for (int s = first; s <= last; ++s) {
-        const Worksheet* sheet = DocumentSheet(s);
+        const Worksheet* sheet = EvalSheet(s);
         if (!sheet) continue;
         const int r1 = r.row1 < 0 ? 0 : r.row1;
         const int r2 = r.row2 >= sheet->rows.size ? sheet->rows.size - 1 : r.row2;
@@ -169,7 +169,7 @@ private:
 // empty). The pool reference is released when this goes out of scope.
 class PoppedText {
 public:
-    PoppedText() : pool_(CurrentSession().stringPool) {
+    PoppedText() : pool_(EvalSession().stringPool) {
         EvalPopText(id_);
         if (const void* item = PoolItem(pool_, id_)) text_ = static_cast<const WCHAR*>(item);
         length_ = wcslen(text_);
@@ -196,7 +196,7 @@ inline void PushArgument(int i) {
     const CellValue* a = EvalArgument(i);
     if (!a) return;
     CellValue copy;
-    CopyValue(*a, copy);
+    CopyValue(EvalSession(), *a, copy);
     EvalPushValue(copy);
 }
 
@@ -223,7 +223,7 @@ inline int RangeColumns(const CellRange& r) { return int(r.col2) - r.col1 + 1; }
 
 // The program of a formula cell (a CodeBlob); null when it has none.
 inline const uint8_t* FormulaProgram(const FormulaRec& formula) {
-    return static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(formula.program)));
+    return static_cast<const uint8_t*>(PoolItem(EvalSession().formulaPool, int32_t(formula.program)));
 }
 
 // Arguments first to last - 1 in formula order, read in place: a reference

@@ -101,7 +101,7 @@ bool ReadConditions(int first, int rows, int columns, std::vector<Condition>& ou
             return false;
         CellValue value = ArgumentValue(i + 1);
         OwnedValue owned(value);
-        out.push_back(Condition{DocumentSheet(FirstSheetOf(range)), range.range, Criterion(value)});
+        out.push_back(Condition{EvalSheet(FirstSheetOf(range)), range.range, Criterion(value)});
     }
     return true;
 }
@@ -124,7 +124,7 @@ void Ifs(Aggregate kind) {
     const int rows = RangeRows(shape.range), columns = RangeColumns(shape.range);
     ok = ok && ReadConditions(first, rows, columns, conditions);
     if (ok)
-        Scan(kind, conditions, DocumentSheet(FirstSheetOf(shape)), hasTarget ? &shape.range : nullptr, rows, columns,
+        Scan(kind, conditions, EvalSheet(FirstSheetOf(shape)), hasTarget ? &shape.range : nullptr, rows, columns,
              total);
     Answer(kind, ok, total);
 }
@@ -153,11 +153,11 @@ void FnAverageif() {
     if (ok) {
         CellValue value = ArgumentValue(1);
         OwnedValue owned(value);
-        conditions.push_back(Condition{DocumentSheet(FirstSheetOf(range)), range.range, Criterion(value)});
+        conditions.push_back(Condition{EvalSheet(FirstSheetOf(range)), range.range, Criterion(value)});
         CellRange averaged = target.range;
         averaged.row2 = int16_t(averaged.row1 + rows - 1);
         averaged.col2 = int16_t(averaged.col1 + columns - 1);
-        Scan(Aggregate::Average, conditions, DocumentSheet(FirstSheetOf(target)), &averaged, rows, columns, total);
+        Scan(Aggregate::Average, conditions, EvalSheet(FirstSheetOf(target)), &averaged, rows, columns, total);
     }
     Answer(Aggregate::Average, ok, total);
 }

@@ -82,7 +82,7 @@ Criterion::Criterion(const CellValue& criterion) {
             matchesEmpty_ = true;
             return;
     }
-    std::u16string_view text = ValueText(criterion);
+    std::u16string_view text = ValueText(EvalSession(), criterion);
     static constexpr Operator kOperators[] = {
         {u"<>", uint8_t(Op::NotEqual)}, {u"<=", uint8_t(Op::LessEqual)}, {u">=", uint8_t(Op::GreaterEqual)},
         {u"<", uint8_t(Op::Less)},      {u">", uint8_t(Op::Greater)},    {u"=", uint8_t(Op::Equal)},
@@ -111,7 +111,7 @@ Criterion::Criterion(const CellValue& criterion) {
     // The rest as the user would type it: a number, a date, a truth value.
     const std::u16string rest(text);
     CellValue read;
-    EvalReadInput(rest.c_str(), EvalCurrentCell(), read);
+    EvalReadInput(EvalSession(), rest.c_str(), EvalCurrentCell(), read);
     switch (read.Type()) {
         case kValueNumber:
         case kValueDate:
@@ -167,13 +167,13 @@ bool Criterion::Matches(const CellValue& cell) const {
         case Kind::Number:
             if (t == kValueNumber || t == kValueDate) return Compare(Order(cell.Number(), number_));
             if (t == kValueText && !text_.empty() && (op_ == Op::Equal || op_ == Op::NotEqual))
-                return TextMatches(ValueText(cell)) == (op_ == Op::Equal);
+                return TextMatches(ValueText(EvalSession(), cell)) == (op_ == Op::Equal);
             return op_ == Op::NotEqual;
         case Kind::Text:
             if (t != kValueText) return op_ == Op::NotEqual;
-            if (op_ == Op::Equal) return TextMatches(ValueText(cell));
-            if (op_ == Op::NotEqual) return !TextMatches(ValueText(cell));
-            return Compare(CompareNoCase(ValueText(cell), text_));
+            if (op_ == Op::Equal) return TextMatches(ValueText(EvalSession(), cell));
+            if (op_ == Op::NotEqual) return !TextMatches(ValueText(EvalSession(), cell));
+            return Compare(CompareNoCase(ValueText(EvalSession(), cell), text_));
         case Kind::Bool:
             if (t == kValueBool) return Compare(int(cell.Bool() ? 1 : 0) - int(code_));
             return op_ == Op::NotEqual;
@@ -181,7 +181,7 @@ bool Criterion::Matches(const CellValue& cell) const {
             if (t == kValueError) return (cell.ErrorCode() == code_) == (op_ != Op::NotEqual);
             return op_ == Op::NotEqual;
         case Kind::Blank:
-            if (op_ == Op::Equal) return t == kValueText && ValueText(cell)[0] == 0;
+            if (op_ == Op::Equal) return t == kValueText && ValueText(EvalSession(), cell)[0] == 0;
             return op_ == Op::NotEqual;
     }
     return false;

@@ -35,7 +35,7 @@ struct Condition {
     Condition(Condition&& other) noexcept : column(other.column), comparison(other.comparison), value(other.value) {
         other.value.SetEmpty();
     }
-    ~Condition() { ReleaseValue(value, false); }
+    ~Condition() { ReleaseValue(EvalSession(), value, false); }
 
     // Whether `cell` satisfies the condition: CompareValues(cell, value),
     // texts case-sensitively. Two numbers (or two dates) are compared in
@@ -47,7 +47,7 @@ struct Condition {
             const double x = cell.Number(), y = value.Number();
             c = x < y ? -1 : x > y ? 1 : 0;
         } else {
-            c = CompareValues(&cell, &value, true);
+            c = CompareValues(EvalSession(), &cell, &value, true);
         }
         switch (comparison) {
             case Comparison::Equal: return c == 0;
@@ -92,18 +92,18 @@ bool LeadingComparison(const WCHAR* text, Comparison& comparison, const WCHAR*& 
 // input; any other value is an equality with itself.
 void ReadCondition(const CellValue& criterion, Condition& out) {
     out.comparison = Comparison::Equal;
-    ReleaseValue(out.value, false);
+    ReleaseValue(EvalSession(), out.value, false);
     if (criterion.Type() == kValueText) {
-        const WCHAR* text = ValueText(criterion);
+        const WCHAR* text = ValueText(EvalSession(), criterion);
         const WCHAR* rest = nullptr;
         if (LeadingComparison(text, out.comparison, rest)) {
             // A rest that would be a formula is compared as the whole text.
-            if (rest[0] == u'=') CopyValue(criterion, out.value);
-            else ParseCellInput(out.value, rest, EvalCurrentCell(), nullptr, false);
+            if (rest[0] == u'=') CopyValue(EvalSession(), criterion, out.value);
+            else ParseCellInput(EvalSession(), out.value, rest, EvalCurrentCell(), nullptr, false);
             return;
         }
     }
-    CopyValue(criterion, out.value);
+    CopyValue(EvalSession(), criterion, out.value);
 }
 
 // ---- Database functions ------------------------------------------------------------
@@ -113,7 +113,7 @@ void ReadCondition(const CellValue& criterion, Condition& out) {
 int FindTitle(const Worksheet* sheet, const CellRange& db, const WCHAR* title) {
     for (int col = db.col1; col <= db.col2; ++col) {
         const CellValue& v = ResultAt(sheet, col, db.row1);
-        if (v.Type() == kValueText && _wcsicmp(ValueText(v), title) == 0) return col;
+        if (v.Type() == kValueText && _wcsicmp(ValueText(EvalSession(), v), title) == 0) return col;
     }
     return -1;
 }
@@ -169,7 +169,7 @@ void PushDatabaseResult(int32_t id, const Accumulator& a) {
             else if (a.matches > 1) EvalPushError(kValueErrNum);
             else {
                 CellValue copy;
-                CopyValue(a.only, copy);
+                CopyValue(EvalSession(), a.only, copy);
                 EvalPushValue(copy);
             }
             return;
@@ -197,7 +197,7 @@ struct Field {
     int32_t number = 0;
     int32_t title = -1;  // StringPool id the field owns
 
-    ~Field() { PoolRelease(CurrentSession().stringPool, title); }
+    ~Field() { PoolRelease(EvalSession().stringPool, title); }
     void Pop() {
         const CellValue* top = EvalTop();
         if (top && top->Type() == kValueNumber) {
@@ -225,8 +225,8 @@ void DatabaseFunction(int32_t id) {
     }
     if (!EvalFlushError()) return;
 
-    const Worksheet* dbSheet = DocumentSheet(FirstSheetOf(db));
-    const Worksheet* critSheet = DocumentSheet(FirstSheetOf(criteria));
+    const Worksheet* dbSheet = EvalSheet(FirstSheetOf(db));
+    const Worksheet* critSheet = EvalSheet(FirstSheetOf(criteria));
     const CellRange& d = db.range;
     const CellRange& c = criteria.range;
 
@@ -236,7 +236,7 @@ void DatabaseFunction(int32_t id) {
     if (field.byNumber) {
         fieldColumn = int64_t(d.col1) + field.number - 1;
     } else {
-        const WCHAR* title = static_cast<const WCHAR*>(PoolItem(CurrentSession().stringPool, field.title));
+        const WCHAR* title = static_cast<const WCHAR*>(PoolItem(EvalSession().stringPool, field.title));
         fieldColumn = FindTitle(dbSheet, d, title ? title : u"");
         if (fieldColumn < 0) {
             EvalPushError(kValueErrValue);
@@ -250,7 +250,7 @@ void DatabaseFunction(int32_t id) {
     std::vector<int> columnOf;
     for (int col = c.col1; col <= c.col2; ++col) {
         const CellValue& title = ResultAt(critSheet, col, c.row1);
-        const int mapped = title.Type() == kValueText ? FindTitle(dbSheet, d, ValueText(title)) : -1;
+        const int mapped = title.Type() == kValueText ? FindTitle(dbSheet, d, ValueText(EvalSession(), title)) : -1;
         if (mapped < 0) break;
         columnOf.push_back(mapped);
     }
@@ -320,8 +320,8 @@ void CountSumIf(int32_t id) {
     Condition condition;
     ReadCondition(criterion, condition);
     const ValueType type = condition.value.Type();
-    const Worksheet* sheet = DocumentSheet(FirstSheetOf(range));
-    const Worksheet* sumSheet = DocumentSheet(FirstSheetOf(sumRange));
+    const Worksheet* sheet = EvalSheet(FirstSheetOf(range));
+    const Worksheet* sumSheet = EvalSheet(FirstSheetOf(sumRange));
     const CellRange& r = range.range;
     double total = 0;
     uint32_t error = kNoPendingError;

@@ -44,7 +44,7 @@ bool PopDateText(double& serial) {
     PoppedText text;
     if (!EvalFlushError()) return false;
     CellValue v;
-    ParseCellInput(v, text.CStr(), EvalCurrentCell(), nullptr, true);
+    ParseCellInput(EvalSession(), v, text.CStr(), EvalCurrentCell(), nullptr, true);
     if (v.Type() != kValueDate) {
         EvalReleaseValue(v);
         EvalPushError(kValueErrValue);

@@ -185,7 +185,7 @@ void FnNpv() {
     const CellValue* rateArg = EvalArgument(0);
     if (!rateArg) return;
     CellValue copy;
-    CopyValue(*rateArg, copy);
+    CopyValue(EvalSession(), *rateArg, copy);
     EvalPushValue(copy);
     double rate = 0;
     EvalPopNumber(rate);

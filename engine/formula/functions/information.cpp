@@ -79,7 +79,7 @@ void FnType() {
         return;
     }
     CellValue copy;
-    CopyValue(v, copy);
+    CopyValue(EvalSession(), v, copy);
     EvalPushValue(copy);
     CellValue value;
     PopDereferenced(value);

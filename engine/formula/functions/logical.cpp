@@ -90,7 +90,7 @@ void IfErrorOf(bool notAvailableOnly) {
     EvalPopRaw(fallback);
     EvalPopRaw(value);
     CellValue tested;
-    CopyValue(value, tested);
+    CopyValue(EvalSession(), value, tested);
     EvalPushValue(tested);
     PopDereferenced(tested);
     const bool error = tested.Type() == kValueError && (!notAvailableOnly || tested.ErrorCode() == kValueErrNA);
@@ -124,7 +124,7 @@ void Answer(CellValue& result) {
 
 void AnswerArgument(int i) {
     CellValue copy;
-    if (const CellValue* a = EvalArgument(i)) CopyValue(*a, copy);
+    if (const CellValue* a = EvalArgument(i)) CopyValue(EvalSession(), *a, copy);
     Answer(copy);
 }
 
@@ -149,7 +149,9 @@ bool SwitchMatches(const CellValue& a, const CellValue& b) {
     CellValue y = b.IsEmpty() ? asEmpty(b, a) : b;
     const bool xNumber = IsNumberOrDate(x), yNumber = IsNumberOrDate(y);
     if (xNumber || yNumber) return xNumber && yNumber && x.Number() == y.Number();
-    auto text = [](const CellValue& v) { return v.Type() == kValueText ? ValueText(v) : v.IsEmpty() ? u"" : nullptr; };
+    auto text = [](const CellValue& v) {
+        return v.Type() == kValueText ? ValueText(EvalSession(), v) : v.IsEmpty() ? u"" : nullptr;
+    };
     const WCHAR* tx = text(x);
     const WCHAR* ty = text(y);
     if (tx || ty) return tx && ty && _wcsicmp(tx, ty) == 0;

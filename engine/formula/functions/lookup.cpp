@@ -16,7 +16,7 @@ inline int CompareForLookup(const CellValue& value, const CellValue& cell) {
         const double x = value.Number(), y = cell.Number();
         return x < y ? -1 : x > y ? 1 : 0;
     }
-    return CompareValues(&value, &cell, false);
+    return CompareValues(EvalSession(), &value, &cell, false);
 }
 
 // VLookup scans down the table's first column, HLookup along its first row.
@@ -43,7 +43,7 @@ void Lookup(bool vertical) {
         EvalPushError(kValueErrRef);
         return;
     }
-    const Worksheet* sheet = DocumentSheet(FirstSheetOf(table));
+    const Worksheet* sheet = EvalSheet(FirstSheetOf(table));
     const int first = vertical ? r.row1 : r.col1;
     const int last = vertical ? r.row2 : r.col2;
     const int line = vertical ? r.col1 : r.row1;  // the column (row) scanned
@@ -65,7 +65,7 @@ void Lookup(bool vertical) {
     const int step = int(offset);
     const CellValue& found = vertical ? ResultAt(sheet, r.col1 + step, match) : ResultAt(sheet, match, r.row1 + step);
     CellValue copy;
-    CopyValue(found, copy);
+    CopyValue(EvalSession(), found, copy);
     EvalPushValue(copy);
 }
 
@@ -118,7 +118,7 @@ void FnMatch() {
     OwnedValue owned(value);
     if (!EvalFlushError()) return;
 
-    const Worksheet* sheet = DocumentSheet(FirstSheetOf(range));
+    const Worksheet* sheet = EvalSheet(FirstSheetOf(range));
     const CellRange& r = range.range;
     const int64_t width = int64_t(r.col2) - r.col1 + 1;
     // Whether a cell ends the scan, and whether it is then the answer itself

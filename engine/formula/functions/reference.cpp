@@ -26,10 +26,10 @@ struct ReadRef {
     CellRange range;
 };
 
-// The sheet of the open workbook named `name`, ignoring case; -1 when none.
+// The sheet of the evaluation's workbook named `name`, ignoring case; -1 when none.
 int SheetNamed(std::u16string_view name) {
     for (int i = 0;; ++i) {
-        const Worksheet* s = DocumentSheet(i);
+        const Worksheet* s = EvalSheet(i);
         if (!s) return -1;
         if (CompareNoCase(s->name, name) == 0) return i;
     }
@@ -174,7 +174,7 @@ int Order(const CellValue& cell, const CellValue& value) {
         const double a = cell.Number(), b = value.Number();
         return a < b ? -1 : a > b ? 1 : 0;
     }
-    const int c = CompareValues(&cell, &value, false);
+    const int c = CompareValues(EvalSession(), &cell, &value, false);
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
@@ -323,7 +323,7 @@ void FnXLookup() {
                           (vertical ? RangeRows(from.range) == n : RangeColumns(from.range) == n);
     if (!modesOk || !shapesOk) return fail(kValueErrValue);
 
-    const Worksheet* sheet = DocumentSheet(FirstSheetOf(lookIn));
+    const Worksheet* sheet = EvalSheet(FirstSheetOf(lookIn));
     auto cellAt = [&](int k) -> const CellValue& {
         return vertical ? ResultAt(sheet, l.col1, l.row1 + k) : ResultAt(sheet, l.col1 + k, l.row1);
     };
@@ -352,14 +352,14 @@ void FnXLookup() {
         if (found < 0 && matchMode == 1) found = above;
     } else {
         std::u16string pattern;
-        if (matchMode == 2 && value.Type() == kValueText) pattern = ToUpper(ValueText(value));
+        if (matchMode == 2 && value.Type() == kValueText) pattern = ToUpper(ValueText(EvalSession(), value));
         int best = -1;
         const bool backwards = searchMode == -1;
         for (int step = 0; step < n && found < 0; ++step) {
             const int k = backwards ? n - 1 - step : step;
             const CellValue& cell = cellAt(k);
             if (!pattern.empty()) {
-                if (cell.Type() == kValueText && WildcardMatches(pattern, ValueText(cell))) found = k;
+                if (cell.Type() == kValueText && WildcardMatches(pattern, ValueText(EvalSession(), cell))) found = k;
                 continue;
             }
             const int o = Order(cell, value);
@@ -373,7 +373,7 @@ void FnXLookup() {
         if (found < 0) found = best;
     }
     if (found < 0) {
-        if (count >= 4) answer([&](CellValue& r) { CopyValue(*EvalArgument(3), r); });
+        if (count >= 4) answer([&](CellValue& r) { CopyValue(EvalSession(), *EvalArgument(3), r); });
         else fail(kValueErrNA);
         return;
     }

@@ -178,8 +178,8 @@ void FnSlope() {
                                        double(RangeRows(xRef.range)) * RangeColumns(xRef.range);
     std::vector<double> y, x;
     if (refs && sameSize) {
-        const Worksheet* ySheet = DocumentSheet(FirstSheetOf(yRef));
-        const Worksheet* xSheet = DocumentSheet(FirstSheetOf(xRef));
+        const Worksheet* ySheet = EvalSheet(FirstSheetOf(yRef));
+        const Worksheet* xSheet = EvalSheet(FirstSheetOf(xRef));
         const int yColumns = RangeColumns(yRef.range), xColumns = RangeColumns(xRef.range);
         const int cells = RangeRows(yRef.range) * yColumns;
         for (int k = 0; k < cells; ++k) {

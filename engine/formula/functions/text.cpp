@@ -42,7 +42,7 @@ void MapUnits(Map map) {
     PoppedText text;
     if (!EvalFlushError()) return;
     const std::u16string_view t = text.View();
-    Pool& pool = CurrentSession().stringPool;
+    Pool& pool = EvalSession().stringPool;
     const int32_t id = PoolAddText(pool, t.data(), uint32_t(t.size()), 1);
     if (auto* out = static_cast<WCHAR*>(PoolItem(pool, id)))
         for (size_t i = 0; i < t.size(); ++i) out[i] = map(t[i]);
@@ -260,7 +260,7 @@ constexpr size_t kJoinedTextMax = 32767;
 
 // A value's text as the & operator writes it: numbers, dates and truth
 // values as they show without a number format, empty as nothing.
-std::u16string TextOf(const CellValue& v) { return v.IsEmpty() ? std::u16string() : ValueToText(v); }
+std::u16string TextOf(const CellValue& v) { return v.IsEmpty() ? std::u16string() : ValueToText(EvalSession(), v); }
 
 void PushJoined(const std::u16string& text) {
     if (text.size() > kJoinedTextMax) EvalPushError(kValueErrValue);
@@ -299,7 +299,7 @@ std::u16string JoinArguments(int first, std::u16string_view delimiter, bool skip
         } else {
             // Empty cells count too, each between two delimiters, on the
             // range's first sheet.
-            const Worksheet* sheet = DocumentSheet(FirstSheetOf(ref));
+            const Worksheet* sheet = EvalSheet(FirstSheetOf(ref));
             const CellRange& r = ref.range;
             for (int row = r.row1; row <= r.row2 && !tooLong; ++row) {
                 const RowRecord* rec = RowAt(sheet, row);
@@ -458,14 +458,14 @@ void FnText() {
     if (!EvalFlushError()) return;
     if (value.Type() == kValueText) {
         CellValue read;
-        EvalReadInput(ValueText(value), EvalCurrentCell(), read);
+        EvalReadInput(EvalSession(), ValueText(EvalSession(), value), EvalCurrentCell(), read);
         if (IsNumberOrDate(read)) {
             EvalReleaseValue(value);
             value = read;
         } else {
             EvalReleaseValue(read);
             CellValue copy;
-            CopyValue(value, copy);
+            CopyValue(EvalSession(), value, copy);
             EvalPushValue(copy);
             return;
         }

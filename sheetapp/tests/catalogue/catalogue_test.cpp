@@ -57,7 +57,7 @@ protected:
         WorkbookDoc* doc = NewBook(1);
         Put(0, 0, u"21");
         Put(0, 1, u"=twice(A1)");
-        RecalcAll(CurrentSession().chain);
+        RecalcAll(CurrentSession());
         return doc;
     }
     void Put(int column, int row, const char16_t* text) {
@@ -123,11 +123,11 @@ TEST_F(CatalogueFileTest, XlsxTextsNameItWithTheFuturePrefix) {
     const auto* program =
         static_cast<const uint8_t*>(PoolItem(CurrentSession().formulaPool, int32_t(cell->value.Formula()->program)));
     std::vector<uint8_t> tokens;
-    ASSERT_TRUE(CodeToPtgs(0, 1, program, tokens, false, false, doc->codePage, true));
+    ASSERT_TRUE(CodeToPtgs(*doc->session, 0, 1, program, tokens, false, false, doc->codePage, true));
     std::u16string text;
     ASSERT_TRUE(PtgsToXlsxFormula(tokens.data(), tokens.size(), *doc, text));
     EXPECT_EQ(text, u"_xlfn.TWICE(A1)");
-    EXPECT_FALSE(CodeToPtgs(0, 1, program, tokens, false, false, doc->codePage, false));
+    EXPECT_FALSE(CodeToPtgs(*doc->session, 0, 1, program, tokens, false, false, doc->codePage, false));
 
     // A whole file, read back by us and by openpyxl.
     WorkbookSave(*doc, u"\\twice.xlsx", kFileXlsx);
