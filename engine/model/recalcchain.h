@@ -71,6 +71,20 @@ struct FormulaRec {
 
     // The successor in the chain, null at the end.
     FormulaRec* Next() const { return At(nextLink & kIndexBits); }
+    // The same for a walk that keeps the record's index in the arena, which
+    // becomes the successor's. Records appended one after another lie side
+    // by side, so the link mostly names the neighbour: taken then as the
+    // neighbour, on a branch the processor predicts, a walk over a long chain
+    // goes on without waiting for each link to be read.
+    [[gnu::always_inline]] FormulaRec* Next(uint32_t& index) const {
+        const uint32_t link = nextLink & kIndexBits;
+        if (link == index + 1) [[likely]] {
+            index = link;
+            return const_cast<FormulaRec*>(this) + 1;
+        }
+        index = link;
+        return At(link);
+    }
     // Whether the record is in a chain (RecalcIsLinked says which).
     bool Linked() const { return (prevLink & kIndexBits) != 0; }
 
