@@ -131,6 +131,26 @@ TEST_F(ValueTest, AValueMadeWholeIsTheValueItsSetterMakes) {
     EngineDelete(rec);
 }
 
+// An origin stored whole reads back as its fields and as its reading place,
+// at the grid's corners and over whatever the record held before.
+TEST_F(ValueTest, AnOriginStoredWholeReadsBackAsItsCell) {
+    const CellPos cells[] = {{0, 0, 0}, {kLastRow, kLastColumn, 255}, {1, 2, 3}, {16000, 200, 7}};
+    for (const CellPos& cell : cells) {
+        FormulaOrigin origin;
+        origin = CellPos{kLastRow, kLastColumn, 255};  // every field's bits set first
+        origin = cell;
+        EXPECT_EQ(int(origin.row), cell.row);
+        EXPECT_EQ(int(origin.col), cell.col);
+        EXPECT_EQ(int(origin.sheet), cell.sheet);
+        EXPECT_EQ(origin.Place(),
+                  FormulaOrigin::ReadingPlace(uint32_t(cell.sheet), uint32_t(cell.row), uint32_t(cell.col)));
+        const CellPos back = origin;
+        EXPECT_EQ(back.row, cell.row);
+        EXPECT_EQ(back.col, cell.col);
+        EXPECT_EQ(back.sheet, cell.sheet);
+    }
+}
+
 // A walk that keeps each record's index in the arena meets the records the
 // links name, in their order, whether a link names the record's neighbour
 // or one elsewhere in the arena, and ends where the chain does.

@@ -828,8 +828,7 @@ bool NativeReader::OnRow(ByteReader& in) {
                 return false;
             }
             rec->result = value;
-            // Made whole and stored: the record's word is not read back.
-            rec->origin = FormulaOrigin(CellPos{int16_t(at), int16_t(column), int16_t(sheetIndex)});
+            rec->origin = CellPos{int16_t(at), int16_t(column), int16_t(sheetIndex)};
             int32_t id = programs_[program];
             rec->program = uint32_t(id);
             if (!IsSharedErrorProgram(session_, id)) PoolAddRef(session_.formulaPool, id);

@@ -69,9 +69,8 @@ int32_t SharedPrograms::FindShape(std::string_view shape) {
         SetAppError(kErrOutOfMemory);
         return false;
     }
-    // Both made whole and stored: the record's word is not read back, and
-    // the cell's copy of the value reads what was written in one piece.
-    rec->origin = FormulaOrigin(origin);
+    rec->origin = origin;
+    // Made whole: the cell's copy of the value reads what was written in one piece.
     rec->program = uint32_t(id);
     out = CellValue::Whole(kValueFormula, uint64_t(reinterpret_cast<uintptr_t>(rec)));
     return AppErrorPending() == 0;
