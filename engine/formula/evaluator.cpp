@@ -535,7 +535,8 @@ FormulaRec* EvaluateFormulas(Session& session, FormulaRec* record, int count) {
     // its program.
     const FormulaRec* lastPlain = nullptr;
     const uint8_t* lastEnd = nullptr;
-    for (; record && count > 0; record = record->Next(), --count) {
+    uint32_t index = record ? FormulaRec::IndexOf(record) : 0;  // the record's, in the arena
+    for (; record && count > 0; record = record->Next(index), --count) {
         SetFormulaStale(*record, false);
         double number;
         const CellValue* cell = nullptr;

@@ -396,7 +396,8 @@ bool ChainKeepsItsOrder(const Session& session) {
     ReferenceTokens references(session);
     const FormulaRec* first = chain.anchor.Next();
     uint32_t previous = first ? first->origin.Place() : 0;
-    for (const FormulaRec* r = first; r; r = r->Next()) {
+    uint32_t index = first ? FormulaRec::IndexOf(first) : 0;  // r's, in the arena
+    for (const FormulaRec* r = first; r; r = r->Next(index)) {
         const uint32_t own = r->origin.Place();
         if (r != first && own <= previous) return false;
         previous = own;

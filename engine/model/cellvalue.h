@@ -183,6 +183,24 @@ struct CellValue {
     void Write(void* image) const { std::memcpy(image, bytes, sizeof bytes); }
 
     static CellValue Empty() { return CellValue{}; }
+    // A value of `type` whose payload is the eight bytes of `payload`, made
+    // whole (bytes 1 to 3 zero, as on an empty value set to it): a value made
+    // field by field and copied at once is read back before its pieces are
+    // all written, which stalls the copy; this one is written in the two
+    // pieces a copy reads. For loops that make a value for every cell.
+    static CellValue Whole(uint8_t type, uint64_t payload) {
+        CellValue c;
+        if constexpr (le::kHostIsLittleEndian) {
+            const uint64_t low = uint64_t(type) | payload << 32;
+            const auto high = uint32_t(payload >> 32);
+            std::memcpy(c.bytes, &low, sizeof low);
+            std::memcpy(c.bytes + 8, &high, sizeof high);
+        } else {
+            c.bytes[0] = type;
+            le::WriteU64(c.bytes + 4, payload);
+        }
+        return c;
+    }
     static CellValue MakeNumber(double v) {
         CellValue c;
         c.SetNumber(v);

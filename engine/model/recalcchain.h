@@ -36,9 +36,11 @@ struct FormulaOrigin {
     FormulaOrigin& operator=(const CellPos& p) {
         assert(p.row >= 0 && p.row <= kLastRow && p.col >= 0 && p.col <= kLastColumn && p.sheet >= 0 &&
                p.sheet <= 255 && "an origin is a cell of the grid");
-        row = uint32_t(p.row) & 0x3FFF;
-        col = uint32_t(p.col) & 0xFF;
-        sheet = uint32_t(p.sheet) & 0xFF;
+        // The word made whole and stored (its layout is the reading place's,
+        // as Place reads it): set field by field, the record's word would be
+        // read first, and a record just made is not in the cache yet.
+        const uint32_t word = ReadingPlace(uint32_t(p.sheet), uint32_t(p.row), uint32_t(p.col));
+        std::memcpy(static_cast<void*>(this), &word, sizeof word);
         return *this;
     }
     operator CellPos() const { return CellPos{int16_t(row), int16_t(col), int16_t(sheet)}; }  // NOLINT
@@ -71,6 +73,20 @@ struct FormulaRec {
 
     // The successor in the chain, null at the end.
     FormulaRec* Next() const { return At(nextLink & kIndexBits); }
+    // The same for a walk that keeps the record's index in the arena, which
+    // becomes the successor's. Records appended one after another lie side
+    // by side, so the link mostly names the neighbour: taken then as the
+    // neighbour, on a branch the processor predicts, a walk over a long chain
+    // goes on without waiting for each link to be read.
+    [[gnu::always_inline]] FormulaRec* Next(uint32_t& index) const {
+        const uint32_t link = nextLink & kIndexBits;
+        if (link == index + 1) [[likely]] {
+            index = link;
+            return const_cast<FormulaRec*>(this) + 1;
+        }
+        index = link;
+        return At(link);
+    }
     // Whether the record is in a chain (RecalcIsLinked says which).
     bool Linked() const { return (prevLink & kIndexBits) != 0; }
 

@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/model/bytecode.h"
 #include "engine/model/pool.h"
@@ -99,6 +102,81 @@ TEST_F(ValueTest, TextValuesHoldPoolReferences) {
     EXPECT_EQ(empty.Type(), kValueEmpty);
     ReleaseValue(empty, true);
     EXPECT_EQ(empty.Type(), kValueEmpty);
+}
+
+// A value made whole is, byte for byte, an empty value set to the same type
+// and payload, on every type with an eight-byte payload.
+TEST_F(ValueTest, AValueMadeWholeIsTheValueItsSetterMakes) {
+    auto* rec = EngineNew<FormulaRec>();
+    struct Case {
+        uint8_t type;
+        uint64_t payload;
+        void (*set)(CellValue&, uint64_t);
+    };
+    const Case cases[] = {
+        {kValueNumber, std::bit_cast<uint64_t>(-1234.5),
+         [](CellValue& v, uint64_t p) { v.SetNumber(std::bit_cast<double>(p)); }},
+        {kValueDate, std::bit_cast<uint64_t>(45000.25),
+         [](CellValue& v, uint64_t p) { v.SetDate(std::bit_cast<double>(p)); }},
+        {kValueFormula, uint64_t(reinterpret_cast<uintptr_t>(rec)),
+         [](CellValue& v, uint64_t p) { v.SetFormula(reinterpret_cast<FormulaRec*>(uintptr_t(p))); }},
+        {kValueSavedIp, 0x0123456789ABCDEFull, [](CellValue& v, uint64_t p) { v.SetSavedIp(p); }},
+    };
+    for (const Case& c : cases) {
+        CellValue set = CellValue::Empty();
+        c.set(set, c.payload);
+        const CellValue whole = CellValue::Whole(c.type, c.payload);
+        EXPECT_EQ(std::memcmp(whole.bytes, set.bytes, sizeof set.bytes), 0) << int(c.type);
+    }
+    EngineDelete(rec);
+}
+
+// An origin stored whole reads back as its fields and as its reading place,
+// at the grid's corners and over whatever the record held before.
+TEST_F(ValueTest, AnOriginStoredWholeReadsBackAsItsCell) {
+    const CellPos cells[] = {{0, 0, 0}, {kLastRow, kLastColumn, 255}, {1, 2, 3}, {16000, 200, 7}};
+    for (const CellPos& cell : cells) {
+        FormulaOrigin origin;
+        origin = CellPos{kLastRow, kLastColumn, 255};  // every field's bits set first
+        origin = cell;
+        EXPECT_EQ(int(origin.row), cell.row);
+        EXPECT_EQ(int(origin.col), cell.col);
+        EXPECT_EQ(int(origin.sheet), cell.sheet);
+        EXPECT_EQ(origin.Place(),
+                  FormulaOrigin::ReadingPlace(uint32_t(cell.sheet), uint32_t(cell.row), uint32_t(cell.col)));
+        const CellPos back = origin;
+        EXPECT_EQ(back.row, cell.row);
+        EXPECT_EQ(back.col, cell.col);
+        EXPECT_EQ(back.sheet, cell.sheet);
+    }
+}
+
+// A walk that keeps each record's index in the arena meets the records the
+// links name, in their order, whether a link names the record's neighbour
+// or one elsewhere in the arena, and ends where the chain does.
+TEST_F(ValueTest, AWalkKeepingTheIndexFollowsTheLinks) {
+    RecalcChain& chain = CurrentSession().chain;
+    FormulaRec* recs[5];
+    for (FormulaRec*& r : recs) r = EngineNew<FormulaRec>();
+    // In the arena's order (mostly side by side; freed records are reused
+    // first), then chained 0, 1, 3, 2, 4: neighbours, a jump forward, one
+    // back, one on.
+    std::sort(std::begin(recs), std::end(recs));
+    for (int i : {0, 1, 3, 2, 4}) RecalcAppend(chain, recs[i]);
+    std::vector<const FormulaRec*> linked, walked;
+    for (const FormulaRec* r = chain.anchor.Next(); r; r = r->Next()) linked.push_back(r);
+    const FormulaRec* first = chain.anchor.Next();
+    uint32_t index = FormulaRec::IndexOf(first);
+    for (const FormulaRec* r = first; r; r = r->Next(index)) {
+        EXPECT_EQ(index, FormulaRec::IndexOf(r));
+        walked.push_back(r);
+    }
+    EXPECT_EQ(walked, linked);
+    EXPECT_EQ(walked, (std::vector<const FormulaRec*>{recs[0], recs[1], recs[3], recs[2], recs[4]}));
+    for (FormulaRec* r : recs) {
+        RecalcRemove(chain, r);
+        EngineDelete(r);
+    }
 }
 
 TEST_F(ValueTest, CopyFormulaCellMakesItsOwnRecord) {

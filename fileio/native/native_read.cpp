@@ -13,6 +13,7 @@
 // paste them, so refused data change nothing.
 #include <sodium.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -786,8 +787,7 @@ bool NativeReader::OnRow(ByteReader& in) {
             case kValueDate: {
                 double v = in.F64();
                 if (!std::isfinite(v)) return Damaged();
-                if (type == kValueNumber) value.SetNumber(v);
-                else value.SetDate(v);
+                value = CellValue::Whole(type, std::bit_cast<uint64_t>(v));
                 break;
             }
             default: return Damaged();
@@ -832,7 +832,7 @@ bool NativeReader::OnRow(ByteReader& in) {
             int32_t id = programs_[program];
             rec->program = uint32_t(id);
             if (!IsSharedErrorProgram(session_, id)) PoolAddRef(session_.formulaPool, id);
-            value.SetFormula(rec);
+            value = CellValue::Whole(kValueFormula, uint64_t(reinterpret_cast<uintptr_t>(rec)));
         }
         cell.value = value;
         SheetStoreCell(*current_, column, at, cell);

@@ -659,8 +659,9 @@ void NativeWriter::WriteRow(const Worksheet& sheet, int row, RowRecord* rec, int
     r_.U16(SavedStyle(style));
     const int base = selection_ ? range_.col1 : 0;
     for (int c = first; c < end; ++c) {
-        CellRecord cell;
-        SheetCopyCell(sheet, base + c, row, cell);
+        // Looked up inline: a row writes every cell of it.
+        const CellRecord* stored = SheetGetCell(sheet, base + c, row);
+        CellRecord cell = stored ? *stored : CellRecord{};
         // A copied cell keeps the style it shows, wherever it came from.
         if (selection_ && cell.style < 0) {
             int shown = SheetCellStyle(sheet, base + c, row);

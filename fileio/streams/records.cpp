@@ -1,5 +1,7 @@
 #include "fileio/streams/records.h"
 
+#include <algorithm>
+
 #include "fileio/streams/stream.h"
 
 void RecordBuilder::NulText(const WCHAR* text) {
@@ -19,6 +21,8 @@ void RecordBuilder::CountedText(const WCHAR* text) {
     NulText(text);
 }
 
+void RecordBuilder::Enlarge(size_t n) { bytes_.resize(std::max(2 * bytes_.size(), used_ + n)); }
+
 bool RecordBuilder::Seal(uint16_t type) {
     if (!Fits()) return false;
     le::WriteU16(bytes_.data(), type);
@@ -27,7 +31,7 @@ bool RecordBuilder::Seal(uint16_t type) {
 }
 
 bool RecordBuilder::Emit(Stream& stream, uint16_t type) {
-    return Seal(type) && stream.Write(bytes_.data(), uint32_t(bytes_.size()));
+    return Seal(type) && stream.Write(bytes_.data(), uint32_t(used_));
 }
 
 bool ByteReader::NulText(std::u16string& out) {

@@ -18,10 +18,10 @@ class Stream;
 // a length field can say is refused instead of being cut.
 class RecordBuilder {
 public:
-    RecordBuilder() { bytes_.reserve(4096); }
+    RecordBuilder() { bytes_.resize(4096); }
 
-    void Start() { bytes_.resize(kHeader); }
-    void U8(uint8_t v) { bytes_.push_back(v); }
+    void Start() { used_ = kHeader; }
+    void U8(uint8_t v) { *Grow(1) = v; }
     void U16(uint16_t v) { le::WriteU16(Grow(2), v); }
     void I16(int16_t v) { le::WriteI16(Grow(2), v); }
     void U32(uint32_t v) { le::WriteU32(Grow(4), v); }
@@ -37,8 +37,8 @@ public:
     void CountedText(const WCHAR* text);
 
     size_t Size() const {
-        assert(bytes_.size() >= kHeader);  // Start came first
-        return bytes_.size() - kHeader;
+        assert(used_ >= kHeader);  // Start came first
+        return used_ - kHeader;
     }
     const uint8_t* Data() const { return bytes_.data() + kHeader; }
     bool Fits() const { return Size() <= 0xFFFF; }
@@ -49,17 +49,23 @@ public:
     bool Emit(Stream& stream, uint16_t type);
     // The whole record, header and data, once sealed.
     const uint8_t* Frame() const { return bytes_.data(); }
-    size_t FrameSize() const { return bytes_.size(); }
+    size_t FrameSize() const { return used_; }
 
 private:
     static constexpr size_t kHeader = 4;  // u16 type, u16 length
     static_assert(kHeader == 2 * sizeof(uint16_t));
+    // Room for n more bytes, which the caller writes, all of them. A row
+    // record appends a few fields for each of its cells: the room is
+    // checked inline and the buffer only grows, out of line, when full.
     uint8_t* Grow(size_t n) {
-        size_t at = bytes_.size();
-        bytes_.resize(at + n);
-        return bytes_.data() + at;
+        if (bytes_.size() - used_ < n) Enlarge(n);
+        uint8_t* at = bytes_.data() + used_;
+        used_ += n;
+        return at;
     }
-    std::vector<uint8_t> bytes_;
+    void Enlarge(size_t n);
+    std::vector<uint8_t> bytes_;  // the buffer: its first used_ bytes are the record
+    size_t used_ = 0;
 };
 
 // Reads fields from a record's data. A read past the end gives zeros and

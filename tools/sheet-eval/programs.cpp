@@ -70,8 +70,9 @@ int32_t SharedPrograms::FindShape(std::string_view shape) {
         return false;
     }
     rec->origin = origin;
+    // Made whole: the cell's copy of the value reads what was written in one piece.
     rec->program = uint32_t(id);
-    out.SetFormula(rec);
+    out = CellValue::Whole(kValueFormula, uint64_t(reinterpret_cast<uintptr_t>(rec)));
     return AppErrorPending() == 0;
 }
 
