@@ -196,7 +196,7 @@ void ComputeLayout(View& view, const RECT& client, bool keep) {
     if (keep) split.left = std::max<LONG>(std::min<LONG>(split.left, v.right - kSplitBoxRightMargin), kSplitBoxMinLeft);
     split = RECT{split.left, s, split.left + 4, v.bottom};
     view.layout.tabScrollRect = RECT{v.left - 1, s, v.left + 26, v.bottom};
-    view.tabBar->bounds = RECT{v.left + 26, s, split.left, v.bottom};
+    SheetTabBarSetBounds(*view.tabBar, RECT{v.left + 26, s, split.left, v.bottom});
     view.layout.hScrollRect = RECT{split.right, s, v.right, v.bottom};
     view.layout.vScrollRect = RECT{v.right - kScrollBarSize, v.top - 1, v.right, s + 1};
     view.layout.bottomStripRect = RECT{v.left - 1, s, v.right, v.bottom};
