@@ -392,6 +392,11 @@ private:
                 user::InjectKey(vk, e.type == SDL_KEYDOWN);
                 return true;
             }
+            case SDL_CLIPBOARDUPDATE:
+                // Another program took the desktop's clipboard (copied) while
+                // this window kept the focus: a Paste here takes its text.
+                ImportClipboard();
+                return false;
             case SDL_TEXTINPUT: {
                 // ASCII comes through the keys; other letters (another layout)
                 // arrive as characters, as from the input panel.
@@ -411,7 +416,8 @@ private:
     // Text copied on the device goes to the desktop's clipboard: at once
     // when this program copied, and now and then for what another process
     // of the device put there (the device clipboard is a file). Desktop text
-    // comes in when the window gets the focus back.
+    // comes in when the window gets the focus back, and when another program
+    // takes the desktop's clipboard.
     void ExportClipboard() {
         const uint64_t writes = user::clipboard::WritesHere();
         const bool copiedHere = writes != clipboardWrites_;
