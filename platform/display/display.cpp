@@ -486,7 +486,7 @@ int RunProgram(const About& about, int argc, char** argv,
         // its screenshots as a desktop window would show it.
         if (g_options.scale >= 1) screen::SetScale(g_options.scale);
     }
-    user::SetIdleSource(&OnIdle, &d);
+    user::SetIdleSource(&OnIdle, &d, d.backend != nullptr);
     process::SetArguments(ProgramArguments(argc, argv, g_options.documentOnly));
     if (g_service.start) g_service.start();
     int code = body(JoinArguments(argc, argv, g_options.documentOnly));
