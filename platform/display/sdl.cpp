@@ -342,7 +342,7 @@ private:
                     // The window's close box: the program's windows are asked
                     // to close, as by their own, and it may first ask to save
                     // the document, or go on when the user cancels.
-                    CloseTopLevelWindows();
+                    AskTopLevelWindowsToClose();
                     return true;
                 }
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED) shown_ = 0;
