@@ -249,6 +249,15 @@ void FinalScreenshot(Driver& d) {
     std::copy(now.begin(), now.end(), screen::Pixels());
 }
 
+// Whether the program shows any window of its own.
+bool AnyWindowShown() {
+    HWND windows[64];
+    const int count = user::TopLevelWindows(windows, 64);
+    for (int i = 0; i < count; ++i)
+        if (IsWindowVisible(windows[i])) return true;
+    return false;
+}
+
 void BeginClosing(Driver& d) {
     FinalScreenshot(d);
     d.closing = 1;
@@ -270,6 +279,9 @@ bool OnIdle(void* context, bool mayWait) {
     }
     user::RefreshShell();
     NoteShown(d);
+    // The desktop window's close was handled: a program that answered it by
+    // hiding its windows, leaving nothing to see, ends.
+    if (TakeCloseAsked() && !AnyWindowShown()) BeginClosing(d);
     if (d.closing) {
         // The windows were asked to close and the program is still waiting:
         // end its loop.
@@ -486,7 +498,7 @@ int RunProgram(const About& about, int argc, char** argv,
         // its screenshots as a desktop window would show it.
         if (g_options.scale >= 1) screen::SetScale(g_options.scale);
     }
-    user::SetIdleSource(&OnIdle, &d);
+    user::SetIdleSource(&OnIdle, &d, d.backend != nullptr);
     process::SetArguments(ProgramArguments(argc, argv, g_options.documentOnly));
     if (g_service.start) g_service.start();
     int code = body(JoinArguments(argc, argv, g_options.documentOnly));

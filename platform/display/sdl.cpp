@@ -27,6 +27,7 @@
 #include "platform/base/text.h"
 #include "platform/display/backend.h"
 #include "platform/display/contrast.h"
+#include "platform/display/script.h"
 #include "platform/kernel/iocontrol.h"
 #include "platform/kernel/process.h"
 #include "platform/user/clipboard.h"
@@ -196,6 +197,9 @@ public:
         // resize made before the first frame kept the old height and showed
         // the screen shifted by the difference.
         g_sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // Closing the window asks the program (below); only a quit from
+        // outside (a signal, the session's end) ends it at once.
+        g_sdl.SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         shownTitle_ = title_ ? title_() : "Handheld";
         restoredWidth_ = screen::Width();
         restoredHeight_ = screen::Height();
@@ -335,7 +339,10 @@ private:
             case SDL_QUIT: *closeRequested = true; return true;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-                    *closeRequested = true;
+                    // The window's close box: the program's windows are asked
+                    // to close, as by their own, and it may first ask to save
+                    // the document, or go on when the user cancels.
+                    AskTopLevelWindowsToClose();
                     return true;
                 }
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED) shown_ = 0;
@@ -392,6 +399,11 @@ private:
                 user::InjectKey(vk, e.type == SDL_KEYDOWN);
                 return true;
             }
+            case SDL_CLIPBOARDUPDATE:
+                // Another program took the desktop's clipboard (copied) while
+                // this window kept the focus: a Paste here takes its text.
+                ImportClipboard();
+                return false;
             case SDL_TEXTINPUT: {
                 // ASCII comes through the keys; other letters (another layout)
                 // arrive as characters, as from the input panel.
@@ -411,7 +423,8 @@ private:
     // Text copied on the device goes to the desktop's clipboard: at once
     // when this program copied, and now and then for what another process
     // of the device put there (the device clipboard is a file). Desktop text
-    // comes in when the window gets the focus back.
+    // comes in when the window gets the focus back, and when another program
+    // takes the desktop's clipboard.
     void ExportClipboard() {
         const uint64_t writes = user::clipboard::WritesHere();
         const bool copiedHere = writes != clipboardWrites_;

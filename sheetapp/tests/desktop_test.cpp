@@ -270,6 +270,57 @@ TEST_F(Desktop, TheClickThatActivatesTheWindowAlsoSelectsItsCell) {
     EXPECT_EQ(*copied, "x\n");
 }
 
+// Text another program copies while Lumo keeps the focus (a clipboard tool,
+// a hot key) is what Lumo's next Paste takes, not what Lumo copied before.
+TEST_F(Desktop, APasteTakesWhatAnotherProgramCopiedLast) {
+    const std::string window = StartLumo("640x480");
+    ASSERT_FALSE(window.empty()) << LumoSaid();
+    // Lumo owns the desktop's clipboard: "lumo" typed into A1 and copied.
+    const uint64_t started = user::clipboard::Sequence();
+    Tool({"/usr/bin/xdotool", "mousemove", "--window", window, "57", "91", "click", "1", "key", "--delay", "1", "l",
+          "u", "m", "o", "Return", "Up", "ctrl+c"});
+    const std::optional<std::string> own = CopiedText(started);
+    ASSERT_TRUE(own);
+    ASSERT_EQ(*own, "lumo\n");
+    // Another program takes the clipboard, and keeps it until someone else
+    // copies.
+    const fs::path text = dev_.dir() / "other.txt";
+    std::ofstream(text) << "from another program";
+    device::Child other({"/usr/bin/xclip", "-i", "-quiet", "-selection", "clipboard"}, text.string(),
+                        device::ChildStderr::Discard, env_);
+    for (int i = 0; i < 300; ++i) {
+        if (Tool({"/usr/bin/xclip", "-o", "-selection", "clipboard"}).out == "from another program") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // Pasted into B2 and copied from there: Lumo's Copy ends the other
+    // program's hold, and the desktop then has what B2 shows.
+    Tool({"/usr/bin/xdotool", "mousemove", "--window", window, "120", "108", "click", "1", "key", "ctrl+v", "key",
+          "ctrl+c"});
+    other.Finish(std::chrono::seconds(60));
+    EXPECT_EQ(Tool({"/usr/bin/xclip", "-o", "-selection", "clipboard"}).out, "from another program\n");
+}
+
+// The window's close box with a change unsaved asks "Save changes?", and
+// Cancel there keeps Lumo running with the change.
+TEST_F(Desktop, ClosingTheWindowWithAChangeAsksToSaveAndCancelKeepsIt) {
+    const std::string window = StartLumo("640x480");
+    ASSERT_FALSE(window.empty()) << LumoSaid();
+    Tool({"/usr/bin/xdotool", "mousemove", "--window", window, "120", "91", "click", "1", "key", "--delay", "1", "7",
+          "Return"});
+    Tool({"/usr/bin/xdotool", "key", "--window", window, "alt+F4"});
+    bool asked = false;
+    for (int i = 0; i < 600 && !asked; ++i) {
+        asked = FindWindowW(u"#MessageBox", u"Lumo") != nullptr;
+        if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(asked) << "no question before closing";
+    const uint64_t before = user::clipboard::Sequence();
+    Tool({"/usr/bin/xdotool", "key", "--delay", "50", "Escape", "Up", "ctrl+c"});
+    const std::optional<std::string> copied = CopiedText(before);
+    ASSERT_TRUE(copied) << "Lumo ended";
+    EXPECT_EQ(*copied, "7\n");
+}
+
 // The desktop user's own device (no --device): the Open dialog reaches the
 // user's folders, a typed ~/Downloads opens that folder, a file picked there
 // opens (in the layout proposed), and a typed ~/Documents/x.xlsx opens too;

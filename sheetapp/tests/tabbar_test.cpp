@@ -5,6 +5,8 @@
 #include "lumo_fixture.h"
 #include "platform/controls/commctrl.h"
 #include "platform/controls/listview.h"
+#include "platform/user/screen/screen.h"
+#include "platform/user/windows/screen_size.h"
 #include "sheetapp/res/ids.h"
 #include "sheetapp/dialogs/sheets.h"
 #include "sheetapp/window/tabbar.h"
@@ -103,6 +105,27 @@ TEST_F(TabBarTest, TheScrollerStopsAtEitherEnd) {
     Bar().firstVisible = stop;
     for (int i = 0; i < 20; ++i) TapApart(left);
     EXPECT_EQ(Bar().firstVisible, 0);
+}
+
+// A workbook opened on the small screen shows its last tabs; the screen
+// widened (the desktop window maximised) shows the tabs from the first on,
+// and the small screen again keeps the current tab in view.
+TEST_F(TabBarTest, AWidenedScreenShowsTheTabsHiddenAtTheLeft) {
+    AddSheets(9);
+    const int last = SheetTabBarCount(Bar()) - 1;
+    ASSERT_EQ(Bar().current, last);
+    ASSERT_GT(Bar().firstVisible, 0);
+    struct SmallAgain {
+        ~SmallAgain() { user::ChangeScreenSize(screen::kDefaultWidth, screen::kDefaultHeight); }
+    } smallAgain;
+    ASSERT_TRUE(user::ChangeScreenSize(1280, 800));
+    harness.PumpUntilIdle();
+    EXPECT_EQ(Bar().firstVisible, 0);
+    EXPECT_EQ(SheetTabBarLastVisible(Bar()), last);
+    ASSERT_TRUE(user::ChangeScreenSize(screen::kDefaultWidth, screen::kDefaultHeight));
+    harness.PumpUntilIdle();
+    EXPECT_EQ(Bar().current, last);
+    EXPECT_EQ(SheetTabBarLastVisible(Bar()), last);
 }
 
 TEST_F(TabBarTest, APartlyHiddenTabComesIntoViewWhenTapped) {

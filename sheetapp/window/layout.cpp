@@ -196,7 +196,11 @@ void ComputeLayout(View& view, const RECT& client, bool keep) {
     if (keep) split.left = std::max<LONG>(std::min<LONG>(split.left, v.right - kSplitBoxRightMargin), kSplitBoxMinLeft);
     split = RECT{split.left, s, split.left + 4, v.bottom};
     view.layout.tabScrollRect = RECT{v.left - 1, s, v.left + 26, v.bottom};
-    view.tabBar->bounds = RECT{v.left + 26, s, split.left, v.bottom};
+    // A new screen size lays the tabs out to it; the split box dragged
+    // leaves them as the user scrolled them.
+    const RECT tabs{v.left + 26, s, split.left, v.bottom};
+    if (keep) view.tabBar->bounds = tabs;
+    else SheetTabBarSetBounds(*view.tabBar, tabs);
     view.layout.hScrollRect = RECT{split.right, s, v.right, v.bottom};
     view.layout.vScrollRect = RECT{v.right - kScrollBarSize, v.top - 1, v.right, s + 1};
     view.layout.bottomStripRect = RECT{v.left - 1, s, v.right, v.bottom};

@@ -176,6 +176,19 @@ void SheetTabBarEnsureVisible(SheetTabBar& bar, int index) {
     SheetTabBarInvalidate(bar);
 }
 
+void SheetTabBarSetBounds(SheetTabBar& bar, const RECT& bounds) {
+    const bool resized = bounds.right - bounds.left != bar.bounds.right - bar.bounds.left;
+    bar.bounds = bounds;
+    if (!resized) return;
+    const int first = std::min(bar.firstVisible, LastFirstVisible(bar));
+    if (first != bar.firstVisible) {
+        bar.firstVisible = first;
+        SheetTabBarInvalidate(bar);
+    }
+    if (ValidTab(bar, bar.current) && bar.current > SheetTabBarLastVisible(bar))
+        SheetTabBarEnsureVisible(bar, bar.current);
+}
+
 int SheetTabBarLastVisible(const SheetTabBar& bar) {
     int edge = bar.bounds.left, last = bar.firstVisible;
     for (int i = bar.firstVisible; i < SheetTabBarCount(bar); ++i) {

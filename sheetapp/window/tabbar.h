@@ -71,6 +71,11 @@ void SheetTabBarMeasureTab(SheetTabBar& bar, int index);
 // every other tab's and sheet's selected flag, and scrolls it into view.
 void SheetTabBarSelectTab(SheetTabBar& bar, int index, bool deselectOthers);
 void SheetTabBarEnsureVisible(SheetTabBar& bar, int index);
+// Places the bar. Where its width changed and the tabs from an earlier one on
+// all fit, they show from there, so a widened bar hides no tab at its left
+// while room is left right of the last one; a narrowed one keeps the current
+// tab in view. At the same width the tabs stay as the user scrolled them.
+void SheetTabBarSetBounds(SheetTabBar& bar, const RECT& bounds);
 int SheetTabBarLastVisible(const SheetTabBar& bar);
 int SheetTabBarTabOffset(const SheetTabBar& bar, int index);
 // The tab under x, -1 right of the last one.

@@ -109,8 +109,12 @@ namespace user {
 // then, with mayWait false: a desktop back end then only gathers what is
 // already there, so a program that polls still sees the pen and keys.
 // Returns true when it did something, so the queue is looked at again.
+// A source of outside input (`outside`: a desktop's pen and keys, which
+// arrive unseen by the queue) is called again within kOutsideInputMs while
+// the queue waits, not only when the next timer is due.
 using IdleSource = bool (*)(void* context, bool mayWait);
-void SetIdleSource(IdleSource source, void* context);
+void SetIdleSource(IdleSource source, void* context, bool outside = false);
+constexpr int kOutsideInputMs = 5;
 
 // True while a window procedure handles a message another process posted or
 // sent (only for the message itself, not for what its handler sends on).

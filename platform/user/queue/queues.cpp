@@ -83,17 +83,19 @@ void ResetQueuesLocked() {
     }
     all.idle = nullptr;
     all.idleContext = nullptr;
+    all.idleOutside = false;
 }
 
 DWORD Now() { return DWORD(devclock::Ticks()); }
 
 }  // namespace user::detail
 
-void user::SetIdleSource(IdleSource source, void* context) {
+void user::SetIdleSource(IdleSource source, void* context, bool outside) {
     using namespace user::detail;
     auto& s = S();
     std::lock_guard lock(s.mutex);
     Q().idle = source;
     Q().idleContext = context;
+    Q().idleOutside = source && outside;
     Q().idleThread = GetCurrentThreadId();
 }

@@ -56,6 +56,7 @@ struct Queues {
     IdleSource idle = nullptr;
     void* idleContext = nullptr;
     DWORD idleThread = 0;
+    bool idleOutside = false;
 };
 
 // With the lock held.

@@ -129,6 +129,10 @@ void user::detail::AwaitMessage(MSG* out, HWND hwnd, UINT lo, UINT hi) {
         auto wait = std::chrono::milliseconds(50);
         if (!devclock::IsManual() && due != ~0ull)
             wait = std::chrono::milliseconds(due > now ? std::min<ULONGLONG>(due - now, 1000) : 0);
+        // A click on the desktop wakes nobody here: its source is asked
+        // again soon, or the click would wait for the next timer (a second).
+        if (Q().idle && Q().idleOutside && Q().idleThread == GetCurrentThreadId())
+            wait = std::min<std::chrono::milliseconds>(wait, std::chrono::milliseconds(kOutsideInputMs));
         s.wake.wait_for(lock, wait);
     }
     NoteTaken(m);

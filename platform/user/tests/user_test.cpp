@@ -179,6 +179,30 @@ TEST_F(UserTest, TimersFireOnTheTestClockInOrder) {
     EXPECT_TRUE(g_log.empty());
 }
 
+// A desktop's click arrives where the queue cannot see it: while the queue
+// waits for a timer a second and a half away, the source of that input is
+// asked again soon, and what it brings comes before the timer.
+TEST_F(UserTest, AWaitingQueueAsksTheSourceOfOutsideInputAgainBeforeTheNextTimer) {
+    devclock::UseReal();
+    HWND h = Make("a", 0, 0, 0, 10, 10);
+    SetTimer(h, 1, 1500, nullptr);
+    static int calls;
+    calls = 0;
+    // The third look finds a click.
+    user::SetIdleSource(
+        [](void*, bool mayWait) {
+            if (!mayWait || ++calls != 3) return false;
+            PostMessageW(nullptr, WM_USER + 9, 0, 0);
+            return true;
+        },
+        nullptr, true);
+    MSG m;
+    ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, UINT(WM_USER + 9));
+    user::SetIdleSource(nullptr, nullptr);
+    KillTimer(h, 1);
+}
+
 TEST_F(UserTest, InvalidationWithoutEraseMergesIntoOnePaint) {
     HWND h = Make("a", WS_VISIBLE, 0, 0, 100, 100);
     Pump();
