@@ -14,7 +14,9 @@ namespace stores {
 namespace {
 
 // The walking statements for one order; K is the order's key column ("oid"
-// for oid order, where the key parameter is bound to the oid).
+// for oid order, where the key parameter is bound to the oid). Each says the
+// key is not null, so that the order's index (which holds only the records
+// with a key) serves it.
 struct OrderSql {
     std::string first, last, after, before, byOid, countBefore, firstEqual, nextEqual, greaterEqual, smaller;
 };
@@ -31,20 +33,29 @@ const OrderSql& OrderFor(int sort) {
         for (int i = 0; i < 5; ++i) {
             const std::string k = keys[i];
             OrderSql& o = out[size_t(i)];
-            o.first = Fill("SELECT oid, K FROM recs WHERE db=?1 ORDER BY K, oid LIMIT 1 OFFSET ?2", k);
-            o.last = Fill("SELECT oid, K FROM recs WHERE db=?1 ORDER BY K DESC, oid DESC LIMIT 1 OFFSET ?2", k);
+            o.first =
+                Fill("SELECT oid, K FROM recs WHERE db=?1 AND K IS NOT NULL ORDER BY K, oid LIMIT 1 OFFSET ?2", k);
+            o.last = Fill(
+                "SELECT oid, K FROM recs WHERE db=?1 AND K IS NOT NULL ORDER BY K DESC, oid DESC LIMIT 1 OFFSET ?2", k);
             o.after = Fill(
-                "SELECT oid, K FROM recs WHERE db=?1 AND (K, oid) > (?2, ?3) ORDER BY K, oid LIMIT 1 OFFSET ?4", k);
+                "SELECT oid, K FROM recs WHERE db=?1 AND K IS NOT NULL AND (K, oid) > (?2, ?3) ORDER BY K, oid LIMIT 1 "
+                "OFFSET ?4",
+                k);
             o.before = Fill(
-                "SELECT oid, K FROM recs WHERE db=?1 AND (K, oid) < (?2, ?3) ORDER BY K DESC, oid DESC LIMIT 1 OFFSET "
+                "SELECT oid, K FROM recs WHERE db=?1 AND K IS NOT NULL AND (K, oid) < (?2, ?3) ORDER BY K DESC, oid "
+                "DESC LIMIT 1 OFFSET "
                 "?4",
                 k);
             o.byOid = Fill("SELECT oid, K FROM recs WHERE db=?1 AND oid=?2", k);
-            o.countBefore = Fill("SELECT count(*) FROM recs WHERE db=?1 AND (K, oid) < (?2, ?3)", k);
-            o.firstEqual = Fill("SELECT oid, K FROM recs WHERE db=?1 AND K=?2 ORDER BY K, oid LIMIT 1", k);
-            o.nextEqual = Fill("SELECT oid, K FROM recs WHERE db=?1 AND K=?2 AND oid>?3 ORDER BY oid LIMIT 1", k);
-            o.greaterEqual = Fill("SELECT oid, K FROM recs WHERE db=?1 AND K>=?2 ORDER BY K, oid LIMIT 1", k);
-            o.smaller = Fill("SELECT oid, K FROM recs WHERE db=?1 AND K<?2 ORDER BY K DESC, oid DESC LIMIT 1", k);
+            o.countBefore = Fill("SELECT count(*) FROM recs WHERE db=?1 AND K IS NOT NULL AND (K, oid) < (?2, ?3)", k);
+            o.firstEqual =
+                Fill("SELECT oid, K FROM recs WHERE db=?1 AND K IS NOT NULL AND K=?2 ORDER BY K, oid LIMIT 1", k);
+            o.nextEqual = Fill(
+                "SELECT oid, K FROM recs WHERE db=?1 AND K IS NOT NULL AND K=?2 AND oid>?3 ORDER BY oid LIMIT 1", k);
+            o.greaterEqual =
+                Fill("SELECT oid, K FROM recs WHERE db=?1 AND K IS NOT NULL AND K>=?2 ORDER BY K, oid LIMIT 1", k);
+            o.smaller = Fill(
+                "SELECT oid, K FROM recs WHERE db=?1 AND K IS NOT NULL AND K<?2 ORDER BY K DESC, oid DESC LIMIT 1", k);
         }
         return out;
     }();

@@ -13,7 +13,12 @@
 //                          props the record image (record.h), size its size
 //                          as callers count it, k0..k3 its key
 //                          under each of the database's sort orders (null
-//                          for orders the database does not have).
+//                          for orders the database does not have). Each kN
+//                          has an index of the records whose kN is not null
+//                          (a database without sort orders, as the PIM
+//                          kinds', costs no index entries); every walk of
+//                          an order asks for kN not null, which it is for
+//                          every record of a database with the order.
 //   changes(seq, db, kind, oid, origin)
 //                          every change, written in the transaction that
 //                          makes it, so seq order is commit order; origin is
@@ -147,8 +152,10 @@ public:
 private:
     StoreFile() = default;
     DWORD Prepare();
-    // Only our tables and indexes, exactly as created.
-    DWORD CheckSchema();
+    // Only our tables and indexes, exactly as the schema's version created them.
+    DWORD CheckSchema(int version);
+    // A file of an older version taken up to the current one.
+    DWORD Upgrade();
     // Every page read and found sound (SQLite's quick check).
     DWORD CheckPages();
     int Exec(const char* sql);
