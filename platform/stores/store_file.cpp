@@ -383,6 +383,7 @@ StoreFile::Write::Write(StoreFile& f) : f_(f) {
 
 StoreFile::Write::~Write() {
     if (rc_ != SQLITE_OK || done_) return;
+    f_.ForgetDatabases();  // what it undoes may be what was found
     if (inBatch_) {
         f_.batchSpoiled_ = true;
     } else if (!savepoint_) {
@@ -424,6 +425,7 @@ int StoreFile::BeginBatch() {
 int StoreFile::EndBatch(bool commit) {
     if (!batch_) return SQLITE_OK;
     batch_ = false;
+    ForgetDatabases();
     Exec("PRAGMA cache_size=-2000");  // SQLite's own
     const bool spoiled = std::exchange(batchSpoiled_, false);
     if (!commit || spoiled) {
@@ -595,6 +597,7 @@ void StoreFile::WriteStamp() {
 
 int StoreFile::Begin() {
     const int rc = Run(kBegin);
+    ForgetDatabases();
     stampedAtBegin_.reset();
     nextOid_ = 0;
     oidsTaken_ = false;
@@ -623,6 +626,7 @@ int StoreFile::CommitAndStamp() {
         rc = st.Step();
         if (rc != SQLITE_DONE) return rc;
     }
+    ForgetDatabases();
     const int rc = Run(kCommit);
     if (rc != SQLITE_OK) return rc;
     nextOid_ = 0;

@@ -128,6 +128,14 @@ public:
     // A log this large after a commit is checkpointed and truncated.
     static constexpr uint64_t kLogKeptBytes = uint64_t{4} << 20;
 
+    // The database a write of the open transaction of many writes found
+    // last: it stays until that transaction ends, or a write is undone, or a
+    // database is deleted (ForgetDatabases), so a run of writes to one
+    // database looks it up once. Never known outside such a transaction.
+    bool KnownDatabase(CEOID db) const { return Spanning() && knownDb_ == db; }
+    void NoteDatabase(CEOID db) { knownDb_ = Spanning() ? db : 0; }
+    void ForgetDatabases() { knownDb_ = 0; }
+
     // Volumes: commits the open transaction (durable), if any.
     int Flush();
     // Tells watching processes that something was committed.
@@ -189,6 +197,7 @@ private:
     // by its commit.
     int64_t nextOid_ = 0;
     bool oidsTaken_ = false;
+    CEOID knownDb_ = 0;  // KnownDatabase's
     // A spanning transaction's changes by database and handle: how many, and
     // whether the one change standing for the rest is logged (undone with
     // the savepoint that logged it).

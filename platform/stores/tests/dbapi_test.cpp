@@ -5,6 +5,7 @@
 
 #include "platform/kernel/clock.h"
 #include "platform/kernel/paths.h"
+#include "platform/stores/access.h"
 #include "platform/stores/tests/support.h"
 
 namespace {
@@ -527,6 +528,32 @@ TEST_F(Volumes, KeyIndexesHoldOnlyKeyedRecordsAndAnEarlierStoreIsTakenUp) {
     sqlite3_close(raw);
     EXPECT_FALSE(CeMountDBVol(&vol, u"\\Storage Card\\v.qvs", OPEN_EXISTING));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_FORMAT));
+}
+
+// A volume's writes share one transaction until its flush, and a run of
+// writes to a database looks the database up once: a database deleted
+// meanwhile takes no more records, through any handle.
+TEST_F(Volumes, ADatabaseDeletedAmidWritesTakesNoMore) {
+    ASSERT_TRUE(device::AddCard(u"Storage Card"));
+    CEGUID vol;
+    ASSERT_TRUE(CeMountDBVol(&vol, u"\\Storage Card\\v.qvs", CREATE_NEW));
+    CEOID dbOid = MakeDb(&vol, u"d");
+    CEOID oid = dbOid;
+    HANDLE db = CeOpenDatabaseEx(&vol, &oid, nullptr, 0, 0, nullptr);
+    ASSERT_NE(db, INVALID_HANDLE_VALUE);
+    CEPROPVAL p = I4(1, 7);
+    ASSERT_NE(CeWriteRecordProps(db, 0, 1, &p), 0u);
+    ASSERT_NE(CeWriteRecordProps(db, 0, 1, &p), 0u);
+    ASSERT_TRUE(CeDeleteDatabaseEx(&vol, dbOid));
+    EXPECT_EQ(CeWriteRecordProps(db, 0, 1, &p), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    DWORD error = 0;
+    EXPECT_EQ(stores::WriteWholeRecord(db, 0, {}, &error), 0u);
+    EXPECT_EQ(error, DWORD(ERROR_INVALID_HANDLE));
+    CloseHandle(db);
+    ASSERT_TRUE(CeFlushDBVol(&vol));
+    EXPECT_EQ(RawNumber(dev.dir() / "Storage Card" / "v.qvs", "SELECT count(*) FROM recs"), 0);
+    EXPECT_TRUE(CeUnmountDBVol(&vol));
 }
 
 // SQLite opens the files beside a volume by their names: a link planted
