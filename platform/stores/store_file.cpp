@@ -294,6 +294,9 @@ DWORD StoreFile::Upgrade() {
         Exec("ROLLBACK");
         return MapError(rc, true);
     }
+    // The old indexes' pages, freed (and zeroed) by the drop, went through
+    // the log: copied into the file now, not left beside it.
+    CheckpointLargeLog();
     // The files were found sound just before (checked or as stamped), and
     // only this commit changed them since.
     WriteStamp();
