@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <variant>
 
 #include "platform/base/endian.h"
@@ -169,13 +170,19 @@ void CutLongTexts(Values* v, std::vector<std::string>* cut) {
 
 // The first item of a file's text; false with *why when it holds none.
 bool Parse(char collection, const std::string& text, Values* out, std::string* why) {
-    vformat::ReadError error;
     if (collection == 'c') {
-        vcard::ReadResult r;
-        if (!vcard::Read(text, &r, &error)) return (*why = error.Text()), false;
-        *out = std::move(r.contacts.front());
+        // The first card is read straight into the item, the rest only
+        // read through: a file that is not vCard to its end is still refused
+        // (as vcard::Read refuses it), without a list of every card made,
+        // and moved, for the one that is wanted.
+        vcard::Cards cards(text);
+        pim::ContactValues& first = out->emplace<pim::ContactValues>();
+        if (cards.Next(&first))
+            for (pim::ContactValues rest; cards.Next(&rest);) {}
+        if (cards.failed()) return (*why = cards.error().Text()), false;
         return true;
     }
+    vformat::ReadError error;
     icalendar::Calendar cal;
     if (!icalendar::Read(text, &cal, &error)) return (*why = error.Text()), false;
     if (!cal.tasks.empty()) *out = std::move(cal.tasks.front());
@@ -620,9 +627,9 @@ private:
     // ---- files into the store, with the state they leave, in one batch ----
     bool TakeFiles() {
         std::map<std::u16string, Item*> byUid;
-        std::set<std::u16string> linked;
-        std::vector<Item*> fresh;          // items without a uid, or with one another item has
-        std::set<std::u16string> arrived;  // uids new files brought in this round
+        std::unordered_set<std::u16string> linked;
+        std::vector<Item*> fresh;                    // items without a uid, or with one another item has
+        std::unordered_set<std::u16string> arrived;  // uids new files brought in this round
         for (Item& it : items_) {
             if (it.uid.empty() || !byUid.emplace(it.uid, &it).second) fresh.push_back(&it);
         }
