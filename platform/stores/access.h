@@ -15,6 +15,11 @@ namespace stores {
 // with *error: ERROR_INVALID_PARAMETER when there is none.
 bool ReadRecord(HANDLE db, CEOID oid, Record* out, DWORD* error);
 
+// The record `oid` of the handle's database as its stored byte image, not
+// decoded: what Encode made of the record when it was written. False with
+// *error as ReadRecord.
+bool ReadImage(HANDLE db, CEOID oid, std::string* out, DWORD* error);
+
 // One record of a database read whole: nullopt for a damaged image.
 struct StoredRecord {
     CEOID oid = 0;

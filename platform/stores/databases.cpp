@@ -136,6 +136,7 @@ BOOL CeDeleteDatabaseEx(PCEGUID guid, CEOID oid) {
     StoreFile::Write w(f);
     if (w.rc() != SQLITE_OK) return Fail(StoreFile::MapError(w.rc(), true), FALSE);
     if (!ReadDbInfo(f, oid, nullptr, nullptr, &err)) return Fail(err, FALSE);
+    f.ForgetDatabases();
     for (const char* sql : {kDeleteRecords, kDeleteDb}) {
         int rc = SQLITE_OK;
         StoreFile::Stmt st = f.Get(sql, &rc);

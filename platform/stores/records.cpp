@@ -14,7 +14,9 @@ namespace stores {
 namespace {
 
 // The walking statements for one order; K is the order's key column ("oid"
-// for oid order, where the key parameter is bound to the oid).
+// for oid order, where the key parameter is bound to the oid). Each says the
+// key is not null, so that the order's index (which holds only the records
+// with a key) serves it.
 struct OrderSql {
     std::string first, last, after, before, byOid, countBefore, firstEqual, nextEqual, greaterEqual, smaller;
 };
@@ -31,20 +33,29 @@ const OrderSql& OrderFor(int sort) {
         for (int i = 0; i < 5; ++i) {
             const std::string k = keys[i];
             OrderSql& o = out[size_t(i)];
-            o.first = Fill("SELECT oid, K FROM recs WHERE db=?1 ORDER BY K, oid LIMIT 1 OFFSET ?2", k);
-            o.last = Fill("SELECT oid, K FROM recs WHERE db=?1 ORDER BY K DESC, oid DESC LIMIT 1 OFFSET ?2", k);
+            o.first =
+                Fill("SELECT oid, K FROM recs WHERE db=?1 AND K IS NOT NULL ORDER BY K, oid LIMIT 1 OFFSET ?2", k);
+            o.last = Fill(
+                "SELECT oid, K FROM recs WHERE db=?1 AND K IS NOT NULL ORDER BY K DESC, oid DESC LIMIT 1 OFFSET ?2", k);
             o.after = Fill(
-                "SELECT oid, K FROM recs WHERE db=?1 AND (K, oid) > (?2, ?3) ORDER BY K, oid LIMIT 1 OFFSET ?4", k);
+                "SELECT oid, K FROM recs WHERE db=?1 AND K IS NOT NULL AND (K, oid) > (?2, ?3) ORDER BY K, oid LIMIT 1 "
+                "OFFSET ?4",
+                k);
             o.before = Fill(
-                "SELECT oid, K FROM recs WHERE db=?1 AND (K, oid) < (?2, ?3) ORDER BY K DESC, oid DESC LIMIT 1 OFFSET "
+                "SELECT oid, K FROM recs WHERE db=?1 AND K IS NOT NULL AND (K, oid) < (?2, ?3) ORDER BY K DESC, oid "
+                "DESC LIMIT 1 OFFSET "
                 "?4",
                 k);
             o.byOid = Fill("SELECT oid, K FROM recs WHERE db=?1 AND oid=?2", k);
-            o.countBefore = Fill("SELECT count(*) FROM recs WHERE db=?1 AND (K, oid) < (?2, ?3)", k);
-            o.firstEqual = Fill("SELECT oid, K FROM recs WHERE db=?1 AND K=?2 ORDER BY K, oid LIMIT 1", k);
-            o.nextEqual = Fill("SELECT oid, K FROM recs WHERE db=?1 AND K=?2 AND oid>?3 ORDER BY oid LIMIT 1", k);
-            o.greaterEqual = Fill("SELECT oid, K FROM recs WHERE db=?1 AND K>=?2 ORDER BY K, oid LIMIT 1", k);
-            o.smaller = Fill("SELECT oid, K FROM recs WHERE db=?1 AND K<?2 ORDER BY K DESC, oid DESC LIMIT 1", k);
+            o.countBefore = Fill("SELECT count(*) FROM recs WHERE db=?1 AND K IS NOT NULL AND (K, oid) < (?2, ?3)", k);
+            o.firstEqual =
+                Fill("SELECT oid, K FROM recs WHERE db=?1 AND K IS NOT NULL AND K=?2 ORDER BY K, oid LIMIT 1", k);
+            o.nextEqual = Fill(
+                "SELECT oid, K FROM recs WHERE db=?1 AND K IS NOT NULL AND K=?2 AND oid>?3 ORDER BY oid LIMIT 1", k);
+            o.greaterEqual =
+                Fill("SELECT oid, K FROM recs WHERE db=?1 AND K IS NOT NULL AND K>=?2 ORDER BY K, oid LIMIT 1", k);
+            o.smaller = Fill(
+                "SELECT oid, K FROM recs WHERE db=?1 AND K IS NOT NULL AND K<?2 ORDER BY K DESC, oid DESC LIMIT 1", k);
         }
         return out;
     }();
@@ -129,6 +140,15 @@ bool DbExists(StoreFile& f, CEOID db, DWORD* error) {
     return false;
 }
 
+// DbExists inside a write, once for a run of writes to one database in a
+// transaction of many.
+bool KnownDatabase(StoreFile& f, CEOID db, DWORD* error) {
+    if (f.KnownDatabase(db)) return true;
+    if (!DbExists(f, db, error)) return false;
+    f.NoteDatabase(db);
+    return true;
+}
+
 std::shared_ptr<DbHandle> HandleOf(HANDLE db) { return kernel::Lookup<DbHandle>(db, kernel::ObjectKind::Database); }
 
 }  // namespace
@@ -175,6 +195,28 @@ bool ReadRecord(HANDLE db, CEOID oid, Record* out, DWORD* error) {
     auto rec = LoadRecord(*f, h->db, oid, error);
     if (!rec) return false;
     *out = std::move(*rec);
+    return true;
+}
+
+bool ReadImage(HANDLE db, CEOID oid, std::string* out, DWORD* error) {
+    auto h = HandleOf(db);
+    if (!h) return (*error = ERROR_INVALID_HANDLE), false;
+    std::lock_guard lock(Lock());
+    StoreFile* f = FileOf(*h);
+    if (!f) return (*error = ERROR_INVALID_HANDLE), false;
+    int rc = SQLITE_OK;
+    StoreFile::Stmt st = f->Get(kRecord, &rc);
+    if (!st) return (*error = StoreFile::MapError(rc, false)), false;
+    st.Int(1, oid);
+    st.Int(2, h->db);
+    rc = st.Step();
+    if (rc != SQLITE_ROW) {
+        *error = rc == SQLITE_DONE ? ERROR_INVALID_PARAMETER : StoreFile::MapError(rc, false);
+        return false;
+    }
+    const char* p = static_cast<const char*>(sqlite3_column_blob(st.get(), 0));
+    const int n = sqlite3_column_bytes(st.get(), 0);
+    out->assign(p ? p : "", p && n > 0 ? size_t(n) : 0);
     return true;
 }
 
@@ -294,7 +336,7 @@ CEOID WriteRecord(HANDLE db, CEOID oid, const std::vector<std::pair<PropValue, b
     StoreFile& f = *fp;
     StoreFile::Write w(f);
     if (w.rc() != SQLITE_OK) return (*error = StoreFile::MapError(w.rc(), true)), 0;
-    if (!DbExists(f, h->db, error)) return 0;
+    if (!KnownDatabase(f, h->db, error)) return 0;
     Record rec;
     if (oid != 0) {
         auto old = LoadRecord(f, h->db, oid, error);
@@ -315,7 +357,7 @@ CEOID WriteWholeRecord(HANDLE db, CEOID oid, const Record& record, DWORD* error)
     StoreFile& f = *fp;
     StoreFile::Write w(f);
     if (w.rc() != SQLITE_OK) return (*error = StoreFile::MapError(w.rc(), true)), 0;
-    if (!DbExists(f, h->db, error)) return 0;
+    if (!KnownDatabase(f, h->db, error)) return 0;
     return PutRecord(f, w, *h, oid, record, error);
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "platform/base/endian.h"
@@ -21,7 +22,11 @@
 namespace stores {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// Version 2: a sort order's index holds only the records that have a key
+// under it (those of databases with the order), where version 1 held every
+// record. A version-1 file is taken up in place at its first open.
+constexpr int kSchemaVersion = 2;
+constexpr int kOldestSchemaVersion = 1;
 constexpr int kApplicationId = 0x51565354;  // marks a store file among SQLite files
 
 // The schema exactly as created; a volume whose schema differs in any
@@ -33,13 +38,31 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE recs(oid INTEGER PRIMARY KEY, db INTEGER NOT NULL, props BLOB NOT NULL,"
     " size INTEGER NOT NULL, k0 BLOB, k1 BLOB, k2 BLOB, k3 BLOB)",
     "CREATE INDEX recs_db ON recs(db, oid)",
+    "CREATE INDEX recs_k0 ON recs(db, k0, oid) WHERE k0 IS NOT NULL",
+    "CREATE INDEX recs_k1 ON recs(db, k1, oid) WHERE k1 IS NOT NULL",
+    "CREATE INDEX recs_k2 ON recs(db, k2, oid) WHERE k2 IS NOT NULL",
+    "CREATE INDEX recs_k3 ON recs(db, k3, oid) WHERE k3 IS NOT NULL",
+    "CREATE TABLE changes(seq INTEGER PRIMARY KEY AUTOINCREMENT, db INTEGER NOT NULL,"
+    " kind INTEGER NOT NULL, oid INTEGER NOT NULL, origin INTEGER NOT NULL)",
+};
+// The sort orders' indexes as version 1 made them, in the order of kSchema's.
+constexpr const char* kVersion1KeyIndexes[] = {
     "CREATE INDEX recs_k0 ON recs(db, k0, oid)",
     "CREATE INDEX recs_k1 ON recs(db, k1, oid)",
     "CREATE INDEX recs_k2 ON recs(db, k2, oid)",
     "CREATE INDEX recs_k3 ON recs(db, k3, oid)",
-    "CREATE TABLE changes(seq INTEGER PRIMARY KEY AUTOINCREMENT, db INTEGER NOT NULL,"
-    " kind INTEGER NOT NULL, oid INTEGER NOT NULL, origin INTEGER NOT NULL)",
 };
+constexpr size_t kFirstKeyIndex = 4;  // kSchema's recs_k0
+static_assert(std::string_view(kSchema[kFirstKeyIndex]).starts_with("CREATE INDEX recs_k0 "));
+// Version 1 to 2: its key indexes made again. The records are the same:
+// both versions leave the key of an order a database lacks null.
+constexpr const char kToVersion2[] =
+    "DROP INDEX recs_k0; DROP INDEX recs_k1; DROP INDEX recs_k2; DROP INDEX recs_k3;"
+    " CREATE INDEX recs_k0 ON recs(db, k0, oid) WHERE k0 IS NOT NULL;"
+    " CREATE INDEX recs_k1 ON recs(db, k1, oid) WHERE k1 IS NOT NULL;"
+    " CREATE INDEX recs_k2 ON recs(db, k2, oid) WHERE k2 IS NOT NULL;"
+    " CREATE INDEX recs_k3 ON recs(db, k3, oid) WHERE k3 IS NOT NULL;"
+    " PRAGMA user_version=2";
 // What SQLite adds for the above (AUTOINCREMENT's table, the unique
 // constraints' automatic indexes have no sql).
 constexpr const char* kSequenceTable = "CREATE TABLE sqlite_sequence(name,seq)";
@@ -185,9 +208,11 @@ DWORD StoreFile::Prepare() {
     if (version < 0) return ERROR_BAD_FORMAT;
     // Only a file with nothing in it is laid out as a new store.
     const bool empty = version == 0 && app == 0 && objects == 0;
-    if (objects < 0 || (!empty && (version != kSchemaVersion || app != kApplicationId))) return ERROR_BAD_FORMAT;
+    if (objects < 0 ||
+        (!empty && (version < kOldestSchemaVersion || version > kSchemaVersion || app != kApplicationId)))
+        return ERROR_BAD_FORMAT;
     if (!empty) {
-        DWORD err = CheckSchema();
+        DWORD err = CheckSchema(version);
         if (err != ERROR_SUCCESS) return err;
         // The header read above has opened the log: the files stand as the
         // stamp would record them.
@@ -204,7 +229,7 @@ DWORD StoreFile::Prepare() {
     // whose journal of the pages it changes is emptied when the write ends:
     // kept in memory, not in a temporary file written for every record.
     Exec("PRAGMA temp_store=MEMORY");
-    if (!empty) return ERROR_SUCCESS;
+    if (!empty) return version == kSchemaVersion ? ERROR_SUCCESS : Upgrade();
     // A new file (or one another process is laying out right now).
     rc = Exec("BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) return MapError(rc, true);
@@ -215,7 +240,7 @@ DWORD StoreFile::Prepare() {
     sqlite3_finalize(st);
     if (again == kSchemaVersion) {
         Exec("COMMIT");
-        DWORD err = CheckSchema();
+        DWORD err = CheckSchema(kSchemaVersion);
         if (err == ERROR_SUCCESS) err = CheckPages();
         if (err == ERROR_SUCCESS) WriteStamp();
         return err;
@@ -246,8 +271,46 @@ DWORD StoreFile::Prepare() {
     return ERROR_SUCCESS;
 }
 
-DWORD StoreFile::CheckSchema() {
+DWORD StoreFile::Upgrade() {
+    // Another process may be taking the file up as well: the version is read
+    // again inside the write.
+    int rc = Exec("BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return MapError(rc, true);
+    sqlite3_stmt* st = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    if (version == kSchemaVersion) {
+        Exec("COMMIT");
+        return CheckSchema(kSchemaVersion);
+    }
+    if (version != 1 || Exec(kToVersion2) != SQLITE_OK) {
+        Exec("ROLLBACK");
+        return version != 1 ? ERROR_BAD_FORMAT : ERROR_CANTWRITE;
+    }
+    rc = Exec("COMMIT");
+    if (rc != SQLITE_OK) {
+        Exec("ROLLBACK");
+        return MapError(rc, true);
+    }
+    // The old indexes' pages, freed (and zeroed) by the drop, went through
+    // the log: copied into the file now, not left beside it.
+    CheckpointLargeLog();
+    // The files were found sound just before (checked or as stamped), and
+    // only this commit changed them since.
+    WriteStamp();
+    return ERROR_SUCCESS;
+}
+
+DWORD StoreFile::CheckSchema(int version) {
     std::set<std::string> expected(std::begin(kSchema), std::end(kSchema));
+    if (version == 1) {
+        for (size_t i = 0; i < std::size(kVersion1KeyIndexes); ++i) {
+            expected.erase(kSchema[kFirstKeyIndex + i]);
+            expected.insert(kVersion1KeyIndexes[i]);
+        }
+    }
     expected.insert(kSequenceTable);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT type, sql FROM sqlite_schema", -1, &st, nullptr) != SQLITE_OK) {
@@ -323,6 +386,7 @@ StoreFile::Write::Write(StoreFile& f) : f_(f) {
 
 StoreFile::Write::~Write() {
     if (rc_ != SQLITE_OK || done_) return;
+    f_.ForgetDatabases();  // what it undoes may be what was found
     if (inBatch_) {
         f_.batchSpoiled_ = true;
     } else if (!savepoint_) {
@@ -364,6 +428,7 @@ int StoreFile::BeginBatch() {
 int StoreFile::EndBatch(bool commit) {
     if (!batch_) return SQLITE_OK;
     batch_ = false;
+    ForgetDatabases();
     Exec("PRAGMA cache_size=-2000");  // SQLite's own
     const bool spoiled = std::exchange(batchSpoiled_, false);
     if (!commit || spoiled) {
@@ -535,6 +600,7 @@ void StoreFile::WriteStamp() {
 
 int StoreFile::Begin() {
     const int rc = Run(kBegin);
+    ForgetDatabases();
     stampedAtBegin_.reset();
     nextOid_ = 0;
     oidsTaken_ = false;
@@ -563,6 +629,7 @@ int StoreFile::CommitAndStamp() {
         rc = st.Step();
         if (rc != SQLITE_DONE) return rc;
     }
+    ForgetDatabases();
     const int rc = Run(kCommit);
     if (rc != SQLITE_OK) return rc;
     nextOid_ = 0;

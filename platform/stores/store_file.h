@@ -13,7 +13,12 @@
 //                          props the record image (record.h), size its size
 //                          as callers count it, k0..k3 its key
 //                          under each of the database's sort orders (null
-//                          for orders the database does not have).
+//                          for orders the database does not have). Each kN
+//                          has an index of the records whose kN is not null
+//                          (a database without sort orders, as the PIM
+//                          kinds', costs no index entries); every walk of
+//                          an order asks for kN not null, which it is for
+//                          every record of a database with the order.
 //   changes(seq, db, kind, oid, origin)
 //                          every change, written in the transaction that
 //                          makes it, so seq order is commit order; origin is
@@ -123,6 +128,14 @@ public:
     // A log this large after a commit is checkpointed and truncated.
     static constexpr uint64_t kLogKeptBytes = uint64_t{4} << 20;
 
+    // The database a write of the open transaction of many writes found
+    // last: it stays until that transaction ends, or a write is undone, or a
+    // database is deleted (ForgetDatabases), so a run of writes to one
+    // database looks it up once. Never known outside such a transaction.
+    bool KnownDatabase(CEOID db) const { return Spanning() && knownDb_ == db; }
+    void NoteDatabase(CEOID db) { knownDb_ = Spanning() ? db : 0; }
+    void ForgetDatabases() { knownDb_ = 0; }
+
     // Volumes: commits the open transaction (durable), if any.
     int Flush();
     // Tells watching processes that something was committed.
@@ -147,8 +160,10 @@ public:
 private:
     StoreFile() = default;
     DWORD Prepare();
-    // Only our tables and indexes, exactly as created.
-    DWORD CheckSchema();
+    // Only our tables and indexes, exactly as the schema's version created them.
+    DWORD CheckSchema(int version);
+    // A file of an older version taken up to the current one.
+    DWORD Upgrade();
     // Every page read and found sound (SQLite's quick check).
     DWORD CheckPages();
     int Exec(const char* sql);
@@ -182,6 +197,7 @@ private:
     // by its commit.
     int64_t nextOid_ = 0;
     bool oidsTaken_ = false;
+    CEOID knownDb_ = 0;  // KnownDatabase's
     // A spanning transaction's changes by database and handle: how many, and
     // whether the one change standing for the rest is logged (undone with
     // the savepoint that logged it).

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <variant>
 
 #include "platform/base/endian.h"
@@ -169,13 +170,19 @@ void CutLongTexts(Values* v, std::vector<std::string>* cut) {
 
 // The first item of a file's text; false with *why when it holds none.
 bool Parse(char collection, const std::string& text, Values* out, std::string* why) {
-    vformat::ReadError error;
     if (collection == 'c') {
-        vcard::ReadResult r;
-        if (!vcard::Read(text, &r, &error)) return (*why = error.Text()), false;
-        *out = std::move(r.contacts.front());
+        // The first card is read straight into the item, the rest only
+        // read through: a file that is not vCard to its end is still refused
+        // (as vcard::Read refuses it), without a list of every card made,
+        // and moved, for the one that is wanted.
+        vcard::Cards cards(text);
+        pim::ContactValues& first = out->emplace<pim::ContactValues>();
+        if (cards.Next(&first))
+            for (pim::ContactValues rest; cards.Next(&rest);) {}
+        if (cards.failed()) return (*why = cards.error().Text()), false;
         return true;
     }
+    vformat::ReadError error;
     icalendar::Calendar cal;
     if (!icalendar::Read(text, &cal, &error)) return (*why = error.Text()), false;
     if (!cal.tasks.empty()) *out = std::move(cal.tasks.front());
@@ -338,7 +345,8 @@ public:
 
     // Puts the values, and the text they were read from (with `text`), into
     // the item `oid` (0: a new item) and saves it; its oid, 0 on failure.
-    CEOID Put(const Values& v, CEOID oid, const std::string* text = nullptr) {
+    // *uid gets the uid it was saved with (its first save gives it one).
+    CEOID Put(const Values& v, CEOID oid, const std::string* text = nullptr, std::u16string* uid = nullptr) {
         const Kind k = KindOf(v);
         Released<IDispatch> d;
         if (oid) d.p = Find(k, oid);
@@ -348,6 +356,12 @@ public:
             if (FAILED(putValues(values, item)) || (text && FAILED(item->PutKeptText(*text))) || FAILED(item->Save()))
                 return false;
             item->get_Oid(&saved);
+            if (uid) {
+                BSTR b = nullptr;
+                if (FAILED(item->get_Uid(&b))) return false;
+                uid->assign(b ? b : u"", b ? SysStringLen(b) : 0);
+                SysFreeString(b);
+            }
             return true;
         };
         bool ok = false;
@@ -613,9 +627,9 @@ private:
     // ---- files into the store, with the state they leave, in one batch ----
     bool TakeFiles() {
         std::map<std::u16string, Item*> byUid;
-        std::set<std::u16string> linked;
-        std::vector<Item*> fresh;          // items without a uid, or with one another item has
-        std::set<std::u16string> arrived;  // uids new files brought in this round
+        std::unordered_set<std::u16string> linked;
+        std::vector<Item*> fresh;                    // items without a uid, or with one another item has
+        std::unordered_set<std::u16string> arrived;  // uids new files brought in this round
         for (Item& it : items_) {
             if (it.uid.empty() || !byUid.emplace(it.uid, &it).second) fresh.push_back(&it);
         }
@@ -644,20 +658,20 @@ private:
             if (!uid.empty()) UidOf(v) = uid;
             std::vector<std::string> cut;
             CutLongTexts(&v, &cut);
-            const std::string path = (c.dir / name).string();
             for (const std::string& what : cut)
-                Warn(path, what + " longer than the device holds: cut to " + std::to_string(pim::kMaxText) +
-                               " characters on the device, whole in the file");
+                Warn((c.dir / name).string(), what + " longer than the device holds: cut to " +
+                                                  std::to_string(pim::kMaxText) +
+                                                  " characters on the device, whole in the file");
             write([&]() {
-                const CEOID saved = pim_.Put(v, oid, &file_text_);
+                Row row;
+                const CEOID saved = pim_.Put(v, oid, &file_text_, &row.uid);
                 if (!saved) {
-                    Warn(path, "the device's store cannot hold this item; left alone");
+                    Warn((c.dir / name).string(), "the device's store cannot hold this item; left alone");
                     return true;
                 }
                 taken_.insert(saved);
-                Row row;
                 row.file = f.seen;
-                row.uid = UidAfterSave(KindOf(v), saved, &row.item);
+                row.item = HashAfterSave(KindOf(v), saved);
                 ++out_->itemsTaken;
                 pendingRows_.push_back({&c, name, row});
                 return true;
@@ -828,17 +842,14 @@ private:
         }
     }
 
-    // The uid and record hash of an item just saved.
-    std::u16string UidAfterSave(Kind k, CEOID oid, uint64_t* hash) {
+    // The hash of an item's record just saved, as ReadStore will find it:
+    // its stored image is what Encode made of it, read without decoding.
+    uint64_t HashAfterSave(Kind k, CEOID oid) {
         // The database is opened once for the round's saves.
         Db& db = saved_[size_t(k)];
-        stores::Record r;
         DWORD err = 0;
-        if (db.h == INVALID_HANDLE_VALUE && !OpenDatabase(Info(k).database, false, &db)) return {};
-        if (!stores::ReadRecord(db.h, oid, &r, &err)) return {};
-        if (const std::optional<std::string> image = stores::Encode(r)) *hash = Hash(*image);
-        const stores::PropValue* uid = stores::Find(r, poom::PropOf(poom::kUid));
-        return uid ? uid->text : std::u16string();
+        if (db.h == INVALID_HANDLE_VALUE && !OpenDatabase(Info(k).database, false, &db)) return 0;
+        return stores::ReadImage(db.h, oid, &image_, &err) ? Hash(image_) : 0;
     }
 
     // Writes the pending state records and drops the dropped ones.
@@ -854,15 +865,17 @@ private:
         for (CEOID oid : dropped_)
             if (oid && !CeDeleteRecord(state_.h, oid) && GetLastError() != ERROR_INVALID_PARAMETER) return false;
         dropped_.clear();
+        // Each row written whole: nothing of an old row is kept.
+        stores::Record record(4);
         for (const Pending& p : pendingRows_) {
             std::u16string key(1, char16_t(p.col->letter));
             key += u":" + Utf8ToUtf16(p.name);
-            std::vector<std::pair<stores::PropValue, bool>> props{{Text(kStateName, key), false},
-                                                                  {Text(kStateUid, p.row.uid), false},
-                                                                  {Blob(kStateItem, U64(p.row.item)), false},
-                                                                  {Blob(kStateFile, EncodeSeen(p.row.file)), false}};
+            record[0] = Text(kStateName, std::move(key));
+            record[1] = Text(kStateUid, p.row.uid);
+            record[2] = Blob(kStateItem, U64(p.row.item));
+            record[3] = Blob(kStateFile, EncodeSeen(p.row.file));
             CEOID oid = p.row.oid ? p.row.oid : RowOid(*p.col, p.name);
-            if (!stores::WriteRecord(state_.h, oid, props, true, &err)) return false;
+            if (!stores::WriteWholeRecord(state_.h, oid, record, &err)) return false;
         }
         pendingRows_.clear();
         return true;
@@ -1033,7 +1046,8 @@ private:
     std::vector<Collection> cols_;
     Pim pim_;
     Db state_;
-    Db saved_[3];  // by kind, for UidAfterSave
+    Db saved_[3];        // by kind, for HashAfterSave
+    std::string image_;  // HashAfterSave's, its memory kept from one item to the next
     std::vector<Item> items_;
     std::vector<Pending> pendingRows_;
     std::vector<CEOID> dropped_;

@@ -5,6 +5,7 @@
 
 #include "platform/kernel/clock.h"
 #include "platform/kernel/paths.h"
+#include "platform/stores/access.h"
 #include "platform/stores/tests/support.h"
 
 namespace {
@@ -427,6 +428,132 @@ TEST_F(Volumes, AVolumeDamagedBehindItsBackIsRefusedAtItsNextMount) {
         EXPECT_FALSE(CeMountDBVol(&vol, u"\\Storage Card\\v.qvs", OPEN_EXISTING));
         EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_FORMAT));
     }
+}
+
+// The records of a database in one of its orders, read with a walking handle.
+std::vector<CEOID> Walk(CEGUID* store, CEOID dbOid, CEPROPID order) {
+    CEOID oid = dbOid;
+    HANDLE db = CeOpenDatabaseEx(store, &oid, nullptr, order, CEDB_AUTOINCREMENT, nullptr);
+    std::vector<CEOID> walk;
+    if (db == INVALID_HANDLE_VALUE) return walk;
+    for (;;) {
+        ReadResult r;
+        ReadAll(db, &r);
+        if (!r.oid) break;
+        walk.push_back(r.oid);
+    }
+    CloseHandle(db);
+    return walk;
+}
+
+int64_t RawNumber(const std::filesystem::path& file, const char* sql) {
+    sqlite3* raw = nullptr;
+    int64_t n = -1;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open(file.c_str(), &raw) == SQLITE_OK && sqlite3_prepare_v2(raw, sql, -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    return n;
+}
+
+// A sort order's index holds only the records with a key under it: none of a
+// database without sort orders. A store laid out by the version before,
+// whose indexes held every record, is taken up at its next open and walks
+// as it did; a store of a later version is refused.
+TEST_F(Volumes, KeyIndexesHoldOnlyKeyedRecordsAndAnEarlierStoreIsTakenUp) {
+    ASSERT_TRUE(device::AddCard(u"Storage Card"));
+    const auto file = dev.dir() / "Storage Card" / "v.qvs";
+    CEGUID vol;
+    ASSERT_TRUE(CeMountDBVol(&vol, u"\\Storage Card\\v.qvs", CREATE_NEW));
+    const CEPROPID name = PROPID(1, CEVT_LPWSTR), number = PROPID(2, CEVT_I4);
+    const CEOID people =
+        MakeDb(&vol, u"people", 0,
+               {{name, CEDB_SORT_CASEINSENSITIVE}, {number, CEDB_SORT_DESCENDING | CEDB_SORT_UNKNOWNFIRST}});
+    const CEOID plain = MakeDb(&vol, u"plain");
+    ASSERT_NE(people, 0u);
+    ASSERT_NE(plain, 0u);
+    auto add = [&](CEOID dbOid, std::vector<CEPROPVAL> props) {
+        CEOID oid = dbOid;
+        HANDLE db = CeOpenDatabaseEx(&vol, &oid, nullptr, 0, 0, nullptr);
+        const CEOID rec = CeWriteRecordProps(db, 0, WORD(props.size()), props.data());
+        CloseHandle(db);
+        return rec;
+    };
+    const CEOID carl = add(people, {Text(1, u"carl"), I4(2, 1)});
+    const CEOID ann = add(people, {Text(1, u"Ann"), I4(2, 5)});
+    const CEOID nameless = add(people, {I4(2, 3)});
+    const CEOID bob = add(people, {Text(1, u"bob")});
+    for (int i = 0; i < 3; ++i) add(plain, {Text(1, u"x"), I4(2, i)});
+    const std::vector<CEOID> byName{ann, bob, carl, nameless}, byNumber{bob, ann, nameless, carl};
+    EXPECT_EQ(Walk(&vol, people, name), byName);
+    EXPECT_EQ(Walk(&vol, people, number), byNumber);
+    ASSERT_TRUE(CeUnmountDBVol(&vol));
+    const char* kPartial = "SELECT count(*) FROM pragma_index_list('recs') WHERE partial";
+    const char* kKeyed = "SELECT count(*) FROM recs INDEXED BY recs_k1 WHERE k1 IS NOT NULL";
+    EXPECT_EQ(RawNumber(file, kPartial), 4);
+    EXPECT_EQ(RawNumber(file, kKeyed), 4);  // the people, none of the plain records
+
+    // The same store as the earlier version laid it out: the same records,
+    // every one of them in each key index.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "DROP INDEX recs_k0; DROP INDEX recs_k1; DROP INDEX recs_k2; DROP INDEX recs_k3;"
+                           " CREATE INDEX recs_k0 ON recs(db, k0, oid); CREATE INDEX recs_k1 ON recs(db, k1, oid);"
+                           " CREATE INDEX recs_k2 ON recs(db, k2, oid); CREATE INDEX recs_k3 ON recs(db, k3, oid);"
+                           " PRAGMA user_version=1",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    EXPECT_EQ(RawNumber(file, kPartial), 0);
+    EXPECT_EQ(RawNumber(file, "SELECT count(*) FROM recs INDEXED BY recs_k1"), 7);
+
+    ASSERT_TRUE(CeMountDBVol(&vol, u"\\Storage Card\\v.qvs", OPEN_EXISTING));
+    EXPECT_EQ(Walk(&vol, people, name), byName);
+    EXPECT_EQ(Walk(&vol, people, number), byNumber);
+    const CEOID dora = add(people, {Text(1, u"Dora"), I4(2, 4)});
+    EXPECT_EQ(Walk(&vol, people, name), (std::vector<CEOID>{ann, bob, carl, dora, nameless}));
+    EXPECT_EQ(Walk(&vol, people, number), (std::vector<CEOID>{bob, ann, dora, nameless, carl}));
+    EXPECT_EQ(Walk(&vol, plain, 0).size(), 3u);
+    ASSERT_TRUE(CeUnmountDBVol(&vol));
+    EXPECT_EQ(RawNumber(file, "SELECT user_version FROM pragma_user_version"), 2);
+    EXPECT_EQ(RawNumber(file, kPartial), 4);
+    EXPECT_EQ(RawNumber(file, kKeyed), 5);
+
+    // A later version's store is not ours to read.
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA user_version=3", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    EXPECT_FALSE(CeMountDBVol(&vol, u"\\Storage Card\\v.qvs", OPEN_EXISTING));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_FORMAT));
+}
+
+// A volume's writes share one transaction until its flush, and a run of
+// writes to a database looks the database up once: a database deleted
+// meanwhile takes no more records, through any handle.
+TEST_F(Volumes, ADatabaseDeletedAmidWritesTakesNoMore) {
+    ASSERT_TRUE(device::AddCard(u"Storage Card"));
+    CEGUID vol;
+    ASSERT_TRUE(CeMountDBVol(&vol, u"\\Storage Card\\v.qvs", CREATE_NEW));
+    CEOID dbOid = MakeDb(&vol, u"d");
+    CEOID oid = dbOid;
+    HANDLE db = CeOpenDatabaseEx(&vol, &oid, nullptr, 0, 0, nullptr);
+    ASSERT_NE(db, INVALID_HANDLE_VALUE);
+    CEPROPVAL p = I4(1, 7);
+    ASSERT_NE(CeWriteRecordProps(db, 0, 1, &p), 0u);
+    ASSERT_NE(CeWriteRecordProps(db, 0, 1, &p), 0u);
+    ASSERT_TRUE(CeDeleteDatabaseEx(&vol, dbOid));
+    EXPECT_EQ(CeWriteRecordProps(db, 0, 1, &p), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    DWORD error = 0;
+    EXPECT_EQ(stores::WriteWholeRecord(db, 0, {}, &error), 0u);
+    EXPECT_EQ(error, DWORD(ERROR_INVALID_HANDLE));
+    CloseHandle(db);
+    ASSERT_TRUE(CeFlushDBVol(&vol));
+    EXPECT_EQ(RawNumber(dev.dir() / "Storage Card" / "v.qvs", "SELECT count(*) FROM recs"), 0);
+    EXPECT_TRUE(CeUnmountDBVol(&vol));
 }
 
 // SQLite opens the files beside a volume by their names: a link planted
