@@ -598,14 +598,24 @@ std::optional<int> RunFileCommand(std::u16string_view line, FileKind kind) {
             int count = 0;
             const bool vcs = EndsWithNoCase(path, u".vcs");
             const std::vector<CEOID> everyAppointment;
+            ExportCounts counts;
             HRESULT hr =
                 kind == FileKind::Contacts
                     ? ExportContacts(app, nullptr, vcard::Version::V30, &text, &count)
                     : ExportTasks(app, nullptr, vcs ? icalendar::Format::VCalendar : icalendar::Format::ICalendar,
-                                  &text, &count, &everyAppointment);
+                                  &text, &count, &everyAppointment, &counts);
             if (SUCCEEDED(hr) && WriteDeviceFile(path, text) == ERROR_SUCCESS) {
                 code = 0;
-                say(Utf8ToUtf16(std::to_string(count)) + u" written to " + path);
+                // What the file's format had no place for is said with the count.
+                std::string lost;
+                if (counts.leftOut) lost += "; moved occurrences left out: " + std::to_string(counts.leftOut);
+                if (counts.properties) {
+                    lost += "; properties left out: " + std::to_string(counts.properties) + " (";
+                    for (size_t i = 0; i < counts.propertyNames.size(); ++i)
+                        lost += (i ? ", " : "") + counts.propertyNames[i];
+                    lost += ")";
+                }
+                say(Utf8ToUtf16(std::to_string(count)) + u" written to " + path + Utf8ToUtf16(lost));
             } else {
                 say(u"cannot write " + path);
             }

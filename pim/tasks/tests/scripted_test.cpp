@@ -227,6 +227,14 @@ TEST(ScriptedFiles, AVcsExportOfAnotherFormatsItemsIsVCalendarAndSaysWhatItLeftO
         EXPECT_EQ(vcs.find("BEGIN:VCALENDAR", 1), std::string::npos) << vcs;
         EXPECT_NE(vcs.find("SUMMARY:Call back"), std::string::npos) << vcs;
         EXPECT_NE(vcs.find("SUMMARY:Review"), std::string::npos) << vcs;
+        // The command line's export says it too.
+        const device::ChildResult line = device::RunProgram(
+            {.program = "Agendo", .device = dev.dir(), .args = {"--", "--export \\My Documents\\line.vcs"}});
+        ASSERT_EQ(line.status, 0) << line.out;
+        EXPECT_NE(line.out.find("2 written to \\My Documents\\line.vcs; properties left out: 2 (X-OTHER, ATTENDEE)"),
+                  std::string::npos)
+            << line.out;
+        EXPECT_TRUE(Read(dev.dir() / "My Documents" / "line.vcs").starts_with("BEGIN:VCALENDAR\r\nVERSION:1.0\r\n"));
         registry::CloseForTesting();
     }
 }
