@@ -366,7 +366,8 @@ std::string WithInstancesOf(std::string text, std::string_view fresh) {
 }
 
 template <class V>
-std::string CalendarItem(std::string_view keptText, const V& now, icalendar::Format format, time_t stamp, bool event) {
+std::string CalendarItem(std::string_view keptText, const V& now, icalendar::Format format, time_t stamp, bool event,
+                         LeftOut* onlyFormat) {
     auto written = [&](icalendar::Format f) {
         icalendar::Calendar cal;
         if constexpr (std::is_same_v<V, pim::TaskValues>) cal.tasks.push_back(now);
@@ -379,6 +380,16 @@ std::string CalendarItem(std::string_view keptText, const V& now, icalendar::For
     icalendar::Calendar old;
     vformat::ReadError error;
     if (!was || !icalendar::Read(keptText, &old, &error)) return written(format);
+    // A text of the other version is not merged into one of this format:
+    // its lines follow the other version's rules. What its import could not
+    // hold is what goes missing.
+    if (onlyFormat && v1 != (format == icalendar::Format::VCalendar)) {
+        onlyFormat->count += old.skipped;
+        for (const std::string& n : old.skippedNames)
+            if (std::find(onlyFormat->names.begin(), onlyFormat->names.end(), n) == onlyFormat->names.end())
+                onlyFormat->names.push_back(n);
+        return written(format);
+    }
     std::string fresh = written(v1 ? icalendar::Format::VCalendar : icalendar::Format::ICalendar);
     const std::optional<Body> now2 = ItemBody(fresh, event, &freshV1);
     icalendar::Calendar back;
@@ -479,13 +490,14 @@ std::string Contact(std::string_view keptText, const pim::ContactValues& now, vc
         });
 }
 
-std::string Task(std::string_view keptText, const pim::TaskValues& now, icalendar::Format format, time_t stamp) {
-    return CalendarItem(keptText, now, format, stamp, false);
+std::string Task(std::string_view keptText, const pim::TaskValues& now, icalendar::Format format, time_t stamp,
+                 LeftOut* onlyFormat) {
+    return CalendarItem(keptText, now, format, stamp, false, onlyFormat);
 }
 
 std::string Appointment(std::string_view keptText, const pim::AppointmentValues& now, icalendar::Format format,
-                        time_t stamp) {
-    return CalendarItem(keptText, now, format, stamp, true);
+                        time_t stamp, LeftOut* onlyFormat) {
+    return CalendarItem(keptText, now, format, stamp, true, onlyFormat);
 }
 
 std::string JoinCalendars(const std::vector<std::string>& calendars) {

@@ -12,7 +12,10 @@
 //
 // A kept text goes out in its own version (a 2.1 card stays 2.1, a 1.0
 // calendar stays 1.0): its lines are read by its version's rules, and the
-// lines written for the changed fields follow them.
+// lines written for the changed fields follow them. A calendar item asked
+// for in one format alone (a file of that format) whose kept text is of the
+// other version is written from its fields in that format, and what of its
+// text the fields do not hold is counted as left out.
 #pragma once
 #include <ctime>
 #include <string>
@@ -30,9 +33,21 @@ namespace kept {
 // DTSTAMP of a calendar written afresh. `version` and `format` are those of
 // an item written afresh.
 std::string Contact(std::string_view kept, const pim::ContactValues& now, vcard::Version version, time_t stamp);
-std::string Task(std::string_view kept, const pim::TaskValues& now, icalendar::Format format, time_t stamp);
+
+// What items written in a format other than their kept text's left out of
+// that text: its properties and components the item's fields do not hold,
+// counted as its import counted them.
+struct LeftOut {
+    int count = 0;
+    std::vector<std::string> names;  // each once, in order of first sight
+};
+// With `onlyFormat`, the item goes out in `format` whatever its kept text's
+// version, and what that costs is added to *onlyFormat; without it, a kept
+// text goes out in its own version.
+std::string Task(std::string_view kept, const pim::TaskValues& now, icalendar::Format format, time_t stamp,
+                 LeftOut* onlyFormat = nullptr);
 std::string Appointment(std::string_view kept, const pim::AppointmentValues& now, icalendar::Format format,
-                        time_t stamp);
+                        time_t stamp, LeftOut* onlyFormat = nullptr);
 
 // Calendar objects (each one item's text) as one calendar: the items of
 // each, and each time zone once, inside one VCALENDAR. Texts in vCalendar 1.0

@@ -490,6 +490,7 @@ HRESULT ExportTasks(IPOutlookApp* app, const std::vector<CEOID>* only, icalendar
     out->clear();
     *count = 0;
     ExportCounts made;
+    kept::LeftOut across;
     // Each item as its own calendar (its kept text, merged), then joined.
     std::vector<std::string> calendars;
     const time_t now = time(nullptr);
@@ -499,7 +500,7 @@ HRESULT ExportTasks(IPOutlookApp* app, const std::vector<CEOID>* only, icalendar
         HRESULT h = EnsureUid(t);
         if (SUCCEEDED(h)) h = pim::GetTask(t, &v);
         if (SUCCEEDED(h)) h = t->GetKeptText(&keptText);
-        if (SUCCEEDED(h)) calendars.push_back(kept::Task(keptText, v, format, now));
+        if (SUCCEEDED(h)) calendars.push_back(kept::Task(keptText, v, format, now, &across));
         if (SUCCEEDED(h)) ++made.tasks;
         return h;
     });
@@ -512,7 +513,7 @@ HRESULT ExportTasks(IPOutlookApp* app, const std::vector<CEOID>* only, icalendar
                                         if (SUCCEEDED(h)) h = pim::GetAppointment(a, &v);
                                         if (SUCCEEDED(h)) h = a->GetKeptText(&keptText);
                                         if (FAILED(h)) return h;
-                                        calendars.push_back(kept::Appointment(keptText, v, format, now));
+                                        calendars.push_back(kept::Appointment(keptText, v, format, now, &across));
                                         ++made.appointments;
                                         if (calendars.back().find("RECURRENCE-ID") == std::string::npos)
                                             made.leftOut += int(std::count_if(
@@ -522,7 +523,9 @@ HRESULT ExportTasks(IPOutlookApp* app, const std::vector<CEOID>* only, icalendar
                                     });
     if (FAILED(hr)) return hr;
     *count = int(calendars.size());
-    if (counts) *counts = made;
+    made.properties = across.count;
+    made.propertyNames = std::move(across.names);
+    if (counts) *counts = std::move(made);
     if (calendars.empty()) *out = icalendar::Write({}, format, now);
     else *out = kept::JoinCalendars(calendars);
     return S_OK;
@@ -595,14 +598,24 @@ std::optional<int> RunFileCommand(std::u16string_view line, FileKind kind) {
             int count = 0;
             const bool vcs = EndsWithNoCase(path, u".vcs");
             const std::vector<CEOID> everyAppointment;
+            ExportCounts counts;
             HRESULT hr =
                 kind == FileKind::Contacts
                     ? ExportContacts(app, nullptr, vcard::Version::V30, &text, &count)
                     : ExportTasks(app, nullptr, vcs ? icalendar::Format::VCalendar : icalendar::Format::ICalendar,
-                                  &text, &count, &everyAppointment);
+                                  &text, &count, &everyAppointment, &counts);
             if (SUCCEEDED(hr) && WriteDeviceFile(path, text) == ERROR_SUCCESS) {
                 code = 0;
-                say(Utf8ToUtf16(std::to_string(count)) + u" written to " + path);
+                // What the file's format had no place for is said with the count.
+                std::string lost;
+                if (counts.leftOut) lost += "; moved occurrences left out: " + std::to_string(counts.leftOut);
+                if (counts.properties) {
+                    lost += "; properties left out: " + std::to_string(counts.properties) + " (";
+                    for (size_t i = 0; i < counts.propertyNames.size(); ++i)
+                        lost += (i ? ", " : "") + counts.propertyNames[i];
+                    lost += ")";
+                }
+                say(Utf8ToUtf16(std::to_string(count)) + u" written to " + path + Utf8ToUtf16(lost));
             } else {
                 say(u"cannot write " + path);
             }

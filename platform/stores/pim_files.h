@@ -83,11 +83,17 @@ HRESULT ExportContacts(IPOutlookApp* app, const std::vector<CEOID>* only, vcard:
 // The tasks (all, or those of `only`) as one calendar text, and with
 // `appointments` the appointments too: all with an empty list, else those
 // it names. *count is the items written.
-// With `counts`, what was written of each kind, and the moved occurrences
-// left out (vCalendar 1.0 has no form for one; the cancelled go as EXDATE).
+// Every item goes out in the format asked: one that came in as the other
+// version's text is written from its fields.
+// With `counts`, what was written of each kind, the moved occurrences left
+// out (vCalendar 1.0 has no form for one; the cancelled go as EXDATE), and
+// the properties of items kept in the other version that their fields do
+// not hold, left out.
 struct ExportCounts {
     int tasks = 0, appointments = 0;
     int leftOut = 0;
+    int properties = 0;
+    std::vector<std::string> propertyNames;  // each once
 };
 HRESULT ExportTasks(IPOutlookApp* app, const std::vector<CEOID>* only, icalendar::Format format, std::string* out,
                     int* count, const std::vector<CEOID>* appointments = nullptr, ExportCounts* counts = nullptr);

@@ -134,13 +134,19 @@ struct Stored {
 // The text of an item's file: the text it came in as with the device's
 // changes merged in, or, for an item made on the device, written from its
 // values. The same for the same item (the stamp is the item's save time).
-std::string Render(const Stored& s, double modified) {
+// A calendar's files are iCalendar: an item that came in as vCalendar 1.0
+// (a beam, a .vcs) is written from its values, and *leftOut gets what of
+// its text they do not hold.
+std::string Render(const Stored& s, double modified, kept::LeftOut* leftOut = nullptr) {
     const time_t stamp = time_t(modified);
+    kept::LeftOut untold;
+    kept::LeftOut* lost = leftOut ? leftOut : &untold;
     if (const auto* c = std::get_if<pim::ContactValues>(&s.values))
         return kept::Contact(s.text, *c, vcard::Version::V30, stamp);
     if (const auto* t = std::get_if<pim::TaskValues>(&s.values))
-        return kept::Task(s.text, *t, icalendar::Format::ICalendar, stamp);
-    return kept::Appointment(s.text, std::get<pim::AppointmentValues>(s.values), icalendar::Format::ICalendar, stamp);
+        return kept::Task(s.text, *t, icalendar::Format::ICalendar, stamp, lost);
+    return kept::Appointment(s.text, std::get<pim::AppointmentValues>(s.values), icalendar::Format::ICalendar, stamp,
+                             lost);
 }
 
 // Texts past what the store's field holds are cut to it, and named: what was
@@ -941,7 +947,15 @@ private:
             row.item = w.item->hash;
             const fs::path target = w.col->dir / name;
             const fs::path temp = w.col->dir / ("." + name + ".part");
-            const std::string text = Render(v, w.item->modified);
+            kept::LeftOut lost;
+            const std::string text = Render(v, w.item->modified, &lost);
+            if (lost.count) {
+                std::string names;
+                for (const std::string& n : lost.names) names += (names.empty() ? "" : ", ") + n;
+                Warn(target.string(),
+                     "came in as vCalendar 1.0, written as iCalendar from the device's fields; left out: " +
+                         std::to_string(lost.count) + " (" + names + ")");
+            }
             if (!WriteTemp(temp, text)) {
                 const int error = errno;
                 ::unlink(temp.c_str());  // what a full folder let it write

@@ -59,14 +59,25 @@ void CMainFrame::OnExportTasks() {
         AfxMessageBox(TextOf(FileText::WriteFailed), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    // How many of each kind; and what a .vcs could not carry, said.
+    // How many of each kind; and what the file's format could not carry, said.
     std::u16string done = FormatW(TextOf(FileText::Written), counts.tasks, counts.appointments);
     if (counts.leftOut) {
         const std::optional<std::u16string_view> leftOut =
             FindStringResource(agendoResourceModule(), IDS_FILE_LEFT_OUT);
         done += u"\n" + FormatW(std::u16string(leftOut.value_or(u"%d")).c_str(), counts.leftOut);
     }
-    AfxMessageBox(done.c_str(), MB_OK | (counts.leftOut ? MB_ICONEXCLAMATION : 0));
+    if (counts.properties) {
+        const std::optional<std::u16string_view> leftOut =
+            FindStringResource(agendoResourceModule(), IDS_FILE_PROPERTIES_LEFT_OUT);
+        std::string names;
+        for (size_t i = 0; i < counts.propertyNames.size() && i < 6; ++i)
+            names += (i ? ", " : "") + counts.propertyNames[i];
+        if (counts.propertyNames.size() > 6) names += ", …";
+        done +=
+            u"\n" + FormatW(std::u16string(leftOut.value_or(u"%d (%hs)")).c_str(), counts.properties, names.c_str());
+    }
+    const bool lost = counts.leftOut || counts.properties;
+    AfxMessageBox(done.c_str(), MB_OK | (lost ? MB_ICONEXCLAMATION : 0));
 }
 
 // Every task and every appointment, as they came in with the device's

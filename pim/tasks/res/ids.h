@@ -113,6 +113,8 @@
 #define IDS_FILE_WRITE_FAILED 62074
 // An export's moved occurrences that a .vcs leaves out.
 #define IDS_FILE_LEFT_OUT 62077
+// What an export leaves out of items that came in as the other calendar format.
+#define IDS_FILE_PROPERTIES_LEFT_OUT 62078
 // The receive's question, progress line and refusal.
 #define IDS_RECEIVE_ASK 62080
 #define IDS_RECEIVE_PROGRESS 62081

@@ -201,6 +201,44 @@ TEST(ScriptedFiles, ExportThenImportOnThisDeviceAndOnAnEmptyOne) {
     registry::CloseForTesting();
 }
 
+// An iCalendar file of another program imported, then exported to a .vcs:
+// the file is one vCalendar 1.0 calendar of both items, and the report says
+// what it had no place for, in both languages.
+TEST(ScriptedFiles, AVcsExportOfAnotherFormatsItemsIsVCalendarAndSaysWhatItLeftOut) {
+    for (const int lang : {1033, 1049}) {
+        SCOPED_TRACE(lang);
+        device::ScopedTempDevice dev;
+        ASSERT_EQ(registry::WriteDword(HKEY_CURRENT_USER, u"MUI", u"CurLang", DWORD(lang)), ERROR_SUCCESS);
+        registry::CloseForTesting();
+        fs::create_directories(dev.dir() / "My Documents");
+        std::ofstream(dev.dir() / "My Documents" / "other.ics", std::ios::binary)
+            << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:t-1\r\nSUMMARY:Call back\r\n"
+               "X-OTHER:kept\r\nEND:VTODO\r\nBEGIN:VEVENT\r\nUID:e-1\r\nSUMMARY:Review\r\n"
+               "DTSTART:20250305T090000\r\nDTEND:20250305T103000\r\nATTENDEE:mailto:ann@example.org\r\n"
+               "END:VEVENT\r\nEND:VCALENDAR\r\n";
+        const device::ChildResult r =
+            device::RunProgram({.program = "Agendo", .device = dev.dir(), .scriptFile = kScripts / "export-vcs.txt"});
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(fs::exists(dev.dir() / "exported-vcs.png"));
+        device::KeepScreenshots(dev.dir(), "pim/tasks/screens/export-vcs/" + std::to_string(lang),
+                                {"exported-vcs.png"});
+        const std::string vcs = Read(dev.dir() / "My Documents" / "tasks.vcs");
+        EXPECT_TRUE(vcs.starts_with("BEGIN:VCALENDAR\r\nVERSION:1.0\r\n")) << vcs;
+        EXPECT_EQ(vcs.find("BEGIN:VCALENDAR", 1), std::string::npos) << vcs;
+        EXPECT_NE(vcs.find("SUMMARY:Call back"), std::string::npos) << vcs;
+        EXPECT_NE(vcs.find("SUMMARY:Review"), std::string::npos) << vcs;
+        // The command line's export says it too.
+        const device::ChildResult line = device::RunProgram(
+            {.program = "Agendo", .device = dev.dir(), .args = {"--", "--export \\My Documents\\line.vcs"}});
+        ASSERT_EQ(line.status, 0) << line.out;
+        EXPECT_NE(line.out.find("2 written to \\My Documents\\line.vcs; properties left out: 2 (X-OTHER, ATTENDEE)"),
+                  std::string::npos)
+            << line.out;
+        EXPECT_TRUE(Read(dev.dir() / "My Documents" / "line.vcs").starts_with("BEGIN:VCALENDAR\r\nVERSION:1.0\r\n"));
+        registry::CloseForTesting();
+    }
+}
+
 // Receive Beamed Items as a person sees it, in both languages: the question
 // past a thousand items and the report file by file (screens/receive).
 TEST(ScriptedReceive, TheQuestionAndTheReportOfABigBeam) {

@@ -404,6 +404,29 @@ protected:
         ASSERT_EQ(items->Item(1, item.out()), S_OK);
         ASSERT_EQ(As(item.get(), IID_IContact, c), S_OK);
     }
+    // The oid and fields of the item of a folder (tasks or calendar) with the uid.
+    template <class I, class V>
+    void Stored(int folder, REFIID iid, HRESULT (*get)(I*, V*), std::u16string_view uid, CEOID* oid, V* values) {
+        Ptr<IPOutlookItemCollection> items;
+        Items(folder, &items);
+        int n = 0;
+        ASSERT_EQ(items->get_Count(&n), S_OK);
+        for (int i = 1; i <= n; ++i) {
+            Ptr<IDispatch> item;
+            ASSERT_EQ(items->Item(i, item.out()), S_OK);
+            Ptr<I> it;
+            ASSERT_EQ(As(item.get(), iid, &it), S_OK);
+            V v;
+            ASSERT_EQ(get(it.get(), &v), S_OK);
+            if (v.uid != uid) continue;
+            long id = 0;
+            ASSERT_EQ(it->get_Oid(&id), S_OK);
+            *oid = CEOID(id);
+            *values = std::move(v);
+            return;
+        }
+        FAIL() << "no item " << Utf16ToUtf8(uid);
+    }
 };
 
 TEST_F(KeptItem, TheTextIsKeptThroughASaveButNotByACopyAndATooLargeOneIsSaid) {
@@ -483,6 +506,61 @@ TEST_F(KeptItem, AnExportOfEverythingHoldsTheAppointments) {
         EXPECT_EQ(back.appointments[0].subject, u"Dentist");
         EXPECT_EQ(back.appointments[0].start, Date(2025, 3, 1, 9));
         EXPECT_NE(out.find("LOCATION:Clinic"), std::string::npos) << out;
+    }
+}
+
+// A file of one format holds every item in that format: an item kept as the
+// other version's text is written from its fields, and what of that text the
+// fields do not hold (as its import counted it) is told in the export's counts.
+TEST_F(KeptItem, AnExportWritesEveryItemInTheFormatOfItsFile) {
+    struct Case {
+        const char* text;
+        icalendar::Format format;
+        const char *version, *otherVersion;
+        const char16_t *task, *event;
+    } cases[] = {
+        {"BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nBEGIN:VTODO\r\nUID:t-2\r\nSUMMARY:Call back\r\n"
+         "DUE:20250304T120000\r\nPRIORITY:1\r\nDESCRIPTION:About the offer\r\nCATEGORIES:Work\r\nX-OTHER:kept\r\n"
+         "END:VTODO\r\nBEGIN:VEVENT\r\nUID:e-2\r\nSUMMARY:Review\r\nDTSTART:20250305T090000\r\n"
+         "DTEND:20250305T103000\r\nLOCATION:Room 4\r\nATTENDEE:mailto:ann@example.org\r\nEND:VEVENT\r\n"
+         "END:VCALENDAR\r\n",
+         icalendar::Format::VCalendar, "VERSION:1.0", "VERSION:2.0", u"t-2", u"e-2"},
+        {"BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VTODO\r\nUID:t-3\r\nSUMMARY:Write up\r\nDUE:20250306T120000\r\n"
+         "PRIORITY:1\r\nCATEGORIES:Work\r\nX-OTHER:kept\r\nEND:VTODO\r\nBEGIN:VEVENT\r\nUID:e-3\r\n"
+         "SUMMARY:Lunch\r\nDTSTART:20250307T120000\r\nDTEND:20250307T130000\r\nLOCATION:Cafe\r\n"
+         "X-OTHER:kept\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+         icalendar::Format::ICalendar, "VERSION:2.0", "VERSION:1.0", u"t-3", u"e-3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        pimfiles::ImportReport report;
+        ASSERT_EQ(pimfiles::ImportText(app.get(), pimfiles::FileKind::Calendar, c.text, &report), S_OK) << report.error;
+        ASSERT_EQ(report.tasks + report.appointments, 2);
+        ASSERT_GT(report.skipped, 0);
+        pim::TaskValues task;
+        pim::AppointmentValues event;
+        CEOID taskOid = 0, eventOid = 0;
+        Stored(olFolderTasks, IID_ITask, &pim::GetTask, c.task, &taskOid, &task);
+        Stored(olFolderCalendar, IID_IAppointment, &pim::GetAppointment, c.event, &eventOid, &event);
+        const std::vector<CEOID> tasks = {taskOid}, events = {eventOid};
+        std::string out;
+        int count = 0;
+        pimfiles::ExportCounts counts;
+        ASSERT_EQ(pimfiles::ExportTasks(app.get(), &tasks, c.format, &out, &count, &events, &counts), S_OK);
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(LinesOf(out).front(), "BEGIN:VCALENDAR") << out;
+        EXPECT_EQ(out.find("BEGIN:VCALENDAR", 1), std::string::npos) << out;
+        EXPECT_NE(out.find(c.version), std::string::npos) << out;
+        EXPECT_EQ(out.find(c.otherVersion), std::string::npos) << out;
+        EXPECT_EQ(out.find("X-OTHER"), std::string::npos) << out;
+        EXPECT_EQ(counts.properties, report.skipped) << out;
+        EXPECT_EQ(counts.propertyNames, report.skippedNames);
+        // Read back, both items are as the store holds them.
+        const icalendar::Calendar back = ReadCalendar(out);
+        ASSERT_EQ(back.tasks.size(), 1u) << out;
+        ASSERT_EQ(back.appointments.size(), 1u) << out;
+        EXPECT_EQ(pim::Differences(back.tasks[0], task), 0u) << out;
+        EXPECT_EQ(pim::Differences(back.appointments[0], event), 0u) << out;
     }
 }
 

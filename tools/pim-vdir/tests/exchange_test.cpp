@@ -567,6 +567,29 @@ TEST_F(Exchange, AnEditOnTheDeviceKeepsEverythingElseOfTheFile) {
     EXPECT_EQ(out.filesWritten + out.itemsTaken + out.conflicts, 0);
 }
 
+// The folder's files are iCalendar: items that came in as vCalendar 1.0 (a
+// beam, a .vcs) are written from their fields, and what they leave out of
+// their text is said; the next round writes nothing.
+TEST_F(Exchange, ItemsThatCameInAsVCalendarGoToTheFolderAsICalendar) {
+    Add(pimfiles::FileKind::Calendar,
+        "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VTODO\r\nUID:t-v1\r\nSUMMARY:Beamed\r\n"
+        "DUE:20250306T120000\r\nX-OTHER:kept\r\nEND:VTODO\r\nBEGIN:VEVENT\r\nUID:e-v1\r\nSUMMARY:Lunch\r\n"
+        "DTSTART:20250307T120000\r\nDTEND:20250307T130000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    vdir::Outcome out = Round();
+    EXPECT_EQ(out.filesWritten, 2);
+    for (const char* name : {"t-v1.ics", "e-v1.ics"}) {
+        const std::string text = Slurp(calendar / name);
+        EXPECT_TRUE(text.starts_with("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n")) << text;
+        EXPECT_EQ(text.find("VERSION:1.0"), std::string::npos) << text;
+    }
+    EXPECT_EQ(StoreTasks(), FileTasks());
+    ASSERT_EQ(out.warnings.size(), 1u);
+    EXPECT_NE(out.warnings[0].find("t-v1.ics"), std::string::npos) << out.warnings[0];
+    EXPECT_NE(out.warnings[0].find("X-OTHER"), std::string::npos) << out.warnings[0];
+    out = Round();
+    EXPECT_EQ(out.filesWritten + out.itemsTaken + out.conflicts, 0);
+}
+
 // Files the round cannot take whole, or that clash, do not stop the rest,
 // and none of them is written back: a text longer than a field holds (cut
 // on the device, said), six files sharing one UID (one item each, the later
