@@ -5,10 +5,14 @@
 #include "platform/kernel/handles.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/sync.h"
+#include "platform/kernel/toolhelp.h"
 #include "utilities/chorelist/switcher.h"
 
 namespace chorelist {
 namespace {
+
+// How often a process that could not be opened is looked at again.
+constexpr DWORD kLookAgainMs = 100;
 
 void CloseAll(std::vector<HANDLE>* handles) {
     for (HANDLE h : *handles) CloseHandle(h);
@@ -45,22 +49,34 @@ void ProcessWatch::Watch(std::vector<DWORD> processes) {
 
 void ProcessWatch::Run() {
     std::vector<HANDLE> watched;
+    // Listed processes that could not be opened: ones already ending when
+    // this thread came to watch them (a window listed a moment before). They
+    // are looked at again now and then, so their end is told too.
+    std::vector<DWORD> unopened;
     for (;;) {
         {
             std::lock_guard lock(lock_);
             if (stopping_) break;
             CloseAll(&watched);
+            unopened.clear();
             for (DWORD pid : wanted_) {
                 if (watched.size() + 1 >= MAXIMUM_WAIT_OBJECTS) break;
                 if (HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid)) watched.push_back(h);
+                else unopened.push_back(pid);
             }
         }
         std::vector<HANDLE> waits{changed_};
         waits.insert(waits.end(), watched.begin(), watched.end());
         // One process ending is told once; the refill it brings gives the next set.
         for (;;) {
-            const DWORD r = WaitForMultipleObjects(DWORD(waits.size()), waits.data(), FALSE, INFINITE);
+            const DWORD r = WaitForMultipleObjects(DWORD(waits.size()), waits.data(), FALSE,
+                                                   unopened.empty() ? INFINITE : kLookAgainMs);
             if (r == WAIT_OBJECT_0) break;  // a new set, or the end
+            if (r == WAIT_TIMEOUT) {
+                if (std::erase_if(unopened, [](DWORD pid) { return !process::IsRunning(pid); }) > 0)
+                    PostMessageW(dialog_, kMsgRefresh, 0, 0);
+                continue;
+            }
             if (r == WAIT_FAILED || r >= WAIT_OBJECT_0 + waits.size()) {
                 WaitForSingleObject(changed_, INFINITE);  // nothing to watch until the set changes
                 break;

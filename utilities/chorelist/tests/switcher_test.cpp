@@ -15,6 +15,7 @@
 #include "platform/kernel/registry.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/testing.h"
+#include "platform/kernel/toolhelp.h"
 #include "platform/user/dialog.h"
 #include "platform/user/remote.h"
 #include "platform/user/tray.h"
@@ -63,6 +64,7 @@ public:
     }
     bool Ended() const { return WaitForSingleObject(info_.hProcess, kWaitMs) == WAIT_OBJECT_0; }
     void Terminate() const { TerminateProcess(info_.hProcess, 0); }
+    DWORD Id() const { return info_.dwProcessId; }
 
 private:
     std::u16string title_;
@@ -199,6 +201,35 @@ TEST_F(Switcher, ChorelistDropsAProgramWhenItsProcessEnds) {
                   [&] { PostMessageW(Dialog(), WM_CLOSE, 0, 0); }});
     EXPECT_EQ(before, (std::vector<std::u16string>{u"Alpha", u"Beta"}));
     EXPECT_EQ(after, (std::vector<std::u16string>{u"Beta"}));
+}
+
+// A program listed a moment before it ended, gone before the watch came to
+// open it, is told as ended all the same: else the list would keep it for good.
+TEST_F(Switcher, TheWatchTellsOfAProgramThatEndedBeforeItWasOpened) {
+    Peer alpha(u"Alpha");
+    ASSERT_TRUE(alpha.Ready());
+    alpha.Terminate();
+    ASSERT_TRUE(alpha.Ended());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (process::IsRunning(alpha.Id()) && std::chrono::steady_clock::now() < until) Sleep(10);
+    ASSERT_FALSE(process::IsRunning(alpha.Id()));
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"WatchedDialog";
+    RegisterClassW(&wc);
+    HWND dialog = CreateWindowExW(0, u"WatchedDialog", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    bool told = false;
+    {
+        chorelist::ProcessWatch watch(dialog);
+        watch.Watch({alpha.Id()});
+        MSG m;
+        while (!told && std::chrono::steady_clock::now() < until) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+            while (PeekMessageW(&m, dialog, 0, 0, PM_REMOVE)) told = told || m.message == chorelist::kMsgRefresh;
+        }
+    }
+    DestroyWindow(dialog);
+    EXPECT_TRUE(told);
 }
 
 // The pen alone hides either dialog: the caption's OK does what Enter does.
