@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/edit/context.h"
 #include "engine/formula/formulatext.h"
 #include "engine/formula/keptformula.h"
 #include "engine/model/apperror.h"
@@ -258,6 +259,63 @@ TEST_F(XlsxIntactTest, FormulasWeCannotComputeKeepTheirText) {
     for (size_t i = 0; i < texts.size(); ++i)  // ours shown in our own names' case
         EXPECT_EQ(ToUpper(FormulaRecText(FormulaAt(back, 3, int(i)))), ToUpper(u"=" + Utf8ToUtf16(texts[i])))
             << texts[i];
+}
+
+// The value a file stored for a formula we cannot compute stays with it
+// whatever its kind, read into a session that is not current, recalculated
+// there and saved: a text result (CELL's address, INFO's release) is not
+// emptied.
+TEST_F(XlsxIntactTest, KeptFormulasKeepEveryKindOfStoredValue) {
+    struct Case {
+        const char* cell;  // in column B, row by row
+        const char* type;  // the cell's t attribute, empty for a number
+        const char* formula;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"B1", "str", "CELL(C1,D1)", "$D$1"}, {"B2", "str", "INFO(C2)", "14.3"}, {"B3", "str", "BIN2HEX(10)", "2"},
+        {"B4", "", "GCD(12,8)", "4"},         {"B5", "b", "ISEVEN(7)", "0"},     {"B6", "e", "GCD(-1)", "#NUM!"},
+    };
+    std::string rows;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        rows += "<row r=\"" + std::to_string(i + 1) + "\"><c r=\"" + c.cell + "\"" +
+                (*c.type ? std::string(" t=\"") + c.type + "\"" : std::string()) + "><f ca=\"1\">" +
+                XmlEscaped(c.formula) + "</f><v>" + XmlEscaped(c.stored) + "</v></c></row>";
+    }
+    XlsxBook book;
+    book.sheets = {{"S", "<sheetData>" + rows + "</sheetData>"}};
+    const std::vector<uint8_t> zipped = book.Zip();
+    WriteBytes(u"\\stored.xlsx", std::string(zipped.begin(), zipped.end()));
+    Session& current = CurrentSession();
+    Session* other = NewSession();
+    ASSERT_TRUE(WorkbookOpen(*other, u"\\stored.xlsx")) << AppErrorPending();
+    RecalcSession(*other);
+    ASSERT_EQ(&CurrentSession(), &current);
+    WorkbookDoc& doc = *other->document;
+    const std::string sheet = SavedPart(doc, "xl/worksheets/sheet1.xml");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.formula);
+        const FormulaRec* f = FormulaAt(doc, 1, int(i));
+        ASSERT_NE(f, nullptr);
+        const auto* program = static_cast<const uint8_t*>(PoolItem(other->formulaPool, int32_t(f->program)));
+        EXPECT_TRUE(IsKeptFormula(program));
+        EXPECT_TRUE(KeptFormulaHasValue(program));
+        std::string shown;
+        switch (f->result.Type()) {
+            case kValueText: shown = Utf16ToUtf8(ValueText(*other, f->result)); break;
+            case kValueNumber: shown = std::to_string(int(f->result.Number())); break;
+            case kValueBool: shown = f->result.Bool() ? "1" : "0"; break;
+            case kValueError: shown = f->result.ErrorCode() == uint32_t(kValueErrNum) ? "#NUM!" : "other error"; break;
+            default: shown = "type " + std::to_string(int(f->result.Type()));
+        }
+        EXPECT_EQ(shown, c.stored);
+        EXPECT_NE(sheet.find("<f>" + XmlEscaped(c.formula) + "</f><v>" + XmlEscaped(c.stored) + "</v>"),
+                  std::string::npos)
+            << sheet;
+    }
+    DeleteSession(other);
 }
 
 // Moving a formula's text as the cells of a shared formula do.
