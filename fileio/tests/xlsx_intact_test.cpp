@@ -3,7 +3,12 @@
 // out as it came.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +22,7 @@
 #include "engine/model/style.h"
 #include "engine/model/workbook.h"
 #include "fileio/fileformats.h"
+#include "fileio/tests/corpus.h"
 #include "fileio/tests/fileio_fixture.h"
 #include "fileio/tests/xlsx_package.h"
 #include "fileio/workbook_file.h"
@@ -316,6 +322,77 @@ TEST_F(XlsxIntactTest, KeptFormulasKeepEveryKindOfStoredValue) {
             << sheet;
     }
     DeleteSession(other);
+}
+
+// A public workbook, read where it lies: CELL and INFO, which this engine
+// does not compute (the information type comes from a cell, the release is
+// the producer's), show and save the values their producer stored, and no
+// formula changes between calculated and kept through a save.
+TEST_F(XlsxIntactTest, AWorkbooksKeptFormulasStayKeptWithTheirValuesThroughASave) {
+    const std::filesystem::path dir = corpus::Dir("XLSX_CORPUS", "xlsx");
+    if (dir.empty()) GTEST_SKIP() << "the .xlsx corpus is not beside the checkout";
+    std::ifstream in(dir / "sheetjs/formula_stress_test.xlsx", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Which cells hold a kept formula, and the counts the notes give.
+    auto classes = [](Session& session) {
+        std::set<std::string> kept;
+        const WorkbookDoc& doc = *session.document;
+        for (int32_t s = 0; s < doc.sheets.size; ++s) {
+            const Worksheet& sheet = *doc.sheets[s];
+            for (int32_t r = 0; r < sheet.rows.size; ++r) {
+                const RowRecord* row = sheet.rows[r];
+                for (int32_t c = row ? std::max<int32_t>(row->firstColumn, 0) : 0; row && c < row->cells.size; ++c) {
+                    const CellValue& v = row->cells[c].value;
+                    if (v.Type() != kValueFormula || !v.Formula()) continue;
+                    if (IsKeptFormula(
+                            static_cast<const uint8_t*>(PoolItem(session.formulaPool, int32_t(v.Formula()->program)))))
+                        kept.insert(Utf16ToUtf8(sheet.name) + "!" + std::to_string(c) + "," + std::to_string(r));
+                }
+            }
+        }
+        return kept;
+    };
+    auto load = [](const std::string& bytes, XlsReadNotes& read) {
+        Session* session = NewSession();
+        WorkbookDoc* doc = NewWorkbookDoc(*session);
+        EXPECT_NE(doc, nullptr);
+        WorkbookNew(*doc, 0);
+        LoadXlsxBytes(*doc, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &read);
+        EXPECT_EQ(AppErrorPending(), 0);
+        RecalcSession(*session);
+        return session;
+    };
+    XlsReadNotes first, second;
+    Session* opened = load(file, first);
+    int information = -1;
+    for (int32_t s = 0; s < opened->document->sheets.size; ++s)
+        if (std::u16string(opened->document->sheets[s]->name) == u"Information") information = s;
+    ASSERT_GE(information, 0);
+    const std::pair<int, const char*> expected[] = {{0, "$D$1"}, {2, "14.3"}};
+    for (const auto& [row, value] : expected) {
+        const CellRecord* cell = SheetGetCell(*opened->document->sheets[information], 1, row);
+        ASSERT_NE(cell, nullptr);
+        ASSERT_EQ(cell->value.Type(), kValueFormula);
+        const FormulaRec* f = cell->value.Formula();
+        EXPECT_TRUE(IsKeptFormula(static_cast<const uint8_t*>(PoolItem(opened->formulaPool, int32_t(f->program)))));
+        ASSERT_EQ(f->result.Type(), kValueText) << row;
+        EXPECT_EQ(Utf16ToUtf8(ValueText(*opened, f->result)), value);
+    }
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(SaveXlsxBytes(*opened->document, saved));
+    const std::string sheet = UnzipPart(std::string(saved.begin(), saved.end()),
+                                        ("xl/worksheets/sheet" + std::to_string(information + 1) + ".xml").c_str());
+    EXPECT_NE(sheet.find("<f>CELL(C1,D1)</f><v>$D$1</v>"), std::string::npos);
+    EXPECT_NE(sheet.find("<f>INFO(C3)</f><v>14.3</v>"), std::string::npos);
+
+    Session* reopened = load(std::string(saved.begin(), saved.end()), second);
+    EXPECT_GT(first.formulasKept, 0);
+    EXPECT_EQ(second.formulasKept, first.formulasKept);
+    EXPECT_EQ(second.formulasKeptWithoutValue, first.formulasKeptWithoutValue);
+    EXPECT_EQ(classes(*reopened), classes(*opened));
+    DeleteSession(reopened);
+    DeleteSession(opened);
 }
 
 // Moving a formula's text as the cells of a shared formula do.
