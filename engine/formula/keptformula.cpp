@@ -78,7 +78,7 @@ int32_t AddKeptFormula(Session& session, std::u16string_view text, std::u16strin
             code.push_back(stored.Bool() ? 1 : 0);
             break;
         case kValueText: {
-            const WCHAR* t = ValueText(stored);
+            const WCHAR* t = ValueText(session, stored);
             const int32_t id = literal(t ? std::u16string_view(t) : std::u16string_view());
             ok = ok && id >= 0;
             PutU32(code, kOpText, uint32_t(id));

@@ -3,10 +3,16 @@
 // out as it came.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "engine/edit/context.h"
 #include "engine/formula/formulatext.h"
 #include "engine/formula/keptformula.h"
 #include "engine/model/apperror.h"
@@ -16,6 +22,7 @@
 #include "engine/model/style.h"
 #include "engine/model/workbook.h"
 #include "fileio/fileformats.h"
+#include "fileio/tests/corpus.h"
 #include "fileio/tests/fileio_fixture.h"
 #include "fileio/tests/xlsx_package.h"
 #include "fileio/workbook_file.h"
@@ -258,6 +265,134 @@ TEST_F(XlsxIntactTest, FormulasWeCannotComputeKeepTheirText) {
     for (size_t i = 0; i < texts.size(); ++i)  // ours shown in our own names' case
         EXPECT_EQ(ToUpper(FormulaRecText(FormulaAt(back, 3, int(i)))), ToUpper(u"=" + Utf8ToUtf16(texts[i])))
             << texts[i];
+}
+
+// The value a file stored for a formula we cannot compute stays with it
+// whatever its kind, read into a session that is not current, recalculated
+// there and saved: a text result (CELL's address, INFO's release) is not
+// emptied.
+TEST_F(XlsxIntactTest, KeptFormulasKeepEveryKindOfStoredValue) {
+    struct Case {
+        const char* cell;  // in column B, row by row
+        const char* type;  // the cell's t attribute, empty for a number
+        const char* formula;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"B1", "str", "CELL(C1,D1)", "$D$1"}, {"B2", "str", "INFO(C2)", "14.3"}, {"B3", "str", "BIN2HEX(10)", "2"},
+        {"B4", "", "GCD(12,8)", "4"},         {"B5", "b", "ISEVEN(7)", "0"},     {"B6", "e", "GCD(-1)", "#NUM!"},
+    };
+    std::string rows;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        rows += "<row r=\"" + std::to_string(i + 1) + "\"><c r=\"" + c.cell + "\"" +
+                (*c.type ? std::string(" t=\"") + c.type + "\"" : std::string()) + "><f ca=\"1\">" +
+                XmlEscaped(c.formula) + "</f><v>" + XmlEscaped(c.stored) + "</v></c></row>";
+    }
+    XlsxBook book;
+    book.sheets = {{"S", "<sheetData>" + rows + "</sheetData>"}};
+    const std::vector<uint8_t> zipped = book.Zip();
+    WriteBytes(u"\\stored.xlsx", std::string(zipped.begin(), zipped.end()));
+    Session& current = CurrentSession();
+    Session* other = NewSession();
+    ASSERT_TRUE(WorkbookOpen(*other, u"\\stored.xlsx")) << AppErrorPending();
+    RecalcSession(*other);
+    ASSERT_EQ(&CurrentSession(), &current);
+    WorkbookDoc& doc = *other->document;
+    const std::string sheet = SavedPart(doc, "xl/worksheets/sheet1.xml");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.formula);
+        const FormulaRec* f = FormulaAt(doc, 1, int(i));
+        ASSERT_NE(f, nullptr);
+        const auto* program = static_cast<const uint8_t*>(PoolItem(other->formulaPool, int32_t(f->program)));
+        EXPECT_TRUE(IsKeptFormula(program));
+        EXPECT_TRUE(KeptFormulaHasValue(program));
+        std::string shown;
+        switch (f->result.Type()) {
+            case kValueText: shown = Utf16ToUtf8(ValueText(*other, f->result)); break;
+            case kValueNumber: shown = std::to_string(int(f->result.Number())); break;
+            case kValueBool: shown = f->result.Bool() ? "1" : "0"; break;
+            case kValueError: shown = f->result.ErrorCode() == uint32_t(kValueErrNum) ? "#NUM!" : "other error"; break;
+            default: shown = "type " + std::to_string(int(f->result.Type()));
+        }
+        EXPECT_EQ(shown, c.stored);
+        EXPECT_NE(sheet.find("<f>" + XmlEscaped(c.formula) + "</f><v>" + XmlEscaped(c.stored) + "</v>"),
+                  std::string::npos)
+            << sheet;
+    }
+    DeleteSession(other);
+}
+
+// A public workbook, read where it lies: CELL and INFO, which this engine
+// does not compute (the information type comes from a cell, the release is
+// the producer's), show and save the values their producer stored, and no
+// formula changes between calculated and kept through a save.
+TEST_F(XlsxIntactTest, AWorkbooksKeptFormulasStayKeptWithTheirValuesThroughASave) {
+    const std::filesystem::path dir = corpus::Dir("XLSX_CORPUS", "xlsx");
+    if (dir.empty()) GTEST_SKIP() << "the .xlsx corpus is not beside the checkout";
+    std::ifstream in(dir / "sheetjs/formula_stress_test.xlsx", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Which cells hold a kept formula, and the counts the notes give.
+    auto classes = [](Session& session) {
+        std::set<std::string> kept;
+        const WorkbookDoc& doc = *session.document;
+        for (int32_t s = 0; s < doc.sheets.size; ++s) {
+            const Worksheet& sheet = *doc.sheets[s];
+            for (int32_t r = 0; r < sheet.rows.size; ++r) {
+                const RowRecord* row = sheet.rows[r];
+                for (int32_t c = row ? std::max<int32_t>(row->firstColumn, 0) : 0; row && c < row->cells.size; ++c) {
+                    const CellValue& v = row->cells[c].value;
+                    if (v.Type() != kValueFormula || !v.Formula()) continue;
+                    if (IsKeptFormula(
+                            static_cast<const uint8_t*>(PoolItem(session.formulaPool, int32_t(v.Formula()->program)))))
+                        kept.insert(Utf16ToUtf8(sheet.name) + "!" + std::to_string(c) + "," + std::to_string(r));
+                }
+            }
+        }
+        return kept;
+    };
+    auto load = [](const std::string& bytes, XlsReadNotes& read) {
+        Session* session = NewSession();
+        WorkbookDoc* doc = NewWorkbookDoc(*session);
+        EXPECT_NE(doc, nullptr);
+        WorkbookNew(*doc, 0);
+        LoadXlsxBytes(*doc, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &read);
+        EXPECT_EQ(AppErrorPending(), 0);
+        RecalcSession(*session);
+        return session;
+    };
+    XlsReadNotes first, second;
+    Session* opened = load(file, first);
+    int information = -1;
+    for (int32_t s = 0; s < opened->document->sheets.size; ++s)
+        if (std::u16string(opened->document->sheets[s]->name) == u"Information") information = s;
+    ASSERT_GE(information, 0);
+    const std::pair<int, const char*> expected[] = {{0, "$D$1"}, {2, "14.3"}};
+    for (const auto& [row, value] : expected) {
+        const CellRecord* cell = SheetGetCell(*opened->document->sheets[information], 1, row);
+        ASSERT_NE(cell, nullptr);
+        ASSERT_EQ(cell->value.Type(), kValueFormula);
+        const FormulaRec* f = cell->value.Formula();
+        EXPECT_TRUE(IsKeptFormula(static_cast<const uint8_t*>(PoolItem(opened->formulaPool, int32_t(f->program)))));
+        ASSERT_EQ(f->result.Type(), kValueText) << row;
+        EXPECT_EQ(Utf16ToUtf8(ValueText(*opened, f->result)), value);
+    }
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(SaveXlsxBytes(*opened->document, saved));
+    const std::string sheet = UnzipPart(std::string(saved.begin(), saved.end()),
+                                        ("xl/worksheets/sheet" + std::to_string(information + 1) + ".xml").c_str());
+    EXPECT_NE(sheet.find("<f>CELL(C1,D1)</f><v>$D$1</v>"), std::string::npos);
+    EXPECT_NE(sheet.find("<f>INFO(C3)</f><v>14.3</v>"), std::string::npos);
+
+    Session* reopened = load(std::string(saved.begin(), saved.end()), second);
+    EXPECT_GT(first.formulasKept, 0);
+    EXPECT_EQ(second.formulasKept, first.formulasKept);
+    EXPECT_EQ(second.formulasKeptWithoutValue, first.formulasKeptWithoutValue);
+    EXPECT_EQ(classes(*reopened), classes(*opened));
+    DeleteSession(reopened);
+    DeleteSession(opened);
 }
 
 // Moving a formula's text as the cells of a shared formula do.
