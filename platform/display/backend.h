@@ -13,9 +13,7 @@ public:
     virtual ~Backend() = default;
     // Presents the screen when it changed, waits briefly for desktop events
     // (only when mayWait) and injects them. True when it injected something;
-    // *closeRequested is set when the program is to end now (a quit from
-    // outside: a signal, the session's end); closing the desktop window only
-    // asks the program's windows to close.
+    // *closeRequested is set when the desktop window was closed.
     virtual bool Poll(bool* closeRequested, bool mayWait = true) = 0;
     // The screen's size while the window was last neither maximised nor
     // full, and whether it is maximised now: what the next start restores.

@@ -249,15 +249,6 @@ void FinalScreenshot(Driver& d) {
     std::copy(now.begin(), now.end(), screen::Pixels());
 }
 
-// Whether the program shows any window of its own.
-bool AnyWindowShown() {
-    HWND windows[64];
-    const int count = user::TopLevelWindows(windows, 64);
-    for (int i = 0; i < count; ++i)
-        if (IsWindowVisible(windows[i])) return true;
-    return false;
-}
-
 void BeginClosing(Driver& d) {
     FinalScreenshot(d);
     d.closing = 1;
@@ -279,9 +270,6 @@ bool OnIdle(void* context, bool mayWait) {
     }
     user::RefreshShell();
     NoteShown(d);
-    // The desktop window's close was handled: a program that answered it by
-    // hiding its windows, leaving nothing to see, ends.
-    if (TakeCloseAsked() && !AnyWindowShown()) BeginClosing(d);
     if (d.closing) {
         // The windows were asked to close and the program is still waiting:
         // end its loop.

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <map>
 #include <sstream>
-#include <utility>
 #include <vector>
 
 #include "platform/base/text.h"
@@ -140,17 +139,6 @@ bool SendCommand(int id) {
     }
     return PostMessageW(target, WM_COMMAND, WPARAM(WORD(id)), 0);
 }
-
-namespace {
-bool g_closeAsked = false;
-}  // namespace
-
-void AskTopLevelWindowsToClose() {
-    g_closeAsked = true;
-    CloseTopLevelWindows();
-}
-
-bool TakeCloseAsked() { return std::exchange(g_closeAsked, false); }
 
 void CloseTopLevelWindows() {
     HWND tops[64];

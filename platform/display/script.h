@@ -47,11 +47,5 @@ void Drag(int x1, int y1, int x2, int y2, int steps = 8);
 bool SendCommand(int id);
 // Sends WM_CLOSE to every top-level window of this process.
 void CloseTopLevelWindows();
-// The desktop window's close box: WM_CLOSE to every top-level window, noted
-// until the driver next goes idle (TakeCloseAsked). A program that then shows
-// no window (it hid itself) is ended as before; one that shows a question or
-// stayed open goes on.
-void AskTopLevelWindowsToClose();
-bool TakeCloseAsked();
 
 }  // namespace display

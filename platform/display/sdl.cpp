@@ -27,7 +27,6 @@
 #include "platform/base/text.h"
 #include "platform/display/backend.h"
 #include "platform/display/contrast.h"
-#include "platform/display/script.h"
 #include "platform/kernel/iocontrol.h"
 #include "platform/kernel/process.h"
 #include "platform/user/clipboard.h"
@@ -197,9 +196,6 @@ public:
         // resize made before the first frame kept the old height and showed
         // the screen shifted by the difference.
         g_sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        // Closing the window asks the program (below); only a quit from
-        // outside (a signal, the session's end) ends it at once.
-        g_sdl.SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         shownTitle_ = title_ ? title_() : "Handheld";
         restoredWidth_ = screen::Width();
         restoredHeight_ = screen::Height();
@@ -339,10 +335,7 @@ private:
             case SDL_QUIT: *closeRequested = true; return true;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-                    // The window's close box: the program's windows are asked
-                    // to close, as by their own, and it may first ask to save
-                    // the document, or go on when the user cancels.
-                    AskTopLevelWindowsToClose();
+                    *closeRequested = true;
                     return true;
                 }
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED) shown_ = 0;

@@ -300,27 +300,6 @@ TEST_F(Desktop, APasteTakesWhatAnotherProgramCopiedLast) {
     EXPECT_EQ(Tool({"/usr/bin/xclip", "-o", "-selection", "clipboard"}).out, "from another program\n");
 }
 
-// The window's close box with a change unsaved asks "Save changes?", and
-// Cancel there keeps Lumo running with the change.
-TEST_F(Desktop, ClosingTheWindowWithAChangeAsksToSaveAndCancelKeepsIt) {
-    const std::string window = StartLumo("640x480");
-    ASSERT_FALSE(window.empty()) << LumoSaid();
-    Tool({"/usr/bin/xdotool", "mousemove", "--window", window, "120", "91", "click", "1", "key", "--delay", "1", "7",
-          "Return"});
-    Tool({"/usr/bin/xdotool", "key", "--window", window, "alt+F4"});
-    bool asked = false;
-    for (int i = 0; i < 600 && !asked; ++i) {
-        asked = FindWindowW(u"#MessageBox", u"Lumo") != nullptr;
-        if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(asked) << "no question before closing";
-    const uint64_t before = user::clipboard::Sequence();
-    Tool({"/usr/bin/xdotool", "key", "--delay", "50", "Escape", "Up", "ctrl+c"});
-    const std::optional<std::string> copied = CopiedText(before);
-    ASSERT_TRUE(copied) << "Lumo ended";
-    EXPECT_EQ(*copied, "7\n");
-}
-
 // The desktop user's own device (no --device): the Open dialog reaches the
 // user's folders, a typed ~/Downloads opens that folder, a file picked there
 // opens (in the layout proposed), and a typed ~/Documents/x.xlsx opens too;
