@@ -139,10 +139,27 @@ bool NumberFormatsEqual(const NumberFormatRec& a, const NumberFormatRec& b) {
     }
 }
 
+namespace {
+
+// The record takes the place of the entry at index, whose texts it frees.
+void ReplaceNumberFormat(NumberFormatTable& table, NumberFormatRec& rec, int32_t index) {
+    FreeNumberFormatTexts(table[index]);
+    table[index] = rec;
+}
+
+// The record goes at the table's end; false, its texts freed, when the
+// table cannot grow.
+bool AppendNumberFormat(NumberFormatTable& table, NumberFormatRec& rec) {
+    if (ArraySetAtGrow(table, table.size, rec)) return true;
+    FreeNumberFormatTexts(rec);
+    return false;
+}
+
+}  // namespace
+
 int32_t InternNumberFormat(NumberFormatTable& table, NumberFormatRec& rec, int32_t index) {
     if (index >= 0 && index < table.size) {
-        FreeNumberFormatTexts(table[index]);
-        table[index] = rec;
+        ReplaceNumberFormat(table, rec, index);
         return index;
     }
     if (index < 0) {
@@ -154,11 +171,7 @@ int32_t InternNumberFormat(NumberFormatTable& table, NumberFormatRec& rec, int32
                 return i;
             }
     }
-    if (!ArraySetAtGrow(table, table.size, rec)) {
-        FreeNumberFormatTexts(rec);
-        return 0;
-    }
-    return table.size - 1;
+    return AppendNumberFormat(table, rec) ? table.size - 1 : 0;
 }
 
 uint64_t NumberFormatHash(const NumberFormatRec& rec) {
@@ -189,8 +202,7 @@ int32_t NumberFormatIndex::Intern(NumberFormatTable& table, NumberFormatRec& rec
     const uint64_t hash = NumberFormatHash(rec);
     if (index >= 0 && index < table.size) {
         Erase(NumberFormatHash(table[index]), index);
-        FreeNumberFormatTexts(table[index]);
-        table[index] = rec;
+        ReplaceNumberFormat(table, rec, index);
         Insert(hash, index);
         return index;
     }
@@ -203,10 +215,7 @@ int32_t NumberFormatIndex::Intern(NumberFormatTable& table, NumberFormatRec& rec
                     return i;
                 }
     }
-    if (!ArraySetAtGrow(table, table.size, rec)) {
-        FreeNumberFormatTexts(rec);
-        return 0;
-    }
+    if (!AppendNumberFormat(table, rec)) return 0;
     Insert(hash, table.size - 1);
     indexed_ = table.size;
     return table.size - 1;

@@ -198,6 +198,15 @@ bool ReadRecord(HANDLE db, CEOID oid, Record* out, DWORD* error) {
     return true;
 }
 
+namespace {
+// A blob column's bytes into a string that keeps its memory.
+void AssignBlob(StoreFile::Stmt& st, int column, std::string* out) {
+    const char* p = static_cast<const char*>(sqlite3_column_blob(st.get(), column));
+    const int n = sqlite3_column_bytes(st.get(), column);
+    out->assign(p ? p : "", p && n > 0 ? size_t(n) : 0);
+}
+}  // namespace
+
 bool ReadImage(HANDLE db, CEOID oid, std::string* out, DWORD* error) {
     auto h = HandleOf(db);
     if (!h) return (*error = ERROR_INVALID_HANDLE), false;
@@ -214,9 +223,7 @@ bool ReadImage(HANDLE db, CEOID oid, std::string* out, DWORD* error) {
         *error = rc == SQLITE_DONE ? ERROR_INVALID_PARAMETER : StoreFile::MapError(rc, false);
         return false;
     }
-    const char* p = static_cast<const char*>(sqlite3_column_blob(st.get(), 0));
-    const int n = sqlite3_column_bytes(st.get(), 0);
-    out->assign(p ? p : "", p && n > 0 ? size_t(n) : 0);
+    AssignBlob(st, 0, out);
     return true;
 }
 
@@ -242,12 +249,10 @@ bool ReadAllImagesInOidOrder(HANDLE db, std::vector<StoredImage>* out, uint64_t*
     // their memory for images of about the same size.
     size_t n = 0;
     while ((rc = st.Step()) == SQLITE_ROW) {
-        const char* p = static_cast<const char*>(sqlite3_column_blob(st.get(), 1));
-        const int size = sqlite3_column_bytes(st.get(), 1);
         if (n == out->size()) out->emplace_back();
         StoredImage& row = (*out)[n++];
         row.oid = CEOID(st.ColInt(0));
-        row.bytes.assign(p ? p : "", p && size > 0 ? size_t(size) : 0);
+        AssignBlob(st, 1, &row.bytes);
     }
     out->resize(n);
     if (rc != SQLITE_DONE) return (*error = StoreFile::MapError(rc, false)), false;
